@@ -1,0 +1,47 @@
+// The way the program writes and reads numbers.
+//
+// Pictures ("###", "####", "##.#", "###.##", "######"): the value rounded
+// half away from zero to the picture's decimals, right-aligned in the
+// picture's width; a negative value uses one position for "-"; a value that
+// does not fit is written in full behind "%".
+//
+// Plain numbers: a sign position (blank or "-"), the digits and one
+// trailing blank. Single-precision values show up to 7 significant digits,
+// double-precision values up to 16; whole values are written as integers,
+// no trailing zeros, a "0" before the point of a value below 1. The joined
+// form has the sign position but no trailing blank.
+//
+// Reading: leading blanks skipped, an optional sign, digits and at most one
+// decimal point; the first other character ends the number; no number gives
+// 0. No exponents ("1E3" reads as 1).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace talmor {
+
+std::string pictureText(double value, std::string_view picture);
+
+std::string plainNumber(float value);
+std::string plainNumber(double value);
+std::string joinedNumber(float value);
+std::string joinedNumber(double value);
+// A whole number with its sign position, no trailing blank (" 1234").
+std::string joinedInteger(std::int64_t value);
+
+// The number at the start of text, at full precision.
+double readNumber(std::string_view text);
+// The same as a single-precision value; a value beyond the single-precision
+// range throws Failure{6} (overflow).
+float readSingle(std::string_view text);
+
+// Rounds to the nearest whole number, a half to the even neighbour; beyond
+// the 64-bit range throws Failure{6}.
+std::int64_t roundHalfEven(double value);
+
+// Adds two byte totals; a result beyond the 64-bit range throws Failure{6}.
+std::int64_t addBytes(std::int64_t total, std::int64_t amount);
+
+}  // namespace talmor

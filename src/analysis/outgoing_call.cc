@@ -1,0 +1,5 @@
+// Placeholder until this module is built.
+#include "analysis/outgoing_call.h"
+namespace talmor {
+void OutgoingCall::run(Run&) {}
+}

@@ -1,0 +1,23 @@
+// Driver: start-up, the main loop over the log, the finish steps, and the
+// one place where every ending of a run is caught.
+#pragma once
+
+#include <string>
+
+namespace talmor {
+
+struct Run;
+
+struct Driver {
+  // Runs the whole program on `run` (environment and command tail filled
+  // in). Returns the exit status: 0 completed or help, 1 fatal failure,
+  // 2 rejected command line or missing FD, 3 aborted.
+  static int execute(Run& run);
+
+  // The report header's five lines.
+  static void writeReportHeader(Run& run);
+  // DD-Mon-YYYY from the clock's MM-DD-YYYY.
+  static std::string reportDate(const std::string& systemDate);
+};
+
+}  // namespace talmor

@@ -1,0 +1,16 @@
+// MailerPaths: the mailer directory and the resolved file names of a run.
+#pragma once
+
+#include <string>
+
+namespace talmor {
+
+struct MailerPaths {
+  std::string mailerDirectory;      // FD value ending in "\" ("\" if empty)
+  std::string mailerDirectoryText;  // FD value as found, for messages
+  std::string inputLogPath;         // upper case
+  std::string reportPath;           // upper case
+  std::string bbsDirectory;         // ends in "\" or "/"; empty: no screens
+};
+
+}  // namespace talmor

@@ -1,0 +1,18 @@
+// Options: the settings of one run, taken from the command line only.
+#pragma once
+
+#include <string>
+
+namespace talmor {
+
+struct Options {
+  std::string logName = "FD.LOG";  // "/LOG="; refined into MailerPaths
+  std::string outputName;          // "/OUT="; empty: TALMOR + node + .LOG
+  std::string bbsDirectory;        // "/BBS="; empty: no BBS screens
+  std::string nodeText;            // "/NODE="; at most 2 characters
+  int beepFlag = 1;                // "/NOBEEP", "/NB" or the pause set 0
+  int pauseFlag = 1;               // "/NOPAUSE", "/NP" or the pause set 0
+  std::string commandLine;         // the command tail as evaluated
+};
+
+}  // namespace talmor

@@ -1,0 +1,37 @@
+// LiveWindow: rows 3-5 of the Processing Window show the last three lines
+// read, the newest at the bottom, coloured by their kind.
+//
+// show() runs for every line read, so it only keeps the line; the rows are
+// put into the cells when the screen is shown or read back (see
+// DeferredPainter), exactly as if every line had been drawn.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "screen/text_screen.h"
+
+namespace talmor {
+
+class LiveWindow : public DeferredPainter {
+ public:
+  // Takes the line just read (before it is split). Leaves colour 2 on 0.
+  void show(TextScreen& screen, std::string_view line);
+  // The line read one read before the newest (row 4), and two reads before.
+  const std::string& previous() const { return previous_; }
+  const std::string& older() const { return older_; }
+  const std::string& current() const { return current_; }
+
+  void paint(TextScreen& screen) override;
+
+  // The colour attribute of a line's class (error, note, "=" line, other).
+  static std::uint8_t lineAttribute(std::string_view line);
+
+ private:
+  std::string older_;
+  std::string previous_;
+  std::string current_;
+  bool registered_ = false;
+};
+
+}  // namespace talmor

@@ -1,0 +1,70 @@
+#include "log/log_reader.h"
+
+#include <limits>
+
+#include "analysis/number_text.h"
+#include "app/run_context.h"
+#include "failure/run_end.h"
+#include "log/log_errors.h"
+
+namespace talmor {
+
+void LogReader::open(Run& run) {
+  if (!registered_) {
+    run.screen.addPainter(this);
+    run.screen.addPainter(&run.window);
+    registered_ = true;
+  }
+  file_.open(run.paths.inputLogPath, run.openFiles);
+}
+
+void LogReader::paint(TextScreen& screen) {
+  if (!counterDirty_) return;
+  counterDirty_ = false;
+  screen.locate(23, 61);
+  screen.setColour(14, 0);
+  screen.write(pictureText(counter_, "#######"));
+  screen.lineEnd();
+}
+
+void LogReader::next(Run& run) {
+  TextScreen& screen = run.screen;
+  for (;;) {
+    if (run.console.pollKey() == kEscape) {
+      screen.locate(24, 72);
+      screen.setColour(14, 0);
+      screen.write(" ABORTED!");
+      throw Aborted{};
+    }
+    if (counter_ == std::numeric_limits<std::int32_t>::max()) {
+      throw Failure{kCodeOverflow};
+    }
+    ++counter_;
+    counterDirty_ = true;
+    screen.markDeferred();
+    line_.clearWords();
+    if (file_.atEnd()) throw EndOfLog{};
+    file_.readLine(line_.buffer());
+    run.window.show(screen, line_.text());
+    line_.split();
+    run.defaultColour();
+
+    // Foreign sections: a day line whose word 6 is not "FD" opens one; it
+    // lasts up to the next day line with "FD".
+    const bool dayLine = line_.word(1) == "----------";
+    if (dayLine && line_.word(6) == "FD") skipping_ = false;
+    if (skipping_ || (dayLine && line_.word(6) != "FD")) {
+      skipping_ = true;
+      continue;
+    }
+
+    LogErrors::handle(run);
+    const std::string_view time = line_.word(2);
+    if (!time.empty() && time[0] >= '0' && time[0] <= '9') {
+      run.logClock.lastTimeStamp.assign(time);
+    }
+    return;
+  }
+}
+
+}  // namespace talmor

@@ -1,0 +1,58 @@
+// Console: the keyboard, the bell and the display of the TextScreen.
+//
+// Two kinds exist. The terminal console (interactive: stdin and stdout are
+// terminals) shows the screen full-screen through ncursesw and reads keys;
+// the batch console draws nothing and never has a key waiting. Both end the
+// run like Esc when SIGINT, SIGTERM or SIGHUP arrived: pollKey and waitKey
+// then return kEscape.
+//
+// Message texts (help, rejections, the missing-FD message, failure screens)
+// are written to the TextScreen by their owners and also handed to
+// messageLine, which the batch console prints as UTF-8 lines.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+namespace talmor {
+
+class TextScreen;
+
+inline constexpr int kNoKey = -1;
+inline constexpr int kEscape = 27;
+// Any key that is not Esc, P or B; what a batch run answers to every wait.
+inline constexpr int kPlainKey = 13;
+
+enum class MessageStream { Out, Err };
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // The key waiting now, or kNoKey. Never waits. Cheap enough to be called
+  // for every log line: it looks at the terminal only every few
+  // milliseconds and brings the display up to date at most ~30 times a
+  // second.
+  virtual int pollKey() = 0;
+  // Shows the screen, then waits for one key and returns it (function and
+  // cursor keys as one key that is not Esc). Batch: kPlainKey at once.
+  virtual int waitKey() = 0;
+  // Rings the bell (terminal bell; nothing in batch mode).
+  virtual void bell() = 0;
+  // One line of a message text, already written to the screen.
+  virtual void messageLine(std::string_view cp437Line, MessageStream stream) = 0;
+  // Ends the display: terminal modes restored and the final 25 rows left
+  // visible on the normal screen. Safe to call more than once.
+  virtual void finish() = 0;
+  virtual bool interactive() const = 0;
+};
+
+// The console for this process: the terminal console when stdin and stdout
+// are terminals, otherwise the batch console. Installs the signal handlers.
+std::unique_ptr<Console> openConsole(TextScreen& screen);
+
+// A console that draws nothing and answers every wait with kPlainKey;
+// message lines go to stdout or stderr as UTF-8.
+std::unique_ptr<Console> makeBatchConsole();
+
+}  // namespace talmor

@@ -1,0 +1,113 @@
+// The file layer: DOS-style paths mapped to the host, the buffered log
+// reader and the buffered text writer. Every host error becomes a Failure
+// with its code (see failureCodeForErrno); nothing is retried.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talmor {
+
+// Maps a path built the DOS way to a host path: "\" and "/" both separate
+// components; a component that does not exist under its exact name is
+// matched without regard to case against the entries of its directory
+// (exact name first, then the first match in byte order). Components that
+// match nothing keep the case they were given. Drive letters are kept.
+std::string hostPath(std::string_view dosPath);
+
+// The failure code for a host errno value (53, 76, 64, 75, 70, 61, 57, 67, 7).
+int failureCodeForErrno(int error);
+
+// The files the program has open, by device and inode, so that creating an
+// output that is one of them fails with code 55 instead of truncating it.
+class OpenFiles {
+ public:
+  void add(dev_t device, ino_t inode);
+  void remove(dev_t device, ino_t inode);
+  bool contains(dev_t device, ino_t inode) const;
+
+ private:
+  struct Id {
+    dev_t device;
+    ino_t inode;
+  };
+  std::vector<Id> ids_;
+};
+
+// The mailer log, read once from start to end through one large buffer.
+// A line ends at CR LF, LF, or a CR not followed by LF; the line end is not
+// part of the text; a last line without a line end is still a line; a
+// Ctrl-Z that is the very last byte of the file is not text.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Opens for reading. Throws Failure (53 missing, 76 directory missing...).
+  void open(std::string_view dosPath, OpenFiles& openFiles);
+  bool isOpen() const { return fd_ >= 0; }
+  // True when no further line can be read. Throws Failure on a read error.
+  bool atEnd();
+  // The next line, without its line end, into `line` (its capacity is
+  // reused, so steady reading allocates nothing). Call only when !atEnd().
+  void readLine(std::string& line);
+  void close();
+
+ private:
+  bool fill();
+
+  int fd_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  OpenFiles* openFiles_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  bool heldCtrlZ_ = false;
+};
+
+// A text or raw output file, written through a buffer. Text files get
+// CR LF after every line (endLine); the ".ANS" file uses write only.
+class TextOutput {
+ public:
+  TextOutput() = default;
+  TextOutput(const TextOutput&) = delete;
+  TextOutput& operator=(const TextOutput&) = delete;
+  ~TextOutput();
+
+  // Creates or replaces the file. Throws Failure (55 when it is a file the
+  // program has open, 76 for a missing directory, 70, 61, ...).
+  void create(std::string_view dosPath, OpenFiles& openFiles);
+  bool isOpen() const { return fd_ >= 0; }
+  void write(std::string_view bytes);
+  void endLine() { write("\r\n"); }
+  void writeLine(std::string_view text) {
+    write(text);
+    endLine();
+  }
+  // Writes out the buffer and closes; throws Failure on a write error.
+  void close();
+  // Closes without reporting errors (used while ending after a failure).
+  void closeQuietly();
+
+ private:
+  void flush();
+
+  int fd_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  OpenFiles* openFiles_ = nullptr;
+  std::string buffer_;
+};
+
+// Deletes the file if it exists; any failure is ignored.
+void removeFileIfExists(std::string_view dosPath);
+
+}  // namespace talmor

@@ -1,0 +1,113 @@
+// TextScreen: the 80x25 grid of (code page 437 character, attribute) cells
+// that every part of the program draws on and that the exports read back.
+//
+// Rows and columns count from 1. An attribute holds the foreground 0-15 in
+// bits 0-3, the background 0-7 in bits 4-6 and blink in bit 7. The screen
+// starts as blanks in 7 on 0 with the cursor at 1,1.
+//
+// Writing past column 80 goes on at column 1 of the next row; a line end or
+// a wrap on row 25 scrolls the whole screen up by one row. Nothing here
+// throws: positions outside the grid are clamped.
+//
+// Deferred painters let frequently changing areas (the live log window, the
+// line counter) be put into the cells only when they matter: before any
+// cell is read, before the screen is cleared or scrolled, and before any
+// write on the rows the painters own (3-5 and 22-25). The cells therefore
+// always read back exactly as if every update had been drawn at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace talmor {
+
+class TextScreen;
+
+// An area of the screen that is kept outside the cells and put into them on
+// demand. paint() draws only what changed since its last paint (so cells
+// written over it later stay as written); it may change cursor and colour
+// freely, the screen restores both afterwards.
+class DeferredPainter {
+ public:
+  virtual ~DeferredPainter() = default;
+  virtual void paint(TextScreen& screen) = 0;
+};
+
+class TextScreen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  TextScreen();
+
+  // Foreground 0-15, or 16-31 for the blinking form of 0-15; background 0-7.
+  void setColour(int foreground, int background);
+  // Changes the foreground only; the background stays.
+  void setForeground(int foreground);
+  // Sets the current attribute byte directly.
+  void setAttribute(std::uint8_t attribute) { attribute_ = attribute; }
+  std::uint8_t attribute() const { return attribute_; }
+
+  // Places the cursor (1-based, clamped to the grid).
+  void locate(int row, int column);
+  int row() const { return row_; }
+  int column() const { return column_; }
+
+  // Writes code page 437 bytes at the cursor in the current colour.
+  void write(std::string_view text);
+  // Writes one byte at the cursor.
+  void put(std::uint8_t character);
+  // Writes count copies of one byte.
+  void repeat(std::uint8_t character, int count);
+  // Cursor to column 1 of the next row (scrolling on row 25).
+  void lineEnd();
+  // Blanks in the current colour everywhere, cursor to 1,1.
+  void clear();
+
+  // Read back one cell; deferred painters are flushed first.
+  std::uint8_t charAt(int row, int column);
+  std::uint8_t attrAt(int row, int column);
+
+  // Registers a painter (at most kMaxPainters; the screen does not own it).
+  void addPainter(DeferredPainter* painter);
+  // Notes that the painters have something new to draw.
+  void markDeferred() { deferred_ = true; }
+  // Draws whatever the painters hold; keeps cursor and colour.
+  void flushDeferred();
+
+  // Number of changes since construction; lets a renderer skip unchanged
+  // frames cheaply. Also advanced by markDeferred's eventual paint.
+  std::uint64_t changes() const { return changes_; }
+
+ private:
+  static constexpr int kMaxPainters = 4;
+  struct Cell {
+    std::uint8_t character;
+    std::uint8_t attribute;
+  };
+
+  void flushIfOwnedRow() {
+    if (deferred_ && (row_ <= 5 || row_ >= 22)) flushDeferred();
+  }
+  void scrollUp();
+  void advance();
+
+  std::array<Cell, kRows * kColumns> cells_;
+  std::array<DeferredPainter*, kMaxPainters> painters_{};
+  int painterCount_ = 0;
+  bool deferred_ = false;
+  bool painting_ = false;
+  int row_ = 1;
+  int column_ = 1;
+  std::uint8_t attribute_ = 7;
+  std::uint64_t changes_ = 0;
+};
+
+// Builds an attribute byte from a foreground 0-31 and a background 0-7.
+constexpr std::uint8_t makeAttribute(int foreground, int background) {
+  return static_cast<std::uint8_t>((foreground & 15) | ((background & 7) << 4) |
+                                   (foreground >= 16 ? 128 : 0));
+}
+
+}  // namespace talmor
