@@ -96,10 +96,10 @@ class TextOutput {
   void close();
   // Closes without reporting errors (used while ending after a failure).
   void closeQuietly();
-
- private:
+  // Writes out what the buffer holds; throws Failure on a write error.
   void flush();
 
+ private:
   int fd_ = -1;
   dev_t device_ = 0;
   ino_t inode_ = 0;
