@@ -1,5 +1,149 @@
-// Placeholder until this module is built.
 #include "analysis/statistics.h"
+
+#include <algorithm>
+
+#include "analysis/number_text.h"
+#include "failure/run_end.h"
+#include "screen/text_screen.h"
+
 namespace talmor {
-void Statistics::setSpeedClasses(std::string_view) {}
+namespace {
+
+struct SpeedStep {
+  double threshold;
+  std::size_t prefixWidth;
+};
+
+constexpr SpeedStep kPollScale[Statistics::kPollClasses] = {
+    {0, 5},     {4800, 5},  {7200, 5},  {9600, 5},  {12000, 6},
+    {14400, 6}, {16800, 6}, {19200, 6}, {21600, 6}, {24000, 6},
+    {26400, 6}, {28800, 6}, {31200, 6}, {33600, 6},
+};
+
+constexpr SpeedStep kCallerScale[Statistics::kCallerClasses] = {
+    {300, 4},   {1200, 5},  {2400, 5},  {4800, 5},  {7200, 5},  {9600, 5},
+    {12000, 6}, {14400, 6}, {16800, 6}, {19200, 6}, {21600, 6}, {24000, 6},
+    {26400, 6}, {28800, 6}, {31200, 6}, {33600, 6},
+};
+
+// The speed read from the first `width` characters of the word; a negative
+// speed counts as 0.
+double speedPrefix(std::string_view word, std::size_t width) {
+  return std::max(0.0, readNumber(word.substr(0, std::min(width, word.size()))));
 }
+
+// Highest class (1-based) whose threshold the word reaches, or 0.
+template <std::size_t N>
+int classFor(std::string_view word, const SpeedStep (&scale)[N]) {
+  int found = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (speedPrefix(word, scale[i].prefixWidth) >= scale[i].threshold) {
+      found = static_cast<int>(i) + 1;
+    }
+  }
+  return found;
+}
+
+ScreenCell pollCell(int pollClass, int leftColumn, int rightColumn) {
+  if (pollClass < 1 || pollClass > Statistics::kPollClasses) {
+    throw Failure{kCodeSubscript};
+  }
+  if (pollClass <= 7) return {7 + pollClass, leftColumn};
+  return {pollClass, rightColumn};
+}
+
+}  // namespace
+
+void Statistics::setSpeedClasses(std::string_view speedWord) {
+  // The first poll threshold is 0, so a poll class is always found.
+  pollClass = classFor(speedWord, kPollScale);
+  const int caller = classFor(speedWord, kCallerScale);
+  if (caller != 0) callerClass = caller;
+}
+
+void Statistics::writeCount(TextScreen& screen, ScreenCell cell, double value,
+                            std::string_view picture) {
+  screen.locate(cell.row, cell.column);
+  screen.write(pictureText(value, picture));
+  screen.lineEnd();
+}
+
+void Statistics::writeByteTotal(TextScreen& screen, ScreenCell cell,
+                                std::int64_t total) {
+  screen.locate(cell.row, cell.column);
+  const std::int64_t kilobytes = roundHalfEven(static_cast<double>(total) / 1024.0);
+  if (kilobytes <= 9999) {
+    screen.write(pictureText(static_cast<double>(kilobytes), "####"));
+    screen.lineEnd();
+  } else {
+    const double megabytes = static_cast<double>(kilobytes) / 1024.0;
+    const char* picture = kilobytes <= 99999    ? "##.#"
+                          : kilobytes <= 999999 ? "###"
+                                                : "####";
+    screen.write(pictureText(megabytes, picture));
+    screen.setColour(15, 0);
+    screen.write("M");
+    screen.lineEnd();
+  }
+  screen.setColour(2, 0);
+}
+
+void Statistics::writeFileCount(TextScreen& screen, ScreenCell cell, double value) {
+  screen.setColour(2, 0);
+  screen.locate(cell.row, cell.column);
+  screen.write(pictureText(value, value < 1000 ? "###" : "####"));
+  screen.lineEnd();
+  screen.setColour(2, 0);
+}
+
+void Statistics::writeOnlineTime(TextScreen& screen, ScreenCell cell, double major,
+                                 double minor) {
+  screen.setColour(2, 0);
+  screen.locate(cell.row, cell.column);
+  screen.write(pictureText(major, "###"));
+  screen.lineEnd();
+  screen.locate(cell.row, cell.column + 3);
+  screen.write(":");
+  screen.locate(cell.row, cell.column + 4);
+  if (minor > 9) {
+    screen.write(pictureText(minor, "##"));
+  } else {
+    screen.write("0");
+    const std::string digits = joinedNumber(static_cast<float>(minor));
+    screen.write(std::string_view(digits).substr(digits.front() == ' ' ? 1 : 0));
+  }
+  screen.lineEnd();
+  screen.setColour(2, 0);
+}
+
+void Statistics::writeCost(TextScreen& screen) const {
+  screen.setColour(2, 0);
+  screen.locate(cells::kCost.row, cells::kCost.column);
+  if (!(costTotal > 0)) return;
+  const double hundredths = static_cast<double>(costTotal / 100.0f);
+  if (costTotal < 99999) {
+    screen.write(pictureText(hundredths, "###.##"));
+  } else if (static_cast<double>(costTotal) < 99999900.0) {
+    screen.write(pictureText(hundredths, "######"));
+  } else {
+    screen.write("******");
+  }
+  screen.lineEnd();
+}
+
+ScreenCell Statistics::pollsOutCell(int c) { return pollCell(c, 8, 47); }
+ScreenCell Statistics::pollsInCell(int c) { return pollCell(c, 12, 51); }
+ScreenCell Statistics::bytesReceivedCell(int c) { return pollCell(c, 16, 55); }
+ScreenCell Statistics::bytesSentCell(int c) { return pollCell(c, 22, 61); }
+ScreenCell Statistics::rateSentCell(int c) { return pollCell(c, 28, 67); }
+ScreenCell Statistics::rateReceivedCell(int c) { return pollCell(c, 33, 72); }
+
+bool Statistics::callersCell(int c, ScreenCell& cell) {
+  if (c == 0) return false;
+  if (c < 1 || c > kCallerClasses) throw Failure{kCodeSubscript};
+  static constexpr int kColumns[4] = {7, 16, 26, 36};
+  cell = {16 + (c - 1) % 4, kColumns[(c - 1) / 4]};
+  return true;
+}
+
+}  // namespace talmor

@@ -52,11 +52,14 @@ struct Statistics {
   float pollingOnlineMajor = 0, pollingOnlineMinor = 0;
   float costTotal = 0;  // hundredths of the currency unit
 
-  // Sets pollClass and callerClass from the speed word of a CONNECT line.
+  // Sets pollClass and callerClass from the speed word of a CONNECT line:
+  // the highest class of each scale whose threshold the word's prefix
+  // reaches. A negative speed counts as 0 (poll class 1); a speed below 300
+  // or none leaves callerClass as it was.
   void setSpeedClasses(std::string_view speedWord);
 
   // Cursor to the cell, the value in the picture ("###", "##.#", ...) in the
-  // current colour, then a line end.
+  // current colour, then a line end. The colour is left as it was.
   static void writeCount(TextScreen& screen, ScreenCell cell, double value,
                          std::string_view picture);
   // The five-column byte-total cell; leaves colour 2 on 0.
@@ -67,17 +70,20 @@ struct Statistics {
   // The on-line time cell "mmm:ss"; leaves 2 on 0.
   static void writeOnlineTime(TextScreen& screen, ScreenCell cell, double major,
                               double minor);
-  // The cost cell at 18, 72 for costTotal; leaves 2 on 0.
+  // The cost cell at 18, 72 for costTotal (nothing written while it is not
+  // above 0); leaves 2 on 0.
   void writeCost(TextScreen& screen) const;
 
-  // The cells of the per-class figures.
+  // The cells of the per-class figures; a class outside 1-14 throws
+  // Failure{9} (subscript out of range).
   static ScreenCell pollsOutCell(int pollClass);
   static ScreenCell pollsInCell(int pollClass);
   static ScreenCell bytesReceivedCell(int pollClass);
   static ScreenCell bytesSentCell(int pollClass);
   static ScreenCell rateSentCell(int pollClass);
   static ScreenCell rateReceivedCell(int pollClass);
-  // No cell for class 0: returns false and leaves `cell` alone.
+  // No cell for class 0: returns false and leaves `cell` alone. A class
+  // outside 0-16 throws Failure{9}.
   static bool callersCell(int callerClass, ScreenCell& cell);
 };
 

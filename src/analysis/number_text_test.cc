@@ -1,0 +1,154 @@
+#include "analysis/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "failure/run_end.h"
+
+namespace talmor {
+namespace {
+
+TEST(NumberText, Pictures) {
+  struct Case {
+    double value;
+    const char* picture;
+    const char* text;
+  } cases[] = {
+      {0, "###", "  0"},
+      {7, "###", "  7"},
+      {999, "###", "999"},
+      {1000, "###", "%1000"},
+      {2.5, "###", "  3"},      // half away from zero
+      {-2.5, "###", " -3"},
+      {3.5, "####", "   4"},
+      {-12, "###", "-12"},
+      {-123, "###", "%-123"},   // the sign needs a position too
+      {9999.6, "####", "%10000"},
+      {9.765625, "##.#", " 9.8"},
+      {0.5, "##.#", " 0.5"},    // "0" before the point
+      {0.04, "##.#", " 0.0"},
+      {-0.04, "##.#", " 0.0"},  // rounds to zero: no sign
+      {0.25, "##.#", " 0.3"},
+      {99.96, "##.#", "%100.0"},
+      {12.34, "###.##", " 12.34"},
+      {0.125, "###.##", "  0.13"},
+      {1234.5, "######", "  1235"},
+      {100, "###", "100"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pictureText(c.value, c.picture), c.text)
+        << c.value << " in " << c.picture;
+  }
+}
+
+TEST(NumberText, PlainAndJoinedNumbers) {
+  struct Case {
+    double value;
+    bool single;
+    const char* joined;
+  } cases[] = {
+      {0, true, " 0"},
+      {5, true, " 5"},
+      {-5, true, "-5"},
+      {1234, true, " 1234"},
+      {16777216, true, " 16777216"},
+      {2.5, true, " 2.5"},
+      {0.5, true, " 0.5"},
+      {-0.25, true, "-0.25"},
+      {1234.567, true, " 1234.567"},
+      {3.14159265358979, true, " 3.141593"},
+      {0.000012345, true, " 0.000012345"},  // never an exponent
+      {1e12, true, " 999999995904"},         // the single value, whole
+      {1e20, false, " 100000000000000000000"},
+      {1.0 / 3.0, false, " 0.3333333333333333"},
+      {10.25, false, " 10.25"},
+      {-0.0, false, " 0"},
+  };
+  for (const Case& c : cases) {
+    const std::string joined = c.single ? joinedNumber(static_cast<float>(c.value))
+                                        : joinedNumber(c.value);
+    const std::string plain = c.single ? plainNumber(static_cast<float>(c.value))
+                                       : plainNumber(c.value);
+    EXPECT_EQ(joined, c.joined) << c.value;
+    EXPECT_EQ(plain, std::string(c.joined) + " ") << c.value;
+  }
+  EXPECT_EQ(joinedInteger(1234), " 1234");
+  EXPECT_EQ(joinedInteger(-7), "-7");
+  EXPECT_EQ(joinedInteger(std::numeric_limits<std::int64_t>::min()),
+            "-9223372036854775808");
+}
+
+TEST(NumberText, ReadsTheNumberAtTheStart) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"14400/ARQ/V32", 14400},
+      {"   42,", 42},
+      {"-17x", -17},
+      {"+3", 3},
+      {"1.5.7", 1.5},
+      {".25", 0.25},
+      {"-.5", -0.5},
+      {"1E3", 1},
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {".", 0},
+      {" \t5", 0},  // only blanks are skipped
+      {"123456789", 123456789},
+      {"0.000", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(readNumber(c.text), c.value) << c.text;
+    EXPECT_EQ(readSingle(c.text), static_cast<float>(c.value)) << c.text;
+  }
+}
+
+TEST(NumberText, ReadingBeyondTheSingleRangeOverflows) {
+  const std::string huge = "1" + std::string(39, '0');  // 1e39
+  EXPECT_EQ(readNumber(huge), 1e39);
+  for (const std::string& text : {huge, "-" + huge, std::string(400, '9')}) {
+    try {
+      readSingle(text);
+      ADD_FAILURE() << text << " read without overflow";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code, kCodeOverflow);
+    }
+  }
+  EXPECT_EQ(readSingle("340000000000000000000000000000000000000"), 3.4e38f);
+  EXPECT_EQ(readSingle("0." + std::string(400, '0') + "1"), 0.0f);
+}
+
+TEST(NumberText, RoundingHalfToEven) {
+  struct Case {
+    double value;
+    std::int64_t rounded;
+  } cases[] = {
+      {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4, 2}, {2.6, 3},
+      {9999.5, 10000}, {10238976.0 / 1024.0, 9999},
+  };
+  for (const Case& c : cases) EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
+
+  for (double value : {9.3e18, -9.3e18, std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_THROW(roundHalfEven(value), Failure) << value;
+  }
+}
+
+TEST(NumberText, AddsByteTotalsOrOverflows) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(addBytes(2147483647, 1), 2147483648LL);
+  EXPECT_EQ(addBytes(kMax - 5, 5), kMax);
+  try {
+    addBytes(kMax - 5, 6);
+    ADD_FAILURE() << "no overflow";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, kCodeOverflow);
+  }
+}
+
+}  // namespace
+}  // namespace talmor
