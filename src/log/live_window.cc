@@ -1,7 +1,77 @@
-// Placeholder until this module is built.
 #include "log/live_window.h"
+
+#include <utility>
+
 namespace talmor {
-void LiveWindow::show(TextScreen&, std::string_view line) { older_ = previous_; previous_ = current_; current_.assign(line); }
-void LiveWindow::paint(TextScreen&) {}
-std::uint8_t LiveWindow::lineAttribute(std::string_view) { return 2; }
+namespace {
+
+constexpr int kFirstRow = 3;
+constexpr int kShownCharacters = 74;
+constexpr std::uint8_t kError = makeAttribute(12, 0);
+constexpr std::uint8_t kNote = makeAttribute(14, 0);
+constexpr std::uint8_t kDefault = makeAttribute(2, 0);
+
+// Characters from..to (1-based) of a line, cut at its end.
+std::string_view stretch(std::string_view line, std::size_t from, std::size_t to) {
+  if (line.size() < from) return {};
+  return line.substr(from - 1, to - from + 1);
 }
+
+void showLine(TextScreen& screen, int row, std::string_view line) {
+  screen.locate(row, 4);
+  screen.setAttribute(LiveWindow::lineAttribute(line));
+  screen.write(line.substr(0, kShownCharacters));
+  screen.setAttribute(kDefault);
+}
+
+}  // namespace
+
+void LiveWindow::show(TextScreen& screen, std::string_view line) {
+  // Rotate the buffers so that each keeps its capacity.
+  std::swap(older_, previous_);
+  std::swap(previous_, current_);
+  current_.assign(line);
+  dirty_ = true;
+  screen.markDeferred();
+  screen.setColour(2, 0);
+}
+
+void LiveWindow::paint(TextScreen& screen) {
+  if (!dirty_) return;
+  dirty_ = false;
+  screen.setAttribute(kDefault);
+  for (int row = kFirstRow; row < kFirstRow + 3; ++row) {
+    screen.locate(row, 3);
+    screen.repeat(' ', 76);
+    screen.lineEnd();
+  }
+  showLine(screen, kFirstRow, older_);
+  showLine(screen, kFirstRow + 1, previous_);
+  showLine(screen, kFirstRow + 2, current_);
+  if (current_.size() > kShownCharacters) {
+    screen.locate(kFirstRow + 2, 77);
+    screen.setAttribute(kNote);
+    screen.write(">");
+  }
+  screen.setAttribute(kDefault);
+}
+
+std::uint8_t LiveWindow::lineAttribute(std::string_view line) {
+  if (line.empty()) return kDefault;
+  switch (line.front()) {
+    case '?':
+    case '!':
+      return kError;
+    case '%':
+      return stretch(line, 13, 17) != "FREQ:" ? kNote : kDefault;
+    case '=':
+      return stretch(line, 13, 16) != "RING" && stretch(line, 13, 20) != "CONNECT " &&
+                     stretch(line, 13, 17) != "DFRS:"
+                 ? kNote
+                 : kDefault;
+    default:
+      return kDefault;
+  }
+}
+
+}  // namespace talmor

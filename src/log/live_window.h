@@ -15,13 +15,19 @@ namespace talmor {
 
 class LiveWindow : public DeferredPainter {
  public:
-  // Takes the line just read (before it is split). Leaves colour 2 on 0.
+  // Takes the line just read (before it is split) and marks the screen's
+  // painters due; the lines move up one row. Leaves colour 2 on 0. Does not
+  // allocate once the buffers have grown to the longest line.
   void show(TextScreen& screen, std::string_view line);
   // The line read one read before the newest (row 4), and two reads before.
   const std::string& previous() const { return previous_; }
   const std::string& older() const { return older_; }
   const std::string& current() const { return current_; }
 
+  // Draws rows 3-5 when a line came since the last paint: each row blank
+  // over columns 3-78, the first 74 characters of its line from column 4 in
+  // the line's colour, ">" in 14 on 0 at 5,77 for a newest line of more than
+  // 74 characters.
   void paint(TextScreen& screen) override;
 
   // The colour attribute of a line's class (error, note, "=" line, other).
@@ -31,7 +37,7 @@ class LiveWindow : public DeferredPainter {
   std::string older_;
   std::string previous_;
   std::string current_;
-  bool registered_ = false;
+  bool dirty_ = false;
 };
 
 }  // namespace talmor

@@ -1,7 +1,126 @@
-// Placeholder until this module is built.
 #include "log/log_clock.h"
+
+#include <string_view>
+
+#include "analysis/number_text.h"
+#include "app/run_context.h"
+
 namespace talmor {
-void daySeparatorStep(Run&) {}
-void timeStampStep(Run&) {}
-void tossTiming(Run&) {}
+namespace {
+
+constexpr std::string_view kDayLineMark = "----------";
+constexpr std::string_view kTossLabel = "                     Toss:   ";
+
+// The date of a day line: words 2 to 5 joined by single blanks.
+void readDate(const LineWords& line, std::string& date) {
+  date.clear();
+  for (int n = 2; n <= 5; ++n) {
+    if (n > 2) date.push_back(' ');
+    date.append(line.word(n));
+  }
 }
+
+// A time text of 7 characters (one-digit hour) gets a leading "0".
+void padHour(std::string& time) {
+  if (time.size() == 7) time.insert(0, 1, '0');
+}
+
+// Seconds of a time text: its last 2 characters, characters 4 and 5 and its
+// first 2 characters as seconds, minutes and hours.
+std::int64_t secondsOf(std::string_view time) {
+  const std::string_view hours = time.substr(0, 2);
+  const std::string_view minutes = time.size() > 3 ? time.substr(3, 2) : "";
+  const std::string_view seconds =
+      time.size() >= 2 ? time.substr(time.size() - 2) : time;
+  return roundHalfEven(readNumber(seconds) + readNumber(minutes) * 60 +
+                       readNumber(hours) * 3600);
+}
+
+// A whole number without its sign position.
+std::string bareNumber(std::int64_t value) {
+  std::string text = joinedInteger(value);
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
+}  // namespace
+
+void daySeparatorStep(Run& run) {
+  const LineWords& line = run.line();
+  if (line.word(1) != kDayLineMark) return;
+  LogClock& clock = run.logClock;
+  TextScreen& screen = run.screen;
+
+  readDate(line, clock.currentDate);
+  if (!clock.firstDateSeen) {
+    clock.firstDate = clock.currentDate;
+    clock.firstDateSeen = true;
+    screen.setColour(14, 0);
+    screen.locate(24, 1);
+    screen.repeat(' ', 80);
+    screen.locate(23, 12);
+    screen.write(clock.firstDate);
+    screen.lineEnd();
+  }
+  if (clock.currentDate != clock.lastDateWritten) {
+    run.report.endLine();
+    run.report.writeLine(line.text());
+  }
+  clock.lastDateWritten = clock.currentDate;
+}
+
+void timeStampStep(Run& run) {
+  LogClock& clock = run.logClock;
+  const std::string_view time = run.line().word(2);
+  if (!time.empty() && time[0] >= '0' && time[0] <= '9') {
+    clock.lastTimeStamp.assign(time);
+  }
+  if (clock.firstTimeSeen || clock.lastTimeStamp.empty()) return;
+  clock.firstTimeStamp = clock.lastTimeStamp;
+  clock.firstTimeSeen = true;
+  TextScreen& screen = run.screen;
+  screen.setColour(14, 0);
+  screen.locate(23, 27);
+  if (clock.firstTimeStamp.size() == 7) screen.write("0");
+  screen.write(clock.firstTimeStamp);
+  screen.lineEnd();
+  screen.locate(23, 45);
+  screen.write("Processing line:");
+  screen.lineEnd();
+}
+
+void tossTiming(Run& run) {
+  std::string start = run.logClock.lastTimeStamp;
+  padHour(start);
+
+  // The toss ends at the next line whose time word holds a ":". The log
+  // ending first (EndOfLog) leaves no toss line.
+  do {
+    run.reader.next(run);
+  } while (run.line().word(2).find(':') == std::string_view::npos);
+  std::string end(run.line().word(2));
+  padHour(end);
+  run.line().replaceWord(2, end);
+
+  std::int64_t difference = secondsOf(end) - secondsOf(start);
+  if (difference < 0) difference += 86400;  // past midnight
+  const std::int64_t minutes = difference >= 60 ? difference / 60 : 0;
+  const std::int64_t seconds = difference - minutes * 60;
+
+  std::string secondsText = bareNumber(seconds);
+  if (secondsText.size() == 1) secondsText.insert(0, 1, '0');
+
+  TextOutput& report = run.report;
+  report.write(kTossLabel);
+  report.write(bareNumber(minutes));
+  report.write(":");
+  report.write(secondsText);
+  report.write(", (");
+  report.write(start);
+  report.write(" - ");
+  report.write(end);
+  report.write(")");
+  report.endLine();
+}
+
+}  // namespace talmor
