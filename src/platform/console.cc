@@ -1,21 +1,51 @@
-// Placeholder until this module is built.
 #include "platform/console.h"
-#include <cstdio>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/signals.h"
+#include "platform/terminal_console.h"
+
 namespace talmor {
-namespace {
-class Batch : public Console {
- public:
-  int pollKey() override { return kNoKey; }
-  int waitKey() override { return kPlainKey; }
-  void bell() override {}
-  void messageLine(std::string_view line, MessageStream s) override {
-    std::FILE* f = s == MessageStream::Out ? stdout : stderr;
-    std::fwrite(line.data(), 1, line.size(), f); std::fputc('\n', f);
+
+int BatchConsole::pollKey() { return stopRequested() ? kEscape : kNoKey; }
+
+int BatchConsole::waitKey() { return stopRequested() ? kEscape : kPlainKey; }
+
+void BatchConsole::messageLine(std::string_view cp437Line, MessageStream stream) {
+  utf8_.clear();
+  for (char c : cp437Line) appendCp437AsUtf8(utf8_, static_cast<std::uint8_t>(c));
+  utf8_.push_back('\n');
+  std::FILE* file = stream == MessageStream::Out ? out_ : err_;
+  std::fwrite(utf8_.data(), 1, utf8_.size(), file);
+}
+
+void BatchConsole::notice(std::string_view text) {
+  std::fflush(out_);
+  std::fwrite(text.data(), 1, text.size(), err_);
+  std::fputc('\n', err_);
+}
+
+void BatchConsole::finish() {
+  std::fflush(out_);
+  std::fflush(err_);
+}
+
+std::unique_ptr<Console> makeBatchConsole() {
+  return std::make_unique<BatchConsole>(stdout, stderr);
+}
+
+std::unique_ptr<Console> openConsole(TextScreen& screen) {
+  installSignalHandlers();
+  const char* term = std::getenv("TERM");
+  const bool drivable = term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+  if (drivable && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    return makeTerminalConsole(screen);
   }
-  void finish() override {}
-  bool interactive() const override { return false; }
-};
-}  // namespace
-std::unique_ptr<Console> makeBatchConsole() { return std::make_unique<Batch>(); }
-std::unique_ptr<Console> openConsole(TextScreen&) { return makeBatchConsole(); }
+  return makeBatchConsole();
+}
+
 }  // namespace talmor

@@ -11,8 +11,11 @@
 // messageLine, which the batch console prints as UTF-8 lines.
 #pragma once
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace talmor {
 
@@ -22,6 +25,9 @@ inline constexpr int kNoKey = -1;
 inline constexpr int kEscape = 27;
 // Any key that is not Esc, P or B; what a batch run answers to every wait.
 inline constexpr int kPlainKey = 13;
+// A function, cursor or other key that the terminal sends as a sequence,
+// and any character beyond ASCII: one key that is not Esc, P or B.
+inline constexpr int kSpecialKey = 256;
 
 enum class MessageStream { Out, Err };
 
@@ -41,6 +47,10 @@ class Console {
   virtual void bell() = 0;
   // One line of a message text, already written to the screen.
   virtual void messageLine(std::string_view cp437Line, MessageStream stream) = 0;
+  // A line of the program's own that is not on the screen (such as the
+  // failure handler's "cannot write"): standard error, after the screen
+  // text; the terminal console prints it after the final screen.
+  virtual void notice(std::string_view text) = 0;
   // Ends the display: terminal modes restored and the final 25 rows left
   // visible on the normal screen. Safe to call more than once.
   virtual void finish() = 0;
@@ -48,11 +58,31 @@ class Console {
 };
 
 // The console for this process: the terminal console when stdin and stdout
-// are terminals, otherwise the batch console. Installs the signal handlers.
+// are terminals (and the terminal can be driven), otherwise the batch
+// console. Installs the signal handlers.
 std::unique_ptr<Console> openConsole(TextScreen& screen);
 
 // A console that draws nothing and answers every wait with kPlainKey;
 // message lines go to stdout or stderr as UTF-8.
 std::unique_ptr<Console> makeBatchConsole();
+
+// The batch console, writing to the given streams.
+class BatchConsole : public Console {
+ public:
+  BatchConsole(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+
+  int pollKey() override;
+  int waitKey() override;
+  void bell() override {}
+  void messageLine(std::string_view cp437Line, MessageStream stream) override;
+  void notice(std::string_view text) override;
+  void finish() override;
+  bool interactive() const override { return false; }
+
+ private:
+  std::FILE* out_;
+  std::FILE* err_;
+  std::string utf8_;
+};
 
 }  // namespace talmor

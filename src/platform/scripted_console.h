@@ -1,6 +1,6 @@
 // ScriptedConsole: a console for tests. Keys come from two scripts (those
 // waiting at a read, and those answering waits); bells and message lines
-// are recorded.
+// and notices are recorded.
 #pragma once
 
 #include <deque>
@@ -23,6 +23,7 @@ class ScriptedConsole : public Console {
   int waits = 0;
   bool finished = false;
   std::vector<std::pair<MessageStream, std::string>> messages;
+  std::vector<std::string> notices;
 
   int pollKey() override {
     if (pollSkip > 0) {
@@ -45,6 +46,7 @@ class ScriptedConsole : public Console {
   void messageLine(std::string_view line, MessageStream stream) override {
     messages.emplace_back(stream, std::string(line));
   }
+  void notice(std::string_view text) override { notices.emplace_back(text); }
   void finish() override { finished = true; }
   bool interactive() const override { return false; }
 };

@@ -1,0 +1,76 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "platform/signals.h"
+
+namespace talmor {
+namespace {
+
+std::string contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+class BatchConsoleTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    std::fclose(out);
+    std::fclose(err);
+  }
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  BatchConsole console{out, err};
+};
+
+TEST_F(BatchConsoleTest, NoKeyWaitsAndEveryWaitTakesAPlainKey) {
+  EXPECT_EQ(console.pollKey(), kNoKey);
+  EXPECT_EQ(console.waitKey(), kPlainKey);
+  EXPECT_FALSE(console.interactive());
+  console.bell();
+  console.finish();
+  EXPECT_EQ(contents(out), "");
+  EXPECT_EQ(contents(err), "");
+}
+
+TEST_F(BatchConsoleTest, MessageLinesAsUtf8OnTheirStreamsThenNotices) {
+  console.messageLine(" /LOG=  is used", MessageStream::Out);
+  console.messageLine("", MessageStream::Out);
+  console.messageLine("Oh No! \xDA\xC4 \x01 ", MessageStream::Err);
+  console.notice("Talmor: cannot write /X/TALMOR.ERR: No such file or directory");
+  console.finish();
+  EXPECT_EQ(contents(out), " /LOG=  is used\n\n");
+  EXPECT_EQ(contents(err),
+            "Oh No! \xE2\x94\x8C\xE2\x94\x80 \xE2\x98\xBA \n"
+            "Talmor: cannot write /X/TALMOR.ERR: No such file or directory\n");
+}
+
+// In a child process, so that the signal's note does not outlive the test.
+TEST(BatchConsoleSignals, StopSignalsAnswerEscape) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          installSignalHandlers();
+          BatchConsole console(stdout, stderr);
+          const bool before = console.pollKey() == kNoKey;
+          std::raise(signal);
+          const bool after =
+              console.pollKey() == kEscape && console.waitKey() == kEscape;
+          std::exit(before && after ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << "signal " << signal;
+  }
+}
+
+}  // namespace
+}  // namespace talmor

@@ -1,0 +1,26 @@
+// The TextScreen as terminal text: what the terminal console leaves on the
+// normal screen at the end of an interactive run, so that the last state of
+// the screen stays visible above the shell prompt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace talmor {
+
+class TextScreen;
+
+// The ANSI colour number (0-7) of a screen colour 0-7 (0 black, 1 blue,
+// 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey).
+int ansiColourOf(int colour);
+
+// The rows of the screen as UTF-8 text with SGR colour sequences, each row
+// ended by "\n". Light grey on black (7, the colours of a prompt) is shown
+// in the terminal's own colours; other attributes as themselves, bright
+// foregrounds as 90-97 when `brightColours` is set, otherwise as bold.
+// At most `columns` columns of a row are shown; blanks in 7 at the end of a
+// row and rows left empty at the bottom are left out. Empty when the
+// whole screen is blank.
+std::string printedScreen(TextScreen& screen, int columns, bool brightColours);
+
+}  // namespace talmor

@@ -1,0 +1,53 @@
+#include "platform/screen_print.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/text_screen.h"
+
+namespace talmor {
+namespace {
+
+TEST(ScreenPrint, BlankScreenPrintsNothing) {
+  TextScreen screen;
+  EXPECT_EQ(printedScreen(screen, 80, true), "");
+}
+
+TEST(ScreenPrint, PromptColoursPlainOthersWithSgrAndEmptyRowsLeftOut) {
+  TextScreen screen;
+  screen.write("Oh No!");
+  screen.lineEnd();
+  screen.lineEnd();
+  screen.setColour(14, 0);
+  screen.write("ab");
+  screen.setColour(17, 7);
+  screen.write("c");
+  screen.setColour(7, 0);
+  screen.write("d  ");
+  EXPECT_EQ(printedScreen(screen, 80, true),
+            "Oh No!\n"
+            "\n"
+            "\x1B[0;93;40mab\x1B[0;5;34;47mc\x1B[0md\n");
+  EXPECT_EQ(printedScreen(screen, 80, false),
+            "Oh No!\n"
+            "\n"
+            "\x1B[0;1;33;40mab\x1B[0;5;34;47mc\x1B[0md\n");
+}
+
+TEST(ScreenPrint, ColouredBlanksKeptGlyphsAsUtf8AndNarrowTerminalsClipped) {
+  TextScreen screen;
+  screen.setColour(2, 0);
+  screen.locate(24, 1);
+  screen.write("\x01\x1B\xC4 ");
+  screen.locate(24, 79);
+  screen.write("xy");
+  std::string expected(23, '\n');
+  expected += "\x1B[0;32;40m\xE2\x98\xBA\xE2\x86\x90\xE2\x94\x80 \x1B[0m" +
+              std::string(74, ' ') + "\x1B[0;32;40mxy\x1B[0m\n";
+  EXPECT_EQ(printedScreen(screen, 80, true), expected);
+  std::string clipped(23, '\n');
+  clipped += "\x1B[0;32;40m\xE2\x98\xBA\xE2\x86\x90\x1B[0m\n";
+  EXPECT_EQ(printedScreen(screen, 2, true), clipped);
+}
+
+}  // namespace
+}  // namespace talmor

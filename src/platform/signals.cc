@@ -1,0 +1,52 @@
+#include "platform/signals.h"
+
+#include <csignal>
+#include <initializer_list>
+
+namespace talmor {
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t resized = 0;
+bool installed = false;
+
+extern "C" void onStopSignal(int) { stopSignal = 1; }
+extern "C" void onResize(int) { resized = 1; }
+
+void install(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns EINTR
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void installSignalHandlers() {
+  if (installed) return;
+  installed = true;
+  install(SIGINT, onStopSignal);
+  install(SIGTERM, onStopSignal);
+  install(SIGHUP, onStopSignal);
+  install(SIGWINCH, onResize);
+}
+
+BlockedSignals::BlockedSignals() {
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&handled, signal);
+  sigprocmask(SIG_BLOCK, &handled, &previous_);
+}
+
+BlockedSignals::~BlockedSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+bool stopRequested() { return stopSignal != 0; }
+
+bool takeResize() {
+  if (resized == 0) return false;
+  resized = 0;
+  return true;
+}
+
+}  // namespace talmor

@@ -1,0 +1,40 @@
+// The signals that end a run (SIGINT, SIGTERM, SIGHUP) and the terminal's
+// change of size (SIGWINCH).
+//
+// A handler only notes that its signal came; the consoles look at the notes
+// (pollKey and waitKey then answer Esc, the terminal console redraws after a
+// change of size). The handlers are installed without SA_RESTART, so a
+// wait for a key is interrupted by them. The notes are the only state of
+// the program outside the run: a signal handler has nowhere else to put
+// them.
+#pragma once
+
+#include <signal.h>
+
+namespace talmor {
+
+// Installs the handlers (once; later calls do nothing).
+void installSignalHandlers();
+
+// True once SIGINT, SIGTERM or SIGHUP has arrived.
+bool stopRequested();
+
+// True when the terminal changed its size since the last call.
+bool takeResize();
+
+// Holds the handled signals back while it lives, so that a wait can look
+// at the notes and then wait without losing a signal that comes in
+// between: waitMask() is the mask to wait with (ppoll), which lets them in.
+class BlockedSignals {
+ public:
+  BlockedSignals();
+  ~BlockedSignals();
+  BlockedSignals(const BlockedSignals&) = delete;
+  BlockedSignals& operator=(const BlockedSignals&) = delete;
+  const sigset_t* waitMask() const { return &previous_; }
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace talmor
