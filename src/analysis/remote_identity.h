@@ -1,10 +1,17 @@
 // RemoteIdentity: what a mail session has told about the remote system so
 // far: main address and AKAs, unexpected passwords, whether the remote has
-// been identified. One instance, shared by incoming and outgoing calls.
+// been identified. One instance, shared by incoming and outgoing calls; it
+// is cleared by CallSummary::clearCall only, so a call that ends otherwise
+// leaves its entries to the next call.
+//
+// The lists have fixed room (50 unexpected passwords, AKA positions 1-50);
+// what does not fit is dropped. Nothing here throws or allocates once the
+// texts have grown to the sizes the log needs.
 #pragma once
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace talmor {
 
@@ -24,9 +31,20 @@ struct RemoteIdentity {
   bool connectWritten = false;
   int addressSearchIndex = 0;
 
-  // Stores the first word of the line holding both "/" and ":" at position
-  // 0 of akaList, while position 0 is empty.
+  // While position 0 of akaList is empty, goes on through the words of the
+  // line from the word after addressSearchIndex (the index is kept across
+  // lines and calls until cleared) and stores the first word holding both a
+  // "/" and a ":" there, as it stands. Stops at an empty word or past word
+  // 30.
   void findMainAddress(const LineWords& line);
 };
+
+// The connection text of a "CONNECT" line: words 4 to 7 joined by single
+// blanks (a missing word leaves its blank). Replaces `text`.
+void takeConnectText(std::string& text, const LineWords& line);
+
+// The connection text as it is written into the report: without its
+// trailing blanks.
+std::string_view trimmedConnectText(const std::string& text);
 
 }  // namespace talmor

@@ -1,0 +1,73 @@
+// SessionLines: the line handlers that both call analyses apply to every
+// line of a mail session, and the pieces of a session's ending that the two
+// share.
+//
+// Each handler looks at the current line of the run's LineWords and does
+// nothing when the line is not its kind. Only unexpectedPasswords reads
+// further lines. Handlers that show an error end with the alert of the
+// error pause, which may throw Aborted (Esc at the pause); report writes
+// may throw Failure.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "analysis/statistics.h"
+
+namespace talmor {
+
+class LineWords;
+class TextScreen;
+struct Run;
+
+struct SessionLines {
+  // "Unexpected password," lines: word 7 of each goes into the next free
+  // position of unexpectedPasswords (dropped once 50 are kept), and the
+  // next line is read. Afterwards the current line is the first line that
+  // is not such a line. Throws like LogReader::next.
+  static void unexpectedPasswords(Run& run);
+  // "Password error:": passwordErrors up and shown; otherErrors down (not
+  // shown).
+  static void passwordError(Run& run);
+  // "Session handshake failure": `counter` up and shown at `cell` ("####",
+  // 12 on 0); otherErrors down (not shown).
+  static void handshakeFailure(Run& run, float& counter, ScreenCell cell);
+  // A "?" line or a "Terminating call" line: counted, reported as an
+  // "ERROR:" line, shown on row 24, then the alert. Returns true when the
+  // line is a handshake failure: the identification is then cleared and
+  // the call ends without a summary.
+  static bool errorLine(Run& run);
+  // The first "+" line of an incoming session: writes the " Poller:" line
+  // with the remote's name and address and the connection text, marks the
+  // remote identified and looks for its main address. Returns true (and
+  // writes nothing) when the line shows that no session took place
+  // ("Rescan requested", "Event 0" to "Event 9"): the call is lost.
+  static bool pollerLine(Run& run);
+  // "AKA:": words 4-6 into the next three AKA positions (what lies past
+  // position 50 is dropped).
+  static void akaLine(Run& run);
+  // "SysOp:": the "SysOp:" report line, then the AKA list without the
+  // addresses that were offered as unexpected passwords, as "AKAs:" lines.
+  static void sysOpLine(Run& run);
+
+  // Whether the line starts something else and so interrupts a session: a
+  // "Calling" line whose first ",", ":" and "/" all stand after character
+  // 1, a "+" "RING" line, a day line, or an "Event" line whose word 4 has
+  // "-" as its second character.
+  static bool interrupts(const LineWords& line);
+  // Adds the on-line time of word 5 (minutes, ":", two-digit seconds and a
+  // separator) to the pair and writes it at `cell` in 2 on 0.
+  static void onlineTime(Run& run, float& major, float& minor, ScreenCell cell);
+  // Row 24 and the report line of a session that ended abnormally; the
+  // counter is the caller's. No alert.
+  static void pollEndedAbnormally(Run& run);
+  // Row 24 made ready for a message: 80 blanks in the current colour, the
+  // cursor back at column 1, colour 12 on 0.
+  static void beginMessage(TextScreen& screen);
+};
+
+// Characters from..to (1-based, inclusive) of a text, cut at its end.
+std::string_view textChars(std::string_view text, std::size_t from,
+                           std::size_t to);
+
+}  // namespace talmor
