@@ -1,0 +1,184 @@
+#include "analysis/file_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "failure/run_end.h"
+#include "support/run_harness.h"
+
+namespace talmor {
+namespace {
+
+// Accounts every line of the log as a file of one call.
+void accountAll(RunHarness& h, const std::vector<std::string>& lines, CallSide side) {
+  std::string log;
+  for (const std::string& line : lines) log += "+ 12:00:00  " + line + "\r\n";
+  h.openLog(log);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    h.next();
+    const bool sent = h.run.line().word(3) == "Sent";
+    FileTransfer::account(h.run, sent ? Direction::Sent : Direction::Received, side);
+  }
+}
+
+TEST(FileTransfer, FileKindText) {
+  struct Case {
+    const char* word;
+    const char* kind;
+  } cases[] = {{"0000FFFF.MO3,", "MO3"}, {"X.PKT,", "PKT"}, {"AB,", "AB,"},
+               {"ABCD", "ABC"},          {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(FileTransfer::fileKindText(c.word), c.kind);
+}
+
+TEST(FileTransfer, EveryFileCountsInOneKind) {
+  struct Case {
+    const char* line;
+    float bundles, packets, tics, other;
+    const char* fileLine;
+  } cases[] = {
+      {"Rcvd 0000FFFF.MO3, 1000, 500 cps", 1, 0, 0, 0, ""},
+      {"Rcvd 0000FFFF.MOX, 1000, 500 cps", 0, 0, 0, 1,
+       "                     File:   Rcvd 0000FFFF.MOX, 1000\r\n"},
+      {"Sent 0000FFFF.SU9, 1000, 500 cps", 1, 0, 0, 0, ""},
+      {"Sent 00000001.PKT, 1000, 500 cps", 0, 1, 0, 0, ""},
+      {"Sent FILEECHO.TIC, 1000, 500 cps", 0, 0, 1, 0, ""},
+      {"Sent 00010002.REQ, 1000, 500 cps", 0, 0, 0, 1, ""},
+      {"Sent 00000001.pkt, 1000, 500 cps", 0, 0, 0, 1,
+       "                     File:   Sent 00000001.pkt, 1000\r\n"},
+      {"Rcvd NOTES.TXT,", 0, 0, 0, 1, "                     File:   Rcvd NOTES.TXT, \r\n"},
+  };
+  for (const Case& c : cases) {
+    RunHarness h;
+    accountAll(h, {c.line}, CallSide::Incoming);
+    const Statistics& s = h.run.stats;
+    const bool sent = std::string(c.line).starts_with("Sent");
+    const int row = sent ? 16 : 17;
+    EXPECT_EQ(sent ? s.txBundles : s.rxBundles, c.bundles) << c.line;
+    EXPECT_EQ(sent ? s.txPackets : s.rxPackets, c.packets) << c.line;
+    EXPECT_EQ(sent ? s.txTics : s.rxTics, c.tics) << c.line;
+    EXPECT_EQ(sent ? s.txOtherFiles : s.rxOtherFiles, c.other) << c.line;
+    EXPECT_EQ(sent ? s.rxOtherFiles + s.rxBundles : s.txOtherFiles + s.txBundles, 0);
+    EXPECT_EQ(h.report(), c.fileLine) << c.line;
+    // A count is shown once it is not 0; "other" is left alone at 0.
+    const float counts[] = {c.bundles, c.packets, c.tics, c.other};
+    const int columns[] = {49, 57, 65, 75};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(h.rowText(row, columns[k], columns[k] + 2), counts[k] ? "  1" : "   ")
+          << c.line << " column " << columns[k];
+    }
+  }
+}
+
+TEST(FileTransfer, SecondsRatesAndTotals) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::int64_t bytes;
+    float seconds, rate;
+  } cases[] = {
+      {{"Sent A.ZIP, 1000, 500 cps"}, 1000, 2, 500},
+      {{"Sent A.ZIP, 1000, 0 cps"}, 1000, 1, 1000},
+      {{"Sent A.ZIP, 1000, cps"}, 1000, 1, 1000},
+      {{"Sent A.ZIP, 1000, 500 cps", "Sent B.ZIP, 3000, 1000 cps"}, 4000, 5, 800},
+      {{"Sent A.ZIP, 1000, 500 cps", "Sent B.ZIP, 1000, (incomplete)"}, 1000, 2, 500},
+      {{"Sent A.ZIP, 123456789, 1000 cps"}, 123456789, 123456.789f,
+       static_cast<float>(123456789.0) / 123456.789f},
+  };
+  for (const Case& c : cases) {
+    RunHarness h;
+    h.run.stats.pollClass = 12;
+    accountAll(h, c.lines, CallSide::Incoming);
+    const Statistics& s = h.run.stats;
+    const CallState& call = h.run.call;
+    EXPECT_EQ(call.callBytesSent, c.bytes) << c.lines[0];
+    EXPECT_EQ(call.callSecondsSent, c.seconds) << c.lines[0];
+    EXPECT_EQ(call.callRateSent, c.rate) << c.lines[0];
+    EXPECT_EQ(s.bytesSent[12], c.bytes) << c.lines[0];
+    EXPECT_EQ(s.secondsSent[12], c.seconds) << c.lines[0];
+    EXPECT_EQ(s.rateSent[12], c.rate) << c.lines[0];
+    EXPECT_EQ(s.bytesReceived[12] + call.callBytesReceived, 0) << c.lines[0];
+    EXPECT_EQ(s.rateReceived[12], 0) << c.lines[0];
+  }
+}
+
+TEST(FileTransfer, ClassCellsShowTotalAndRate) {
+  RunHarness h;
+  h.run.stats.pollClass = 12;
+  accountAll(h, {"Sent A.ZIP, 1000, 500 cps", "Rcvd B.ZIP, 30720, 2048 cps"},
+             CallSide::Incoming);
+  EXPECT_EQ(h.rowText(12, 61, 64), "   1");  // sent K, rounded
+  EXPECT_EQ(h.rowText(12, 67, 70), " 500");
+  EXPECT_EQ(h.rowText(12, 55, 58), "  30");
+  EXPECT_EQ(h.rowText(12, 72, 75), "2048");
+  EXPECT_EQ(h.screen.attrAt(12, 70), makeAttribute(2, 0));
+}
+
+TEST(FileTransfer, IncompleteFilesAreFileErrorsOnOutgoingCallsOnly) {
+  struct Case {
+    CallSide side;
+    const char* line;
+    float rxErrors, txErrors, other, rxOther, txPackets;
+    const char* rxCell;  // 20, 64-66
+    const char* txCell;  // 21, 64-66
+  } cases[] = {
+      {CallSide::Outgoing, "Rcvd BIG.ZIP, 5000, (incomplete)", 1, 0, -1, 1, 0, "  1", "   "},
+      {CallSide::Incoming, "Rcvd BIG.ZIP, 5000, (incomplete)", 0, 0, 0, 1, 0, "   ", "   "},
+      {CallSide::Outgoing, "Sent 00000001.PKT, 5000, (incomplete)", 0, 1, -1, 0, 1, "   ",
+       "  1"},
+  };
+  for (const Case& c : cases) {
+    RunHarness h;
+    accountAll(h, {c.line}, c.side);
+    const Statistics& s = h.run.stats;
+    EXPECT_EQ(s.rxFileErrors, c.rxErrors) << c.line;
+    EXPECT_EQ(s.txFileErrors, c.txErrors) << c.line;
+    EXPECT_EQ(s.otherErrors, c.other) << c.line;
+    EXPECT_EQ(s.rxOtherFiles, c.rxOther) << c.line;
+    EXPECT_EQ(s.txPackets, c.txPackets) << c.line;
+    EXPECT_EQ(h.rowText(20, 64, 66), c.rxCell) << c.line;
+    EXPECT_EQ(h.rowText(21, 64, 66), c.txCell) << c.line;
+    EXPECT_EQ(h.rowText(21, 75, 77), "   ") << c.line;  // not rewritten
+    EXPECT_EQ(s.bytesReceived[1] + s.bytesSent[1], 0) << c.line;
+    EXPECT_EQ(h.run.call.callBytesReceived + h.run.call.callBytesSent, 0) << c.line;
+    EXPECT_EQ(s.secondsReceived[1] + s.secondsSent[1], 0) << c.line;
+  }
+}
+
+TEST(FileTransfer, SizesAddExactlyAndRoundHalvesToEven) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    std::int64_t total;
+    double size;
+    std::int64_t sum;
+  } cases[] = {
+      {0, 123456789, 123456789}, {16777216, 1, 16777217}, {0, 0.5, 0},
+      {1, 0.5, 2},               {2, 2.5, 4},             {3, 2.5, 6},
+      {0, 0.4, 0},               {0, 0.6, 1},             {10, -0.5, 10},
+      {11, -0.5, 10},            {kMax - 1, 1, kMax},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileTransfer::addSize(c.total, c.size), c.sum) << c.total << " + " << c.size;
+  }
+  for (double size : {1.0, 1e19}) {
+    try {
+      FileTransfer::addSize(kMax, size);
+      ADD_FAILURE() << size << " was added";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code, kCodeOverflow);
+    }
+  }
+}
+
+TEST(FileTransfer, RequestLine) {
+  RunHarness h;
+  h.openLog(crlf({"+ 12:00:00  FREQ: NODELIST.ZIP"}));
+  h.next();
+  FileTransfer::writeRequestLine(h.run);
+  EXPECT_EQ(h.report(), "                     FREQ:   NODELIST.ZIP\r\n");
+}
+
+}  // namespace
+}  // namespace talmor
