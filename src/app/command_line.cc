@@ -1,6 +1,150 @@
-// Placeholder until this module is built.
 #include "app/command_line.h"
+
+#include <string>
+
 #include "app/options.h"
+#include "failure/run_end.h"
+#include "platform/console.h"
+#include "screen/text_screen.h"
+
 namespace talmor {
-void CommandLine::read(std::string_view, Options&, TextScreen&, Console&) {}
+namespace {
+
+constexpr std::string_view kTitle = "Talmor Statistics Generator 2.11";
+
+constexpr std::string_view kHelpFirstPage[] = {
+    "",
+    " Talmor [/LOG={ [Path] Log File}]  [/OUT={ [Path] Output File }] ",
+    "        [/BBS={BBS Screen Path}] [/NODE={Node}] [/NoPause] [/NoBeep] ",
+    "",
+    " /LOG=  is used to specify the path & file name of the FD log to be",
+    "        processed. If /LOG is not used it will default to FD.LOG in",
+    "        the FD directory. If only a file name is supplied it will",
+    "        look for it in the FD directory. If a full path and file name",
+    "        is supplied it will process that log file. ",
+    "",
+    " /OUT=  is used to direct the output to a path & filename.",
+    "        If /OUT is not used it will default to TALMOR.LOG in the FD ",
+    "        directory (See /NODE). If only a file name is supplied it will ",
+    "        place it in the FD directory. If a full path and file name is ",
+    "        supplied it will place the output there. ",
+    "",
+    " /BBS=  Causes BBS style TALMOR.ANS/ASC/ASL screens from statistics",
+    "        screen to be placed in the supplied directory. (See /NODE)",
+    "        ie. /BBS=C:\\BBS\\SCREENS\\",
+    "",
+    " /NODE= is used to modify the the filenames TALMOR.LOG and TALMOR.ANS/",
+    "        ASC/ASL (BBS Screens) to include a node number.",
+    "        ie /NODE=1 will produce TALMOR1.xxx  Other names not modified.",
+    "more...",
+};
+
+constexpr std::string_view kHelpSecondPage[] = {
+    "",
+    " /NoPause   means that the program will not pause and wait for you ",
+    " /NP        to acknowledge the error message found in the FD log ",
+    "            being processed.",
+    "",
+    " /NoBeep    is used to stop the program from beeping when an an error ",
+    " /NB        message was found in the FD log being processed.",
+    "",
+    " Note: You can use path '.\\{filename}' to indicate the current directory",
+    "       for /OUT= and /LOG= parameters.",
+    "",
+};
+
+// Writes one message line to the screen and hands it to the console.
+void say(std::string_view line, MessageStream stream, TextScreen& screen,
+         Console& console) {
+  screen.write(line);
+  screen.lineEnd();
+  console.messageLine(line, stream);
 }
+
+[[noreturn]] void showHelp(TextScreen& screen, Console& console) {
+  for (std::string_view line : kHelpFirstPage) {
+    say(line, MessageStream::Out, screen, console);
+  }
+  console.waitKey();
+  for (std::string_view line : kHelpSecondPage) {
+    say(line, MessageStream::Out, screen, console);
+  }
+  throw ProgramEnd{kStatusCompleted};
+}
+
+// The title, a beep and the given explanation, framed by empty lines.
+[[noreturn]] void reject(std::string_view first, std::string_view second,
+                         TextScreen& screen, Console& console) {
+  say("", MessageStream::Err, screen, console);
+  say(kTitle, MessageStream::Err, screen, console);
+  console.bell();
+  say("", MessageStream::Err, screen, console);
+  say(first, MessageStream::Err, screen, console);
+  say(second, MessageStream::Err, screen, console);
+  say("", MessageStream::Err, screen, console);
+  throw ProgramEnd{kStatusRejected};
+}
+
+bool startsWith(std::string_view token, std::string_view prefix) {
+  return token.substr(0, prefix.size()) == prefix;
+}
+
+// The tests made on the token as it grows, after every character.
+void testToken(std::string_view token, Options& options, TextScreen& screen,
+               Console& console) {
+  if (token.find('?') != std::string_view::npos) showHelp(screen, console);
+  if (startsWith(token, "/DIR=")) {
+    reject("/DIR= is no longer a valid parameter as /LOG= can now",
+           "handle full paths. See documentation or type TALMOR /?", screen,
+           console);
+  }
+  if (startsWith(token, "/LOG=")) options.logName = token.substr(5);
+  if (startsWith(token, "/OUT=")) options.outputName = token.substr(5);
+  if (startsWith(token, "/NOBEEP") || startsWith(token, "/NB")) {
+    options.beepFlag = 0;
+  }
+  if (startsWith(token, "/NOPAUSE") || startsWith(token, "/NP")) {
+    options.pauseFlag = 0;
+  }
+  if (startsWith(token, "/BBS=")) options.bbsDirectory = token.substr(5);
+  if (startsWith(token, "/NODE=")) options.nodeText = token.substr(6);
+  if (options.nodeText.size() > 2) {
+    reject("The /NODE parameter can only be 2 characters in length.",
+           "You have supplied /NODE=" + options.nodeText, screen, console);
+  }
+}
+
+// The tests made once the token is complete.
+void testCompleteToken(std::string_view token, TextScreen& screen,
+                       Console& console) {
+  if (token == "--HELP" || token == "-H") showHelp(screen, console);
+  if (token == "--VERSION") {
+    say(kTitle, MessageStream::Out, screen, console);
+    throw ProgramEnd{kStatusCompleted};
+  }
+}
+
+}  // namespace
+
+void CommandLine::read(std::string_view tail, Options& options,
+                       TextScreen& screen, Console& console) {
+  options.commandLine = std::string(tail);
+  std::string token;
+  bool blankSeen = false;
+  for (const char c : tail) {
+    if (c == ' ') {
+      if (!blankSeen) {
+        testCompleteToken(token, screen, console);
+        token.clear();
+      }
+      blankSeen = true;
+    } else {
+      token.push_back(c);
+      blankSeen = false;
+    }
+    testToken(token, options, screen, console);
+  }
+  if (!blankSeen) testCompleteToken(token, screen, console);
+}
+
+}  // namespace talmor

@@ -11,10 +11,12 @@ class TextScreen;
 struct Options;
 
 struct CommandLine {
-  // Evaluates the command tail (already upper-cased) into options. Shows
-  // the help ("?", "--HELP", "-H") or a rejection ("/DIR=", a node longer
-  // than 2) and throws ProgramEnd; "--VERSION" prints the version and
-  // throws ProgramEnd{0}.
+  // Evaluates the command tail (already upper-cased) into options, token
+  // by token from the left; options.commandLine keeps the tail. Ends the
+  // run by throwing ProgramEnd once its text is on the screen and handed to
+  // the console: the help ("?" in a token, or a token "--HELP" or "-H")
+  // with status 0; "--VERSION" with status 0; the rejection of "/DIR=" or of
+  // a node text longer than 2 characters with status 2.
   static void read(std::string_view tail, Options& options, TextScreen& screen,
                    Console& console);
 };

@@ -1,0 +1,228 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "failure/run_end.h"
+#include "platform/scripted_console.h"
+#include "screen/text_screen.h"
+
+namespace talmor {
+namespace {
+
+// Notes how many message lines had been handed over at each wait and bell.
+class RecordingConsole : public ScriptedConsole {
+ public:
+  int waitKey() override {
+    waitsAfter.push_back(messages.size());
+    return ScriptedConsole::waitKey();
+  }
+  void bell() override {
+    bellsAfter.push_back(messages.size());
+    ScriptedConsole::bell();
+  }
+  std::vector<std::size_t> waitsAfter;
+  std::vector<std::size_t> bellsAfter;
+};
+
+std::string rowText(TextScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= 80; ++column) {
+    text.push_back(static_cast<char>(screen.charAt(row, column)));
+  }
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+struct Outcome {
+  bool ended = false;
+  int status = -1;
+};
+
+Outcome read(std::string_view tail, Options& options, TextScreen& screen,
+             RecordingConsole& console) {
+  Outcome outcome;
+  try {
+    CommandLine::read(tail, options, screen, console);
+  } catch (const ProgramEnd& end) {
+    outcome.ended = true;
+    outcome.status = end.status;
+  }
+  return outcome;
+}
+
+TEST(CommandLine, OptionsFromTokens) {
+  struct Case {
+    std::string tail;
+    std::string logName, outputName, bbsDirectory, nodeText;
+    int beepFlag, pauseFlag;
+  };
+  const Case cases[] = {
+      {"/NOBEEP /NP", "FD.LOG", "", "", "", 0, 0},
+      {"/NB", "FD.LOG", "", "", "", 0, 1},
+      {"/NOPAUSE", "FD.LOG", "", "", "", 1, 0},
+      {"/NBX /NPX", "FD.LOG", "", "", "", 0, 0},
+      {"/NOBEEPS /NOPAUSED", "FD.LOG", "", "", "", 0, 0},
+      {"/LOG=A /LOG=B", "B", "", "", "", 1, 1},
+      {"/LOG=", "", "", "", "", 1, 1},
+      {"/LOG=--HELP", "--HELP", "", "", "", 1, 1},
+      {"  /OUT=X.TXT   /BBS=C:\\BBS  ", "FD.LOG", "X.TXT", "C:\\BBS", "", 1, 1},
+      {"/NODE=12", "FD.LOG", "", "", "12", 1, 1},
+      {"/NODE=1 /NODE=", "FD.LOG", "", "", "", 1, 1},
+      {"/XYZ HELLO --HELPX -HX --VERSIONS", "FD.LOG", "", "", "", 1, 1},
+      {"/LOG=C:\\FD\\FD.OLD /OUT=.\\R.TXT /NODE=7 /NP", "C:\\FD\\FD.OLD",
+       ".\\R.TXT", "", "7", 1, 0},
+  };
+  for (const Case& c : cases) {
+    TextScreen screen;
+    RecordingConsole console;
+    Options options;
+    const Outcome outcome = read(c.tail, options, screen, console);
+    EXPECT_FALSE(outcome.ended) << c.tail;
+    EXPECT_EQ(options.logName, c.logName) << c.tail;
+    EXPECT_EQ(options.outputName, c.outputName) << c.tail;
+    EXPECT_EQ(options.bbsDirectory, c.bbsDirectory) << c.tail;
+    EXPECT_EQ(options.nodeText, c.nodeText) << c.tail;
+    EXPECT_EQ(options.beepFlag, c.beepFlag) << c.tail;
+    EXPECT_EQ(options.pauseFlag, c.pauseFlag) << c.tail;
+    EXPECT_EQ(options.commandLine, c.tail);
+    EXPECT_TRUE(console.messages.empty()) << c.tail;
+    EXPECT_EQ(rowText(screen, 1), "") << c.tail;
+  }
+}
+
+constexpr std::string_view kHelp = " Talmor [/LOG={ [Path] Log File}]  [/OUT={ [Path] Output File }] ";
+constexpr std::string_view kDir = "/DIR= is no longer a valid parameter as /LOG= can now";
+constexpr std::string_view kNode = "The /NODE parameter can only be 2 characters in length.";
+constexpr std::string_view kVersion = "Talmor Statistics Generator 2.11";
+
+TEST(CommandLine, TokensThatEndTheRun) {
+  struct Case {
+    std::string tail;
+    int status;
+    std::string_view distinctive;  // the message line that tells which
+  };
+  const Case cases[] = {
+      {"/?", 0, kHelp},
+      {"/LOG=A?", 0, kHelp},
+      {"HELLO? /DIR=X", 0, kHelp},
+      {"/DIR=C:\\FD", 2, kDir},
+      {"/DIR=?", 2, kDir},
+      {"/DIR=X /?", 2, kDir},
+      {"/NODE=1234", 2, kNode},
+      {"/NODE=123 /?", 2, kNode},
+      {"--HELP", 0, kHelp},
+      {"-H ", 0, kHelp},
+      {"/NB --HELP /NODE=123", 0, kHelp},
+      {"/NODE=123 --HELP", 2, kNode},
+      {"--VERSION", 0, kVersion},
+      {"--VERSION /DIR=X", 0, kVersion},
+      {"/? --VERSION", 0, kHelp},
+  };
+  for (const Case& c : cases) {
+    TextScreen screen;
+    RecordingConsole console;
+    Options options;
+    const Outcome outcome = read(c.tail, options, screen, console);
+    EXPECT_TRUE(outcome.ended) << c.tail;
+    EXPECT_EQ(outcome.status, c.status) << c.tail;
+    const std::size_t at = c.distinctive == kVersion ? 0 : c.distinctive == kHelp ? 1 : 3;
+    ASSERT_GT(console.messages.size(), at) << c.tail;
+    EXPECT_EQ(console.messages[at].second, c.distinctive) << c.tail;
+  }
+}
+
+TEST(CommandLine, VersionIsOneLineOnStandardOutput) {
+  TextScreen screen;
+  RecordingConsole console;
+  Options options;
+  read("--VERSION", options, screen, console);
+  ASSERT_EQ(console.messages.size(), 1u);
+  EXPECT_EQ(console.messages[0].first, MessageStream::Out);
+  EXPECT_EQ(rowText(screen, 1), kVersion);
+}
+
+TEST(CommandLine, HelpPagesWithAWaitBeforeTheScreenScrolls) {
+  TextScreen screen;
+  RecordingConsole console;
+  Options options;
+  read("/?", options, screen, console);
+
+  ASSERT_EQ(console.messages.size(), 35u);
+  for (const auto& message : console.messages) {
+    EXPECT_EQ(message.first, MessageStream::Out);
+  }
+  EXPECT_EQ(console.messages[0].second, "");
+  EXPECT_EQ(console.messages[18].second, "        ie. /BBS=C:\\BBS\\SCREENS\\");
+  EXPECT_EQ(console.messages[23].second, "more...");
+  EXPECT_EQ(console.messages[29].second,
+            " /NoBeep    is used to stop the program from beeping when an an error ");
+  EXPECT_EQ(console.messages[32].second,
+            " Note: You can use path '.\\{filename}' to indicate the current directory");
+  EXPECT_EQ(console.messages[34].second, "");
+  EXPECT_EQ(console.waitsAfter, std::vector<std::size_t>{24});
+  EXPECT_TRUE(console.bellsAfter.empty());
+
+  // 35 lines on 25 rows: line 12 is now on row 1, line 35 on row 24.
+  EXPECT_EQ(rowText(screen, 1), "        If /OUT is not used it will default to TALMOR.LOG in the FD");
+  EXPECT_EQ(rowText(screen, 13), "more...");
+  EXPECT_EQ(rowText(screen, 23), "       for /OUT= and /LOG= parameters.");
+  EXPECT_EQ(screen.row(), 25);
+  EXPECT_EQ(screen.column(), 1);
+}
+
+TEST(CommandLine, HelpWaitSeesTheFirstPage) {
+  struct PageConsole : RecordingConsole {
+    TextScreen* screen = nullptr;
+    std::string first, last;
+    int waitKey() override {
+      first = rowText(*screen, 2);
+      last = rowText(*screen, 24);
+      return RecordingConsole::waitKey();
+    }
+  };
+  TextScreen screen;
+  PageConsole console;
+  console.screen = &screen;
+  Options options;
+  read("-H", options, screen, console);
+  EXPECT_EQ(console.first, " Talmor [/LOG={ [Path] Log File}]  [/OUT={ [Path] Output File }]");
+  EXPECT_EQ(console.last, "more...");
+}
+
+TEST(CommandLine, RejectionsBeepAfterTheTitle) {
+  struct Case {
+    std::string tail;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"/DIR=C:\\FD",
+       {"", std::string(kVersion), "", std::string(kDir),
+        "handle full paths. See documentation or type TALMOR /?", ""}},
+      {"/NB /NODE=1234",
+       {"", std::string(kVersion), "", std::string(kNode),
+        "You have supplied /NODE=123", ""}},
+  };
+  for (const Case& c : cases) {
+    TextScreen screen;
+    RecordingConsole console;
+    Options options;
+    const Outcome outcome = read(c.tail, options, screen, console);
+    EXPECT_EQ(outcome.status, 2);
+    ASSERT_EQ(console.messages.size(), c.lines.size()) << c.tail;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(console.messages[i].first, MessageStream::Err);
+      EXPECT_EQ(console.messages[i].second, c.lines[i]) << c.tail << " " << i;
+      EXPECT_EQ(rowText(screen, static_cast<int>(i) + 1), c.lines[i]) << c.tail;
+    }
+    EXPECT_EQ(console.bellsAfter, std::vector<std::size_t>{2}) << c.tail;
+    EXPECT_TRUE(console.waitsAfter.empty());
+    EXPECT_EQ(screen.row(), 7);
+  }
+}
+
+}  // namespace
+}  // namespace talmor
