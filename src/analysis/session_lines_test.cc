@@ -271,6 +271,7 @@ TEST(SessionLines, OnlineTimesAddUpInMinutesAndSeconds) {
       {{"150:00,"}, 150, 0, "150:00"},
       {{"7"}, 7, 7, "  7:07"},      // minutes and seconds both read 7
       {{"0:07"}, 0, 0, "  0:00"},   // no separator: the seconds read ":07"
+      {{"99999999:00,"}, 1e8f, 0, nullptr},  // carried at once, not minute by minute
   };
   for (const Case& c : cases) {
     RunHarness h;
@@ -286,7 +287,9 @@ TEST(SessionLines, OnlineTimesAddUpInMinutesAndSeconds) {
     }
     EXPECT_EQ(major, c.major) << c.words[0];
     EXPECT_EQ(minor, c.minor) << c.words[0];
-    EXPECT_EQ(h.rowText(18, 49, 54), c.cell) << c.words[0];
+    if (c.cell != nullptr) {
+      EXPECT_EQ(h.rowText(18, 49, 54), c.cell) << c.words[0];
+    }
   }
 }
 
