@@ -1,6 +1,97 @@
-// Placeholder until this module is built.
 #include "app/path_resolver.h"
+
+#include <string_view>
+
 #include "app/options.h"
+#include "failure/run_end.h"
+#include "platform/console.h"
+#include "screen/text_screen.h"
+
 namespace talmor {
-void PathResolver::resolve(const Options& o, const std::vector<std::string>&, MailerPaths& p, TextScreen&, Console&) { p.inputLogPath = o.logName; p.reportPath = o.outputName.empty() ? std::string("TALMOR.LOG") : o.outputName; }
+namespace {
+
+constexpr std::string_view kMissingFd[] = {
+    "Oh No! FD environment variable has not been set!",
+    "",
+    "       Typically you should have 'FD=C:\\FD' in your AUTOEXEC.BAT",
+    "       Please read the FrontDoor documentation for help.",
+    "",
+    "       OR you may use the /LOG and /OUT switch with full paths.",
+    "",
+    "Ending Talmor! 2.11    :(",
+};
+
+[[noreturn]] void missingFd(TextScreen& screen, Console& console) {
+  screen.clear();
+  for (std::string_view line : kMissingFd) {
+    screen.write(line);
+    screen.lineEnd();
+    console.messageLine(line, MessageStream::Err);
+  }
+  throw ProgramEnd{kStatusRejected};
 }
+
+bool endsInSeparator(std::string_view text) {
+  return !text.empty() && (text.back() == '\\' || text.back() == '/');
+}
+
+// A directory ending in "\" (or "/"); the separator appended is "/" only
+// when the text uses "/" and never "\".
+std::string asDirectory(std::string_view text) {
+  std::string directory(text);
+  if (endsInSeparator(directory)) return directory;
+  const bool slashes = directory.find('/') != std::string::npos &&
+                       directory.find('\\') == std::string::npos;
+  directory.push_back(slashes ? '/' : '\\');
+  return directory;
+}
+
+// A bare file name has no separator and no colon as its second character.
+bool isBareName(std::string_view name) {
+  return name.find(':') != 1 && name.find_first_of("\\/") == std::string_view::npos;
+}
+
+std::string upperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string resolveName(std::string_view name, std::string_view directory) {
+  if (isBareName(name)) return upperCase(std::string(directory) + std::string(name));
+  return upperCase(std::string(name));
+}
+
+}  // namespace
+
+void PathResolver::resolve(const Options& options,
+                           const std::vector<std::string>& environment,
+                           MailerPaths& paths, TextScreen& screen,
+                           Console& console) {
+  const std::string* found = nullptr;
+  for (const std::string& entry : environment) {
+    if (entry.empty()) break;
+    if (entry.compare(0, 3, "FD=") == 0) {
+      found = &entry;
+      break;
+    }
+  }
+  if (found == nullptr) missingFd(screen, console);
+
+  const std::string_view value = std::string_view(*found).substr(3);
+  paths.mailerDirectoryText =
+      value.empty() ? "* FD Environment variable not found *" : std::string(value);
+  paths.mailerDirectory = asDirectory(value);
+
+  const std::string logName = options.logName.empty() ? "FD.LOG" : options.logName;
+  const std::string outputName = options.outputName.empty()
+                                     ? "TALMOR" + options.nodeText + ".LOG"
+                                     : options.outputName;
+  paths.inputLogPath = resolveName(logName, paths.mailerDirectory);
+  paths.reportPath = resolveName(outputName, paths.mailerDirectory);
+  paths.bbsDirectory =
+      options.bbsDirectory.empty() ? std::string() : asDirectory(options.bbsDirectory);
+}
+
+}  // namespace talmor

@@ -14,8 +14,12 @@ class TextScreen;
 struct Options;
 
 struct PathResolver {
-  // Fills `paths` from options and the environment entries. A missing FD
-  // variable shows its message and throws ProgramEnd{2}.
+  // Fills `paths` from the options and the environment entries (NAME=value,
+  // in order; the first "FD=" entry before any empty one is the mailer
+  // directory). Bare names go into the mailer directory, other names stay
+  // as given; both come out upper case. A missing FD variable clears the
+  // screen, shows its message (also handed to the console) and throws
+  // ProgramEnd{2}, whatever names were given.
   static void resolve(const Options& options,
                       const std::vector<std::string>& environment,
                       MailerPaths& paths, TextScreen& screen, Console& console);

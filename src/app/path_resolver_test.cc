@@ -1,0 +1,180 @@
+#include "app/path_resolver.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/options.h"
+#include "failure/run_end.h"
+#include "platform/scripted_console.h"
+#include "screen/text_screen.h"
+#include "support/run_harness.h"
+
+namespace talmor {
+namespace {
+
+std::string rowText(TextScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= 80; ++column) {
+    text.push_back(static_cast<char>(screen.charAt(row, column)));
+  }
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+TEST(PathResolver, NamesAndDirectories) {
+  struct Case {
+    std::string fd, logName, outputName, bbs, node;
+    std::string directory, directoryText, log, report, bbsDirectory;
+  };
+  const std::string none = "* FD Environment variable not found *";
+  const Case cases[] = {
+      {"C:\\FD", "FD.LOG", "", "", "",
+       "C:\\FD\\", "C:\\FD", "C:\\FD\\FD.LOG", "C:\\FD\\TALMOR.LOG", ""},
+      {"C:\\FD\\", "FD.LOG", "", "", "",
+       "C:\\FD\\", "C:\\FD\\", "C:\\FD\\FD.LOG", "C:\\FD\\TALMOR.LOG", ""},
+      {"c:\\fd", "FD.LOG", "", "", "",
+       "c:\\fd\\", "c:\\fd", "C:\\FD\\FD.LOG", "C:\\FD\\TALMOR.LOG", ""},
+      {"C:\\FD", "FD.OLD", "", "", "",
+       "C:\\FD\\", "C:\\FD", "C:\\FD\\FD.OLD", "C:\\FD\\TALMOR.LOG", ""},
+      {"C:\\FD", ".\\FD.LOG", "", "", "",
+       "C:\\FD\\", "C:\\FD", ".\\FD.LOG", "C:\\FD\\TALMOR.LOG", ""},
+      {"C:\\FD", "D:FD.LOG", "D:OUT.TXT", "", "",
+       "C:\\FD\\", "C:\\FD", "D:FD.LOG", "D:OUT.TXT", ""},
+      {"C:\\FD", "X:Y", "", "", "",
+       "C:\\FD\\", "C:\\FD", "X:Y", "C:\\FD\\TALMOR.LOG", ""},
+      {"C:\\FD", "AB:C", "", "", "",
+       "C:\\FD\\", "C:\\FD", "C:\\FD\\AB:C", "C:\\FD\\TALMOR.LOG", ""},
+      {"C:\\FD", "", "", "", "1",
+       "C:\\FD\\", "C:\\FD", "C:\\FD\\FD.LOG", "C:\\FD\\TALMOR1.LOG", ""},
+      {"C:\\FD", "FD.LOG", "REPORT.TXT", "", "1",
+       "C:\\FD\\", "C:\\FD", "C:\\FD\\FD.LOG", "C:\\FD\\REPORT.TXT", ""},
+      {"", "FD.LOG", "", "", "",
+       "\\", none, "\\FD.LOG", "\\TALMOR.LOG", ""},
+      {"C:\\FD", "FD.LOG", "", "C:\\BBS", "12",
+       "C:\\FD\\", "C:\\FD", "C:\\FD\\FD.LOG", "C:\\FD\\TALMOR12.LOG", "C:\\BBS\\"},
+      {"C:\\FD", "FD.LOG", "", "C:\\BBS\\", "",
+       "C:\\FD\\", "C:\\FD", "C:\\FD\\FD.LOG", "C:\\FD\\TALMOR.LOG", "C:\\BBS\\"},
+      {"/srv/fido/fd", "FD.LOG", "", "/SRV/BBS", "",
+       "/srv/fido/fd/", "/srv/fido/fd", "/SRV/FIDO/FD/FD.LOG",
+       "/SRV/FIDO/FD/TALMOR.LOG", "/SRV/BBS/"},
+      {"/srv/fido/fd/", "LOGS/FD.LOG", "/TMP/R.TXT", "/SRV/BBS/", "",
+       "/srv/fido/fd/", "/srv/fido/fd/", "LOGS/FD.LOG", "/TMP/R.TXT", "/SRV/BBS/"},
+      {"/srv\\fd", "FD.LOG", "", "C:/BBS\\X", "",
+       "/srv\\fd\\", "/srv\\fd", "/SRV\\FD\\FD.LOG", "/SRV\\FD\\TALMOR.LOG",
+       "C:/BBS\\X\\"},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    options.logName = c.logName;
+    options.outputName = c.outputName;
+    options.bbsDirectory = c.bbs;
+    options.nodeText = c.node;
+    MailerPaths paths;
+    TextScreen screen;
+    ScriptedConsole console;
+    PathResolver::resolve(options, {"PATH=/usr/bin", "FD=" + c.fd}, paths,
+                          screen, console);
+    const std::string label = c.fd + " " + c.logName;
+    EXPECT_EQ(paths.mailerDirectory, c.directory) << label;
+    EXPECT_EQ(paths.mailerDirectoryText, c.directoryText) << label;
+    EXPECT_EQ(paths.inputLogPath, c.log) << label;
+    EXPECT_EQ(paths.reportPath, c.report) << label;
+    EXPECT_EQ(paths.bbsDirectory, c.bbsDirectory) << label;
+    EXPECT_TRUE(console.messages.empty()) << label;
+  }
+}
+
+TEST(PathResolver, FirstFdEntryBeforeTheEnd) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::string directory;  // empty: the variable is missing
+  };
+  const Case cases[] = {
+      {{"FDX=/A", "FD=/B"}, "/B/"},
+      {{"fd=/A", "XFD=/C", "FD=/B"}, "/B/"},
+      {{"FD=/A", "FD=/B"}, "/A/"},
+      {{"PATH=/X", "", "FD=/B"}, ""},
+      {{"FD", "FDX=/A"}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    MailerPaths paths;
+    TextScreen screen;
+    ScriptedConsole console;
+    int status = -1;
+    try {
+      PathResolver::resolve(options, c.environment, paths, screen, console);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    if (c.directory.empty()) {
+      EXPECT_EQ(status, 2) << c.environment.size();
+    } else {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(paths.mailerDirectory, c.directory);
+    }
+  }
+}
+
+TEST(PathResolver, MissingFdClearsTheScreenAndEndsEvenWithFullPaths) {
+  const std::vector<std::string> lines = {
+      "Oh No! FD environment variable has not been set!",
+      "",
+      "       Typically you should have 'FD=C:\\FD' in your AUTOEXEC.BAT",
+      "       Please read the FrontDoor documentation for help.",
+      "",
+      "       OR you may use the /LOG and /OUT switch with full paths.",
+      "",
+      "Ending Talmor! 2.11    :(",
+  };
+  Options options;
+  options.logName = "C:\\FD\\FD.LOG";
+  options.outputName = "C:\\FD\\OUT.TXT";
+  MailerPaths paths;
+  TextScreen screen;
+  screen.locate(12, 5);
+  screen.write("left over");
+  ScriptedConsole console;
+  int status = -1;
+  try {
+    PathResolver::resolve(options, {"PATH=/usr/bin"}, paths, screen, console);
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 2);
+  ASSERT_EQ(console.messages.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(console.messages[i].first, MessageStream::Err);
+    EXPECT_EQ(console.messages[i].second, lines[i]);
+    EXPECT_EQ(rowText(screen, static_cast<int>(i) + 1), lines[i]);
+  }
+  EXPECT_EQ(rowText(screen, 12), "");
+  EXPECT_EQ(screen.row(), 9);
+  EXPECT_TRUE(paths.inputLogPath.empty());
+}
+
+// The upper-cased paths still find the files of a lower-case directory.
+TEST(PathResolver, UpperCasePathsFindLowerCaseFiles) {
+  RunHarness h;
+  const std::string directory = h.directory + "/fido";
+  h.run.environment = {"FD=" + directory};
+  ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+  h.writeFile("fido/fd.log", "");
+  EXPECT_EQ(Driver::execute(h.run), kStatusCompleted);
+  std::string expected = directory + "/FD.LOG";
+  for (char& c : expected) c = static_cast<char>(std::toupper(c));
+  EXPECT_EQ(h.run.paths.inputLogPath, expected);
+  const std::string report = h.readFile("fido/TALMOR.LOG");
+  EXPECT_NE(report.find(" from " + h.run.paths.inputLogPath + "\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace talmor
