@@ -1,6 +1,194 @@
-// Placeholder until this module is built.
 #include "failure/error_report.h"
-#include <cstdio>
+
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "analysis/number_text.h"
+#include "app/run_context.h"
+#include "failure/run_end.h"
+#include "platform/host.h"
+
 namespace talmor {
-void ErrorReport::handle(Run&, int code) { std::fprintf(stderr, "failure %d\n", code); }
+namespace {
+
+constexpr std::string_view kErrorFileName = "TALMOR.ERR";
+constexpr std::string_view kCheckAdvice =
+    "Please check command line switches and FD environment variable.";
+
+// The values of the run that the messages show, read once.
+struct Shown {
+  std::string dateLine;
+  std::string logDirLine;
+  std::string switchesLine;
+  std::string inputLine;
+  std::string outputLine;
+};
+
+Shown shownValues(Run& run) {
+  Shown shown;
+  shown.dateLine = "          Date: " + run.reportDate + "  " + run.clock.time();
+  shown.logDirLine = "    FD Log Dir: " + run.paths.mailerDirectoryText;
+  shown.switchesLine = "      Switches: " + run.options.commandLine;
+  shown.inputLine = "     Input Log: " + run.paths.inputLogPath;
+  shown.outputLine = "   Output File: " + run.paths.reportPath;
+  return shown;
 }
+
+std::string number(double value) { return plainNumber(value); }
+
+std::string freeLine(std::string_view start, const MemoryFigures& memory) {
+  return std::string(start) + number(memory.freeString) +
+         "b  Free non-string array =" + number(memory.freeData) +
+         "b  Free stack =" + number(memory.freeStack);
+}
+
+std::string fidoNetLine() {
+  return std::string(37, ' ') + "FidoNet  " + kMakerFidoAddress;
+}
+
+std::string internetLine() {
+  return std::string(37, ' ') + "Internet " + kMakerEmail;
+}
+
+// Writes the error report file; on failure hands the console the notice.
+void writeErrorFile(Run& run, const std::vector<std::string>& lines) {
+  const std::string path = run.paths.mailerDirectory + std::string(kErrorFileName);
+  TextOutput file;
+  try {
+    file.create(path, run.openFiles);
+    for (const std::string& line : lines) file.writeLine(line);
+    file.close();
+  } catch (const Failure&) {
+    const int error = file.lastError();
+    file.closeQuietly();
+    run.console.notice("Talmor: cannot write " + path + ": " +
+                       (error != 0 ? std::strerror(error) : "failed"));
+  }
+}
+
+void show(Run& run, int code) {
+  TextScreen& screen = run.screen;
+  screen.setColour(run.savedForeground, run.savedBackground);
+  screen.clear();
+  auto line = [&](std::string_view text) {
+    screen.write(text);
+    screen.lineEnd();
+    run.console.messageLine(text, MessageStream::Err);
+  };
+  const FailureKind kind = ErrorReport::kindOf(code);
+  if (kind == FailureKind::DiskNotReady) {
+    line("Oh No! The Disk drive was not ready!");
+    return;
+  }
+  const Shown shown = shownValues(run);
+  if (kind == FailureKind::InvalidName) {
+    line("Oh No! An Invalid file name has been supplied!");
+    line("");
+    line(kCheckAdvice);
+    line("");
+    line(shown.dateLine);
+    line("");
+    line(" Error Message: " + run.paths.mailerDirectoryText);
+    line("");
+    line(shown.switchesLine);
+    line(shown.inputLine);
+    line(shown.outputLine);
+    return;
+  }
+  if (kind == FailureKind::NotFound) {
+    line("Oh No! The File or path was not found!");
+    line("");
+    line(kCheckAdvice);
+    line("");
+    line(shown.dateLine);
+    line(shown.logDirLine);
+    line(shown.switchesLine);
+    line(shown.inputLine);
+    line(shown.outputLine);
+    return;
+  }
+
+  const std::string heading = "Oh No! An Unexpected Error has occured!!";
+  const std::string codeLine =
+      "Error Code:" + number(code) + "occured on processing Log line" +
+      number(run.reader.lineCounter()) + ":";
+  const std::string logLine = run.line().text();
+  const MemoryFigures memory = readMemoryFigures();
+  const std::string reportTo =
+      std::string("       Please Report this error to:  ") + kMakerName;
+
+  line(heading);
+  line("");
+  line(codeLine);
+  line(logLine);
+  line("");
+  line(shown.dateLine);
+  line(shown.logDirLine);
+  line(shown.switchesLine);
+  line(shown.inputLine);
+  line(shown.outputLine);
+  line("");
+  line(freeLine(" Free  String =", memory));
+  line("");
+  line(reportTo);
+  line(fidoNetLine());
+  line(internetLine());
+  line("");
+  line("This information will be found in file '" + run.paths.mailerDirectory +
+       std::string(kErrorFileName) + "'");
+  line("So that you can easily post it to me. ");
+  line("If you can, can you please send the Log file you are processing too.      ");
+  line("");
+  line(" TA! :)");
+
+  writeErrorFile(run, {heading,
+                       "",
+                       codeLine,
+                       logLine,
+                       "",
+                       shown.dateLine,
+                       shown.logDirLine,
+                       shown.switchesLine,
+                       shown.inputLine,
+                       shown.outputLine,
+                       "",
+                       freeLine(" Free String =", memory),
+                       "",
+                       reportTo + " ",
+                       fidoNetLine(),
+                       internetLine(),
+                       "",
+                       "* If you can please send the Log file you are processing.",
+                       ""});
+}
+
+}  // namespace
+
+FailureKind ErrorReport::kindOf(int code) {
+  switch (code) {
+    case kCodeBadFileName:
+    case kCodePathFileAccess:
+      return FailureKind::InvalidName;
+    case kCodeDiskNotReady:
+      return FailureKind::DiskNotReady;
+    case kCodeFileNotFound:
+    case kCodePathNotFound:
+      return FailureKind::NotFound;
+    default:
+      return FailureKind::Unexpected;
+  }
+}
+
+void ErrorReport::handle(Run& run, int code) {
+  // A failure while the handler runs is not handled again: the run ends.
+  try {
+    show(run, code);
+  } catch (const Failure&) {
+  } catch (const std::bad_alloc&) {
+  }
+  run.reader.close();
+  run.report.closeQuietly();
+}
+
+}  // namespace talmor

@@ -1,18 +1,30 @@
 // ErrorReport: the single place for fatal failures. Shows the message
 // chosen by the failure code and, for unexpected codes, writes TALMOR.ERR
 // into the mailer directory. The values shown are those of the run at the
-// moment of the failure.
+// moment of the failure (empty when not yet set).
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace talmor {
 
 struct Run;
 
+enum class FailureKind { InvalidName, DiskNotReady, NotFound, Unexpected };
+
 struct ErrorReport {
-  // Restores the saved colours, clears the screen, shows the message, writes
+  // Restores the saved colours, clears the screen, shows the message (each
+  // line also handed to the console as an error message line), writes
   // TALMOR.ERR for unexpected codes and closes the log and the report.
+  // Never throws: when TALMOR.ERR cannot be written, the console gets the
+  // notice "Talmor: cannot write PATH: REASON" and the run ends as before.
   // Returns so that the driver can end the run with status 1.
   static void handle(Run& run, int code);
+
+  // 64 and 75 invalid name, 71 disk not ready, 53 and 76 not found, every
+  // other code unexpected.
+  static FailureKind kindOf(int code);
 };
 
 }  // namespace talmor

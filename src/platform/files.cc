@@ -123,6 +123,8 @@ int failureCodeForErrno(int error) {
       return kCodeTooManyFiles;
     case ENOMEM:
       return kCodeOutOfMemory;
+    case ENOMEDIUM:
+      return kCodeDiskNotReady;
     default:
       return kCodeDeviceIo;
   }
@@ -154,7 +156,12 @@ void InputFile::open(std::string_view dosPath, OpenFiles& openFiles) {
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Failure{openFailureCode(host, errno)};
   struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw Failure{failureCodeForErrno(error)};
+  }
+  if (S_ISDIR(info.st_mode)) {
     ::close(fd);
     throw Failure{kCodePathFileAccess};
   }
@@ -245,22 +252,33 @@ void InputFile::readLine(std::string& line) {
 
 TextOutput::~TextOutput() { closeQuietly(); }
 
+void TextOutput::fail(int error) {
+  lastError_ = error;
+  throw Failure{failureCodeForErrno(error)};
+}
+
 void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles) {
   closeQuietly();
+  lastError_ = 0;
   const std::string host = hostPath(dosPath);
-  if (host.empty()) throw Failure{kCodeBadFileName};
+  if (host.empty()) fail(EINVAL);
   struct stat info;
   if (::stat(host.c_str(), &info) == 0) {
     if (openFiles.contains(info.st_dev, info.st_ino)) {
+      lastError_ = EBUSY;
       throw Failure{kCodeFileAlreadyOpen};
     }
-    if (S_ISDIR(info.st_mode)) throw Failure{kCodePathFileAccess};
+    if (S_ISDIR(info.st_mode)) fail(EISDIR);
   }
-  const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw Failure{openFailureCode(host, errno)};
+  const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    lastError_ = errno;
+    throw Failure{openFailureCode(host, lastError_)};
+  }
   if (::fstat(fd, &info) != 0) {
+    const int error = errno;
     ::close(fd);
-    throw Failure{kCodeDeviceIo};
+    fail(error);
   }
   fd_ = fd;
   device_ = info.st_dev;
@@ -285,7 +303,7 @@ void TextOutput::flush() {
       if (errno == EINTR) continue;
       const int error = errno;
       buffer_.clear();
-      throw Failure{failureCodeForErrno(error)};
+      fail(error);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -304,7 +322,7 @@ void TextOutput::close() {
   fd_ = -1;
   if (openFiles_ != nullptr) openFiles_->remove(device_, inode_);
   openFiles_ = nullptr;
-  if (::close(fd) != 0 && errno != EINTR) throw Failure{failureCodeForErrno(errno)};
+  if (::close(fd) != 0 && errno != EINTR) fail(errno);
 }
 
 void TextOutput::closeQuietly() {

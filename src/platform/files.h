@@ -19,7 +19,8 @@ namespace talmor {
 // match nothing keep the case they were given. Drive letters are kept.
 std::string hostPath(std::string_view dosPath);
 
-// The failure code for a host errno value (53, 76, 64, 75, 70, 61, 57, 67, 7).
+// The failure code for a host errno value (53, 76, 64, 75, 70, 61, 57, 67,
+// 7, and 71 for a drive without its medium).
 int failureCodeForErrno(int error);
 
 // The files the program has open, by device and inode, so that creating an
@@ -98,9 +99,14 @@ class TextOutput {
   void closeQuietly();
   // Writes out what the buffer holds; throws Failure on a write error.
   void flush();
+  // The host error (errno) behind the last Failure thrown; 0 if none.
+  int lastError() const { return lastError_; }
 
  private:
+  [[noreturn]] void fail(int error);
+
   int fd_ = -1;
+  int lastError_ = 0;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   OpenFiles* openFiles_ = nullptr;

@@ -1,0 +1,252 @@
+#include "platform/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "failure/run_end.h"
+
+namespace talmor {
+namespace {
+
+class FilesTest : public testing::Test {
+ protected:
+  FilesTest() {
+    char pattern[] = "/tmp/talmor-files-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    dir = pattern;
+  }
+  ~FilesTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  void put(const std::string& name, std::string_view content) {
+    const std::filesystem::path path = dir + "/" + name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  }
+  std::string get(const std::string& name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<std::string> lines(std::string_view content) {
+    put("LOG", content);
+    InputFile input;
+    input.open(dir + "/LOG", openFiles);
+    std::vector<std::string> read;
+    std::string line;
+    while (!input.atEnd()) {
+      input.readLine(line);
+      read.push_back(line);
+    }
+    return read;
+  }
+  // The failure code of an action, 0 when it succeeds.
+  template <typename Action>
+  static int codeOf(Action&& action) {
+    try {
+      action();
+    } catch (const Failure& failure) {
+      return failure.code;
+    }
+    return 0;
+  }
+
+  std::string dir;
+  OpenFiles openFiles;
+};
+
+TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
+  put("srv/fido/fd/fd.log", "");
+  put("two/fd.log", "");
+  put("two/Fd.log", "");
+  put("Mixed/File.TXT", "");
+  struct Case {
+    std::string dos;
+    std::string host;
+  };
+  const Case cases[] = {
+      {dir + "/SRV/FIDO/FD/FD.LOG", dir + "/srv/fido/fd/fd.log"},
+      {dir + "\\SRV\\FIDO\\FD\\FD.LOG", dir + "/srv/fido/fd/fd.log"},
+      {dir + "/SRV/FIDO/FD/TALMOR.LOG", dir + "/srv/fido/fd/TALMOR.LOG"},
+      {dir + "/TWO/FD.LOG", dir + "/two/Fd.log"},
+      {dir + "/two/fd.log", dir + "/two/fd.log"},
+      {dir + "/mixed/file.txt", dir + "/Mixed/File.TXT"},
+      {dir + "/NOPE/FD.LOG", dir + "/NOPE/FD.LOG"},
+      {dir + "//SRV\\/FIDO\\", dir + "/srv/fido"},
+      {dir + "/SRV/./FIDO/../FIDO", dir + "/srv/./fido/../fido"},
+      {"", ""},
+      {"\\", "/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hostPath(c.dos), c.host) << c.dos;
+}
+
+TEST_F(FilesTest, HostPathOfARelativeNameAndADriveLetter) {
+  put("srv/fd.log", "");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  EXPECT_EQ(hostPath("SRV\\FD.LOG"), "srv/fd.log");
+  EXPECT_EQ(hostPath(".\\SRV\\FD.LOG"), "./srv/fd.log");
+  EXPECT_EQ(hostPath("C:\\FD\\FD.LOG"), "C:/FD/FD.LOG");
+  std::filesystem::current_path(before);
+}
+
+TEST_F(FilesTest, LinesEndAtCrLfLfOrLoneCrAndAFinalCtrlZIsNoText) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string_view content;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"a\n", {"a"}},
+      {"\n", {""}},
+      {"\r", {""}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\n\r\n\r", {"", "", ""}},
+      {"a\x1A", {"a"}},
+      {"a\r\n\x1A", {"a"}},
+      {"\x1A", {}},
+      {"\x1A\x1A", {"\x1A"}},
+      {"a\x1A" "b\n", {"a\x1A" "b"}},
+      {std::string_view("a\0b\tc \n", 7), {std::string("a\0b\tc ", 6)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lines(c.content), c.lines) << testing::PrintToString(c.content);
+  }
+}
+
+TEST_F(FilesTest, LineEndsAndCtrlZAcrossTheReadBuffer) {
+  // The buffer holds 1 MiB: put the byte that decides at its last place.
+  const std::string fill((1 << 20) - 1, 'x');
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(lines(fill + "\r\ny"), (Lines{fill, "y"}));
+  EXPECT_EQ(lines(fill + "\rz"), (Lines{fill, "z"}));
+  EXPECT_EQ(lines(fill + "\x1A"), (Lines{fill}));
+  EXPECT_EQ(lines(fill + "\x1Az"), (Lines{fill + "\x1Az"}));
+}
+
+TEST_F(FilesTest, TextOutputWritesCrLfAndReplacesKeepingTheCaseGiven) {
+  put("New.Txt", "old content that is longer\r\n");
+  TextOutput out;
+  out.create(dir + "/NEW.TXT", openFiles);
+  out.writeLine("a \xC4");
+  out.write("b");
+  out.endLine();
+  out.close();
+  EXPECT_EQ(get("New.Txt"), "a \xC4\r\nb\r\n");
+
+  out.create(dir + "/Other.Log", openFiles);
+  out.writeLine("x");
+  out.close();
+  EXPECT_EQ(get("Other.Log"), "x\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/OTHER.LOG"));
+}
+
+TEST_F(FilesTest, HostErrorsBecomeFailureCodes) {
+  put("fd/fd.log", "line\r\n");
+  put("plain", "");
+  InputFile input;
+  TextOutput output;
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    int code;
+  };
+  const Case cases[] = {
+      {"missing log", [&] { input.open(dir + "/fd/none.log", openFiles); },
+       kCodeFileNotFound},
+      {"missing directory", [&] { input.open(dir + "/nodir/fd.log", openFiles); },
+       kCodePathNotFound},
+      {"file as directory", [&] { input.open(dir + "/plain/fd.log", openFiles); },
+       kCodePathNotFound},
+      {"directory as log", [&] { input.open(dir + "/FD", openFiles); },
+       kCodePathFileAccess},
+      {"empty name", [&] { input.open("", openFiles); }, kCodeBadFileName},
+      {"output in missing directory",
+       [&] { output.create(dir + "/nodir/TALMOR.LOG", openFiles); },
+       kCodePathNotFound},
+      {"directory as output", [&] { output.create(dir + "/fd", openFiles); },
+       kCodePathFileAccess},
+      {"name too long",
+       [&] { output.create(dir + "/" + std::string(300, 'N'), openFiles); },
+       kCodeBadFileName},
+      {"disk full",
+       [&] {
+         output.create("/dev/full", openFiles);
+         output.writeLine("x");
+         output.close();
+       },
+       kCodeDiskFull},
+  };
+  for (const Case& c : cases) EXPECT_EQ(codeOf(c.action), c.code) << c.what;
+}
+
+TEST_F(FilesTest, CreatingAFileThatIsOpenFailsWithoutTouchingIt) {
+  put("fd/fd.log", "line\r\n");
+  ::link((dir + "/fd/fd.log").c_str(), (dir + "/fd/same.log").c_str());
+  InputFile input;
+  input.open(dir + "/FD/FD.LOG", openFiles);
+  TextOutput output;
+  for (const char* name : {"/fd/fd.log", "/FD/FD.LOG", "/fd/SAME.LOG"}) {
+    EXPECT_EQ(codeOf([&] { output.create(dir + name, openFiles); }),
+              kCodeFileAlreadyOpen)
+        << name;
+  }
+  EXPECT_EQ(get("fd/fd.log"), "line\r\n");
+  // Once closed, the same file may be replaced.
+  input.close();
+  EXPECT_EQ(codeOf([&] { output.create(dir + "/fd/fd.log", openFiles); }), 0);
+  output.close();
+  EXPECT_EQ(get("fd/fd.log"), "");
+}
+
+TEST_F(FilesTest, TheHostErrorOfAFailedCreateIsKept) {
+  TextOutput output;
+  EXPECT_EQ(codeOf([&] { output.create(dir + "/nodir/TALMOR.ERR", openFiles); }),
+            kCodePathNotFound);
+  EXPECT_EQ(output.lastError(), ENOENT);
+  EXPECT_EQ(codeOf([&] { output.create(dir + "/OK.ERR", openFiles); }), 0);
+  EXPECT_EQ(output.lastError(), 0);
+}
+
+TEST(FailureCodes, ForHostErrors) {
+  struct Case {
+    int error;
+    int code;
+  };
+  const Case cases[] = {
+      {ENOENT, kCodeFileNotFound},     {ENOTDIR, kCodePathNotFound},
+      {ENAMETOOLONG, kCodeBadFileName}, {EINVAL, kCodeBadFileName},
+      {EISDIR, kCodePathFileAccess},    {EACCES, kCodePermissionDenied},
+      {EPERM, kCodePermissionDenied},   {EROFS, kCodePermissionDenied},
+      {ENOSPC, kCodeDiskFull},          {EDQUOT, kCodeDiskFull},
+      {EIO, kCodeDeviceIo},             {EMFILE, kCodeTooManyFiles},
+      {ENFILE, kCodeTooManyFiles},      {ENOMEM, kCodeOutOfMemory},
+      {ENOMEDIUM, kCodeDiskNotReady},   {EBADF, kCodeDeviceIo},
+  };
+  for (const Case& c : cases) EXPECT_EQ(failureCodeForErrno(c.error), c.code) << c.error;
+}
+
+TEST_F(FilesTest, RemoveFileIfExists) {
+  put("TALMOR.ANS", "x");
+  removeFileIfExists(dir + "/talmor.ans");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/TALMOR.ANS"));
+  removeFileIfExists(dir + "/nodir/none");  // nothing there: no failure
+}
+
+}  // namespace
+}  // namespace talmor
