@@ -127,15 +127,20 @@ TEST_F(ErrorReportTest, NamedCasesShowTheirScreenAndWriteNoReportFile) {
   }
 }
 
-TEST_F(ErrorReportTest, MissingLogThroughTheWholeRun) {
-  // The harness writes FD.LOG; the run is told to read another.
-  EXPECT_EQ(h.execute("", "/LOG=NONE.LOG"), kStatusFailed);
-  const Lines lines = messages();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "Oh No! The File or path was not found!");
-  EXPECT_EQ(h.rowText(1, 1, 38), "Oh No! The File or path was not found!");
-  EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
-  EXPECT_FALSE(h.fileExists("TALMOR.LOG"));
+TEST(ErrorReportRuns, MissingLogOrOutputDirectoryThroughTheWholeRun) {
+  // The harness writes FD.LOG; these runs are told to read or write where
+  // nothing is.
+  for (const char* tail : {"/LOG=NONE.LOG", "/OUT=NODIR\\TALMOR.LOG"}) {
+    SCOPED_TRACE(tail);
+    RunHarness h;
+    EXPECT_EQ(h.execute("", tail), kStatusFailed);
+    ASSERT_FALSE(h.console.messages.empty());
+    EXPECT_EQ(h.console.messages[0].second, "Oh No! The File or path was not found!");
+    EXPECT_EQ(h.rowText(1, 1, 38), "Oh No! The File or path was not found!");
+    EXPECT_EQ(h.rowText(7, 1, 16 + static_cast<int>(std::strlen(tail))),
+              std::string("      Switches: ") + tail);
+    EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
+  }
 }
 
 TEST_F(ErrorReportTest, UnexpectedFailureReplacesTheReportFile) {
