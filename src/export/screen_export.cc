@@ -1,5 +1,181 @@
-// Placeholder until this module is built.
 #include "export/screen_export.h"
+
+#include "platform/files.h"
+#include "screen/text_screen.h"
+
 namespace talmor {
-void ScreenExport::exportScreens(TextScreen&, TextOutput&, std::string_view, std::string_view, OpenFiles&) {}
+namespace {
+
+constexpr char kEscape = '\x1B';
+constexpr std::uint8_t kDash = 196;          // ─
+constexpr std::uint8_t kDividerLeft = 198;   // ╞
+constexpr std::uint8_t kDividerRight = 181;  // ╡
+constexpr std::uint8_t kCornerLeft = 213;    // ╒
+constexpr std::uint8_t kCornerRight = 184;   // ╕
+constexpr int kFirstPanelRow = 6;
+constexpr int kLastPanelRow = 22;
+constexpr int kDateRow = 23;
+
+// The character of a cell as exported: the divider of row 6 becomes the top
+// of the frame, so its two ends are corners.
+std::uint8_t exportedChar(TextScreen& screen, int row, int column) {
+  if (row == kFirstPanelRow && column == 2) return kCornerLeft;
+  if (row == kFirstPanelRow && column == 79) return kCornerRight;
+  return screen.charAt(row, column);
 }
+
+// Columns 2-79 of a row, each character passed through `map`.
+template <typename Map>
+void writeRow(TextScreen& screen, TextOutput& file, int row, Map map) {
+  char line[78];
+  for (int column = 2; column <= 79; ++column) {
+    line[column - 2] = static_cast<char>(map(exportedChar(screen, row, column)));
+  }
+  file.writeLine(std::string_view(line, sizeof line));
+}
+
+std::uint8_t unchanged(std::uint8_t c) { return c; }
+
+// Appends the cells of columns 1-80 of a row, with a sequence before each
+// cell whose attribute differs from the one remembered (-1: none).
+void appendAnsiRow(TextScreen& screen, int row, int& remembered,
+                   std::string& text) {
+  for (int column = 1; column <= 80; ++column) {
+    const std::uint8_t attribute = screen.attrAt(row, column);
+    if (attribute != remembered) {
+      text += ScreenExport::ansiSequence(attribute);
+      remembered = attribute;
+    }
+    text.push_back(static_cast<char>(exportedChar(screen, row, column)));
+  }
+}
+
+std::string shadeLine() {
+  return std::string(1, kEscape) + "[0;37;40m" + std::string(80, '\xB1');
+}
+
+}  // namespace
+
+void ScreenExport::exportScreens(TextScreen& screen, TextOutput& report,
+                                 std::string_view bbsDirectory,
+                                 std::string_view nodeText,
+                                 OpenFiles& openFiles) {
+  writeBoxedText(screen, report, false);
+  if (bbsDirectory.empty()) return;
+  const std::string stem =
+      std::string(bbsDirectory) + "TALMOR" + std::string(nodeText);
+
+  TextOutput boxed;
+  boxed.create(stem + ".ASC", openFiles);
+  writeBoxedText(screen, boxed, true);
+  boxed.close();
+
+  // Deleted first, so that no byte of an older, longer file is left.
+  removeFileIfExists(stem + ".ANS");
+  TextOutput ansi;
+  ansi.create(stem + ".ANS", openFiles);
+  writeAnsi(screen, ansi);
+  ansi.close();
+
+  TextOutput plain;
+  plain.create(stem + ".ASL", openFiles);
+  writePlainText(screen, plain);
+  plain.close();
+}
+
+void ScreenExport::writeBoxedText(TextScreen& screen, TextOutput& file,
+                                  bool bbsStyle) {
+  if (bbsStyle) {
+    const std::string rule(76, static_cast<char>(kDash));
+    file.writeLine("\xDA" + rule + "\xBF");
+    std::string title = "\xB3";
+    for (int column = 3; column <= 78; ++column) {
+      title.push_back(static_cast<char>(toPlainAscii(screen.charAt(1, column))));
+    }
+    title += "\xB3";
+    file.writeLine(title);
+    file.writeLine("\xC0" + rule + "\xD9");
+  }
+  writeRow(screen, file, kDateRow, [bbsStyle](std::uint8_t c) {
+    return bbsStyle && c == kDash ? std::uint8_t{' '} : c;
+  });
+  file.endLine();
+  for (int row = kFirstPanelRow; row <= kLastPanelRow; ++row) {
+    writeRow(screen, file, row, unchanged);
+  }
+}
+
+void ScreenExport::writePlainText(TextScreen& screen, TextOutput& file) {
+  const std::string rule(78, '-');
+  file.writeLine(rule);
+  writeRow(screen, file, 1, toPlainAscii);
+  file.writeLine(rule);
+  writeRow(screen, file, kDateRow, [](std::uint8_t c) {
+    const std::uint8_t plain = toPlainAscii(c);
+    return plain == '-' ? std::uint8_t{' '} : plain;
+  });
+  file.endLine();
+  for (int row = kFirstPanelRow; row <= kLastPanelRow; ++row) {
+    writeRow(screen, file, row, toPlainAscii);
+  }
+}
+
+void ScreenExport::writeAnsi(TextScreen& screen, TextOutput& file) {
+  std::string text(1, kEscape);
+  text += "[2J";
+  int remembered = -1;
+  appendAnsiRow(screen, 1, remembered, text);
+  text += shadeLine();
+  remembered = -1;
+  for (int row = kFirstPanelRow; row <= kLastPanelRow; ++row) {
+    appendAnsiRow(screen, row, remembered, text);
+  }
+  text += shadeLine();
+  remembered = -1;
+  appendAnsiRow(screen, kDateRow, remembered, text);
+  text.push_back(kEscape);
+  text += "[0;37;40m";
+  file.write(text);
+}
+
+std::string ScreenExport::ansiSequence(std::uint8_t attribute) {
+  static constexpr std::string_view kForeground = "3034323631353337";
+  static constexpr std::string_view kBackground = "4044424641454347";
+  const std::size_t foreground = attribute & 7u;
+  const std::size_t background = (attribute & 112u) / 16;
+  std::string sequence(1, kEscape);
+  sequence += '[';
+  sequence += (attribute & 8u) != 0 ? "1;" : "0;";
+  if ((attribute & 128u) != 0) sequence += "5;";
+  sequence += kForeground.substr(2 * foreground, 2);
+  sequence += ';';
+  sequence += kBackground.substr(2 * background, 2);
+  sequence += 'm';
+  return sequence;
+}
+
+std::uint8_t ScreenExport::toPlainAscii(std::uint8_t character) {
+  switch (character) {
+    case 176:
+    case 177:
+    case 178:
+    case 219:
+      return ' ';
+    case 179:
+    case 186:
+      return '|';
+    case 196:
+    case 205:
+      return '-';
+    case 254:
+      return '*';
+    case 224:
+      return 'a';
+    case 225:
+      return 'b';
+    default:
+      return character >= 180 && character <= 218 ? std::uint8_t{'+'} : character;
+  }
+}
+
+}  // namespace talmor
