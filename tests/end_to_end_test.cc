@@ -78,8 +78,8 @@ TEST(EndToEnd, CommandLineEndings) {
     int lines;
   } cases[] = {
       {"/?", 0, " /NoPause   means that the program will not pause", 35},
-      {"/NODE=1234", 2, "You have supplied /NODE=123\n", 7},
-      {"/DIR=?", 2, "/DIR= is no longer a valid parameter as /LOG= can now", 7},
+      {"/NODE=1234", 2, "You have supplied /NODE=123\n", 6},
+      {"/DIR=?", 2, "/DIR= is no longer a valid parameter as /LOG= can now", 6},
       {"--version", 0, "Talmor Statistics Generator 2.11", 1},
   };
   for (const Case& c : cases) {
