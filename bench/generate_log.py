@@ -102,7 +102,17 @@ def file_name(rng, incoming):
     return rng.choice(OTHER_FILES)
 
 
-def transfers(log, rng, outgoing):
+def top_rate(speed_word):
+    """Characters per second a connection of that speed can carry."""
+    digits = ""
+    for c in speed_word:
+        if not c.isdigit():
+            break
+        digits += c
+    return max(int(digits or "2400") // 10, 30)
+
+
+def transfers(log, rng, outgoing, line_speed):
     for _ in range(rng.randint(0, 6)):
         log.tick(1, 40)
         word = "Sent" if rng.random() < 0.5 else "Rcvd"
@@ -111,7 +121,8 @@ def transfers(log, rng, outgoing):
         if rng.random() < 0.03:
             log.line("*", f"{word} {name}, {size}, (incomplete)")
         else:
-            rate = rng.randint(180, 3400) if rng.random() > 0.02 else 0
+            top = top_rate(line_speed)
+            rate = rng.randint(top // 2, top * 97 // 100) if rng.random() > 0.02 else 0
             log.line("*", f"{word} {name}, {size}, {rate} cps")
     if not outgoing and rng.random() < 0.05:
         log.line("%", f"FREQ: {rng.choice(['FILES', 'NODELIST', 'ALLFILES'])}")
@@ -148,7 +159,8 @@ def incoming(log, rng):
     if roll < 0.06:
         log.line("=", "NO CARRIER")
         return
-    log.line("+", f"CONNECT {speed(rng)}")
+    line_speed = speed(rng)
+    log.line("+", f"CONNECT {line_speed}")
     log.tick(1, 5)
     if roll < 0.09:
         log.line("+", "Rejecting call, unlisted system")
@@ -164,7 +176,7 @@ def incoming(log, rng):
     if rng.random() < 0.03:
         log.line("?", "Session handshake failure")
         return
-    transfers(log, rng, False)
+    transfers(log, rng, False, line_speed)
     log.tick(2, 30)
     online(log, rng, "From", node, start)
     if rng.random() < 0.3:
@@ -190,10 +202,11 @@ def outgoing(log, rng):
     if roll < 0.15:
         log.line("+", "Modem reset")
         return
-    log.line("+", f"CONNECT {speed(rng)}")
+    line_speed = speed(rng)
+    log.line("+", f"CONNECT {line_speed}")
     log.tick(1, 5)
     identification(log, rng, system, node, "Connected to ")
-    transfers(log, rng, True)
+    transfers(log, rng, True, line_speed)
     log.tick(2, 30)
     online(log, rng, "To", node, start)
 
