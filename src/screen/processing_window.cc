@@ -9,7 +9,6 @@ namespace talmor {
 namespace {
 
 constexpr std::uint8_t kShade = 177;
-constexpr std::uint8_t kSquare = 254;
 constexpr std::uint8_t kTopLeft = 213;     // ╒
 constexpr std::uint8_t kDouble = 205;      // ═
 constexpr std::uint8_t kTopRight = 184;    // ╕
