@@ -3,7 +3,9 @@
 // The input's first line (at most 120 bytes) is the command tail, the rest
 // is the log. Everything runs inside one temporary mailer directory, which
 // is also the working directory. A "\" or a "/" that does not begin a token
-// becomes "_", so that no option can name a file outside that directory.
+// becomes "_", so that no option can name a file outside that directory;
+// its subdirectory BBS takes the screen files of "/BBS=BBS".
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,6 +25,7 @@ const std::string& mailerDirectory() {
     char pattern[] = "/tmp/talmor-fuzz-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) std::abort();
     if (::chdir(pattern) != 0) std::abort();
+    if (::mkdir("BBS", 0755) != 0) std::abort();
     return std::string(pattern);
   }();
   return directory;
