@@ -8,8 +8,6 @@ namespace {
 
 constexpr char kEscape = '\x1B';
 constexpr std::uint8_t kDash = 196;          // ─
-constexpr std::uint8_t kDividerLeft = 198;   // ╞
-constexpr std::uint8_t kDividerRight = 181;  // ╡
 constexpr std::uint8_t kCornerLeft = 213;    // ╒
 constexpr std::uint8_t kCornerRight = 184;   // ╕
 constexpr int kFirstPanelRow = 6;
