@@ -67,7 +67,7 @@ TEST(FileTransfer, EveryFileCountsInOneKind) {
     const float counts[] = {c.bundles, c.packets, c.tics, c.other};
     const int columns[] = {49, 57, 65, 75};
     for (int k = 0; k < 4; ++k) {
-      EXPECT_EQ(h.rowText(row, columns[k], columns[k] + 2), counts[k] ? "  1" : "   ")
+      EXPECT_EQ(h.rowText(row, columns[k], columns[k] + 2), counts[k] != 0 ? "  1" : "   ")
           << c.line << " column " << columns[k];
     }
   }
