@@ -82,7 +82,7 @@ void startUp(Run& run) {
 
 void mainLoop(Run& run) {
   for (;;) {
-    if (run.reader.atEnd()) return;
+    if (run.reader.atEnd(run.screen)) return;
     run.call.clear();
     if (!run.linePending) run.reader.next(run);
     run.linePending = false;

@@ -27,13 +27,26 @@ void LogReader::paint(TextScreen& screen) {
   screen.lineEnd();
 }
 
+void LogReader::showAborted(TextScreen& screen) {
+  screen.locate(24, 72);
+  screen.setColour(14, 0);
+  screen.write(" ABORTED!");
+}
+
+bool LogReader::atEnd(TextScreen& screen) {
+  try {
+    return file_.atEnd();
+  } catch (const Aborted&) {  // a signal while waiting for the log
+    showAborted(screen);
+    throw;
+  }
+}
+
 void LogReader::next(Run& run) {
   TextScreen& screen = run.screen;
   for (;;) {
     if (run.console.pollKey() == kEscape) {
-      screen.locate(24, 72);
-      screen.setColour(14, 0);
-      screen.write(" ABORTED!");
+      showAborted(screen);
       throw Aborted{};
     }
     if (counter_ == std::numeric_limits<std::int32_t>::max()) {
@@ -43,8 +56,13 @@ void LogReader::next(Run& run) {
     counterDirty_ = true;
     screen.markDeferred();
     line_.clearWords();
-    if (file_.atEnd()) throw EndOfLog{};
-    file_.readLine(line_.buffer());
+    if (atEnd(screen)) throw EndOfLog{};
+    try {
+      file_.readLine(line_.buffer());
+    } catch (const Aborted&) {
+      showAborted(screen);
+      throw;
+    }
     run.window.show(screen, line_.text());
     line_.split();
     run.defaultColour();

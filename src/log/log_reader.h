@@ -29,13 +29,17 @@ class LogReader : public DeferredPainter {
 
   LineWords& line() { return line_; }
   std::int32_t lineCounter() const { return counter_; }
-  bool atEnd() { return file_.atEnd(); }
+  // Whether the log is exhausted. Waits for a log that is a FIFO or pipe;
+  // a signal during that wait shows " ABORTED!" and throws Aborted.
+  bool atEnd(TextScreen& screen);
   void close() { file_.close(); }
 
   // Puts the line counter into row 23, columns 61-67, in 14 on 0.
   void paint(TextScreen& screen) override;
 
  private:
+  static void showAborted(TextScreen& screen);
+
   InputFile file_;
   LineWords line_;
   std::int32_t counter_ = 0;

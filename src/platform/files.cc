@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "failure/run_end.h"
+#include "platform/signals.h"
 
 namespace talmor {
 namespace {
@@ -153,7 +155,9 @@ void InputFile::open(std::string_view dosPath, OpenFiles& openFiles) {
   close();
   const std::string host = hostPath(dosPath);
   if (host.empty()) throw Failure{kCodeBadFileName};
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO is waited for in fill(), where a signal ends the
+  // wait; for a regular file the flag changes nothing.
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw Failure{openFailureCode(host, errno)};
   struct stat info;
   if (::fstat(fd, &info) != 0) {
@@ -167,6 +171,7 @@ void InputFile::open(std::string_view dosPath, OpenFiles& openFiles) {
   }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fd_ = fd;
+  regular_ = S_ISREG(info.st_mode);
   device_ = info.st_dev;
   inode_ = info.st_ino;
   openFiles_ = &openFiles;
@@ -187,6 +192,19 @@ void InputFile::close() {
   begin_ = end_ = 0;
 }
 
+// Waits until a read of a FIFO, pipe or device would not block. The
+// signals that end a run are let in only during the wait itself, so one
+// that comes just before it is not missed.
+void InputFile::waitForInput() {
+  BlockedSignals blocked;
+  for (;;) {
+    if (stopRequested()) throw Aborted{};
+    pollfd ready{fd_, POLLIN, 0};
+    const int n = ::ppoll(&ready, 1, nullptr, blocked.waitMask());
+    if (n > 0 || (n < 0 && errno != EINTR)) return;
+  }
+}
+
 // Refills the buffer. A Ctrl-Z that ends a chunk is held back until the next
 // read shows whether it is the last byte of the file (then it is dropped).
 bool InputFile::fill() {
@@ -198,10 +216,13 @@ bool InputFile::fill() {
       start = 1;
     }
     ssize_t n;
-    do {
+    for (;;) {
+      if (!regular_) waitForInput();
       n = ::read(fd_, buffer_.data() + start, buffer_.size() - start);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) throw Failure{failureCodeForErrno(errno)};
+      if (n >= 0) break;
+      if (errno != EINTR && errno != EAGAIN) throw Failure{failureCodeForErrno(errno)};
+      if (stopRequested()) throw Aborted{};
+    }
     heldCtrlZ_ = false;
     begin_ = 0;
     end_ = 0;
@@ -270,7 +291,12 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles) {
     }
     if (S_ISDIR(info.st_mode)) fail(EISDIR);
   }
-  const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd;
+  do {
+    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Opening a FIFO waits for its reader; a signal ends the wait.
+    if (fd < 0 && errno == EINTR && stopRequested()) throw Aborted{};
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     lastError_ = errno;
     throw Failure{openFailureCode(host, lastError_)};
@@ -300,7 +326,14 @@ void TextOutput::flush() {
   while (done < buffer_.size()) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        // A write to a pipe that is full waits; a signal ends the wait.
+        if (stopRequested()) {
+          buffer_.clear();
+          throw Aborted{};
+        }
+        continue;
+      }
       const int error = errno;
       buffer_.clear();
       fail(error);
@@ -329,7 +362,7 @@ void TextOutput::closeQuietly() {
   if (fd_ < 0) return;
   try {
     flush();
-  } catch (const Failure&) {
+  } catch (...) {  // a Failure, or Aborted by a signal during the write
   }
   ::close(fd_);
   fd_ = -1;

@@ -54,14 +54,18 @@ class InputFile {
   void open(std::string_view dosPath, OpenFiles& openFiles);
   bool isOpen() const { return fd_ >= 0; }
   // True when no further line can be read. Throws Failure on a read error.
+  // Waits for input on a FIFO or pipe; a signal that ends the run (see
+  // platform/signals.h) ends the wait with Aborted.
   bool atEnd();
   // The next line, without its line end, into `line` (its capacity is
   // reused, so steady reading allocates nothing). Call only when !atEnd().
+  // Throws as atEnd() does.
   void readLine(std::string& line);
   void close();
 
  private:
   bool fill();
+  void waitForInput();
 
   int fd_ = -1;
   dev_t device_ = 0;
@@ -72,6 +76,7 @@ class InputFile {
   std::size_t end_ = 0;
   bool eof_ = false;
   bool heldCtrlZ_ = false;
+  bool regular_ = true;
 };
 
 // A text or raw output file, written through a buffer. Text files get
@@ -84,7 +89,9 @@ class TextOutput {
   ~TextOutput();
 
   // Creates or replaces the file. Throws Failure (55 when it is a file the
-  // program has open, 76 for a missing directory, 70, 61, ...).
+  // program has open, 76 for a missing directory, 70, 61, ...). Opening a
+  // FIFO, and writing to a full pipe, wait; a signal that ends the run ends
+  // the wait with Aborted.
   void create(std::string_view dosPath, OpenFiles& openFiles);
   bool isOpen() const { return fd_ >= 0; }
   void write(std::string_view bytes);

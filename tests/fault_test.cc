@@ -1,0 +1,208 @@
+// Faults of the system around a run: a full disk, screen directories that
+// are missing or not writable, an error report that cannot be written,
+// signals while the log is read, and a log that grows while it is read.
+// The signal tests run the binary on a FIFO, so the test decides what the
+// program has read when the signal comes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "failure/run_end.h"
+#include "support/run_harness.h"
+
+namespace talmor {
+namespace {
+
+const std::string kDay = "----------  Mon 01 Jan 96, FD 2.20.mL\r\n";
+
+// Starts the binary in batch mode in h's directory (FD set to it), with
+// the arguments; standard output and error go to files there.
+pid_t startTalmor(RunHarness& h, const std::vector<std::string>& arguments) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (::chdir(h.directory.c_str()) != 0) ::_exit(126);
+  const int in = ::open("/dev/null", O_RDONLY);
+  const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || err < 0) ::_exit(126);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  ::setenv("FD", h.directory.c_str(), 1);
+  std::vector<char*> argv{const_cast<char*>(TALMOR_BINARY)};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(TALMOR_BINARY, argv.data());
+  ::_exit(127);
+}
+
+// A program that hangs fails the test instead of stopping the suite: the
+// waits below give up after this many looks, a millisecond apart.
+constexpr int kHangLimit = 60000;
+
+// The exit status, or -signal when a signal ended the process; a process
+// that does not end is killed and gives -SIGKILL.
+int waitTalmor(pid_t pid) {
+  int raw = 0;
+  for (int look = 0; ::waitpid(pid, &raw, WNOHANG) != pid; ++look) {
+    if (look == kHangLimit) ::kill(pid, SIGKILL);
+    ::usleep(1000);
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+}
+
+int runTalmor(RunHarness& h, const std::vector<std::string>& arguments) {
+  return waitTalmor(startTalmor(h, arguments));
+}
+
+// Whether the process has ended (and waits to be collected).
+bool ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string field;
+  for (int i = 0; i < 3 && in >> field;) ++i;
+  return !in || field == "Z";
+}
+
+// Waits until the program has taken every byte written to the FIFO (when
+// one is given) and sleeps in its wait for more of the log. False when the
+// program ended instead.
+bool waitUntilWaitingForLog(pid_t pid, int fifo = -1) {
+  for (int look = 0; look < kHangLimit; ++look) {
+    if (ended(pid)) return false;
+    int unread = 0;
+    if (fifo >= 0) ::ioctl(fifo, FIONREAD, &unread);
+    std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+    std::string sleepingIn;
+    in >> sleepingIn;
+    if (unread == 0 && sleepingIn.find("poll") != std::string::npos) return true;
+    ::usleep(1000);
+  }
+  ::kill(pid, SIGKILL);
+  return false;
+}
+
+TEST(Faults, ReportOnAFullDisk) {
+  RunHarness h;
+  h.writeFile("FD.LOG", kDay);
+  EXPECT_EQ(runTalmor(h, {"/OUT=/dev/full"}), kStatusFailed);
+  const std::string needle = "Error Code: 61 occured";
+  EXPECT_NE(h.readFile("stderr.txt").find(needle), std::string::npos);
+  EXPECT_NE(h.readFile("TALMOR.ERR").find(needle), std::string::npos);
+}
+
+TEST(Faults, ScreenDirectoryMissing) {
+  RunHarness h;
+  h.writeFile("FD.LOG", kDay);
+  EXPECT_EQ(runTalmor(h, {"/BBS=NOSUCH"}), kStatusFailed);
+  EXPECT_EQ(h.readFile("stderr.txt").substr(0, 38),
+            "Oh No! The File or path was not found!");
+  EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
+  // The report keeps its screen copy, written before the screen files.
+  EXPECT_NE(h.readFile("TALMOR.LOG").find("\xD5\xCD\xCD"), std::string::npos);
+}
+
+TEST(Faults, ScreenDirectoryNotWritable) {
+  RunHarness h;
+  ::mkdir(h.path("LOCKED").c_str(), 0555);
+  // /sys refuses new files even to root; a directory without write
+  // permission refuses them to everybody else.
+  for (const std::string& directory : {h.path("LOCKED"), std::string("/sys")}) {
+    if (directory != "/sys" && ::access(directory.c_str(), W_OK) == 0) {
+      std::cout << "skipped " << directory << ": writable to this user (root)\n";
+      continue;
+    }
+    RunHarness target;
+    target.writeFile("FD.LOG", kDay);
+    EXPECT_EQ(runTalmor(target, {"/BBS=" + directory}), kStatusFailed) << directory;
+    EXPECT_NE(target.readFile("TALMOR.ERR").find("Error Code: 70 occured"),
+              std::string::npos)
+        << directory;
+  }
+}
+
+TEST(Faults, ErrorReportThatCannotBeWritten) {
+  RunHarness h;
+  ::mkdir(h.path("TALMOR.ERR").c_str(), 0755);
+  // A cost beyond the single range is an overflow.
+  h.writeFile("FD.LOG", kDay + "+ 18:00:00  RING\r\n+ 18:00:04  CONNECT 2400\r\n"
+                               "+ 18:00:06  Some BBS, 2:123/456\r\n"
+                               "+ 18:01:00  From 2:123/456, 0:54, " +
+                               std::string(40, '9') + "\r\n");
+  EXPECT_EQ(runTalmor(h, {}), kStatusFailed);
+  const std::string err = h.readFile("stderr.txt");
+  EXPECT_NE(err.find("Error Code: 6 occured"), std::string::npos) << err;
+  const std::string notice =
+      "Talmor: cannot write " + h.directory + "/TALMOR.ERR: Is a directory\n";
+  ASSERT_GE(err.size(), notice.size());
+  EXPECT_EQ(err.substr(err.size() - notice.size()), notice);
+}
+
+// A signal while the program waits for more of a log that is a FIFO, before
+// any writer came and after some lines: the run ends as Esc would end it.
+TEST(Faults, SignalWhileWaitingForTheLog) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const bool linesFirst : {false, true}) {
+      SCOPED_TRACE(std::to_string(signal) + (linesFirst ? " after lines" : ""));
+      RunHarness h;
+      ASSERT_EQ(::mkfifo(h.path("FD.LOG").c_str(), 0600), 0);
+      const pid_t pid = startTalmor(h, {});
+      int fifo = -1;
+      if (linesFirst) {
+        fifo = ::open(h.path("FD.LOG").c_str(), O_WRONLY);
+        const std::string lines = kDay + "! 12:00:00  first error\r\n";
+        ASSERT_EQ(::write(fifo, lines.data(), lines.size()),
+                  static_cast<ssize_t>(lines.size()));
+        ASSERT_TRUE(waitUntilWaitingForLog(pid, fifo));
+      } else {
+        ASSERT_TRUE(waitUntilWaitingForLog(pid));
+      }
+      ::kill(pid, signal);
+      EXPECT_EQ(waitTalmor(pid), kStatusAborted);
+      if (fifo >= 0) ::close(fifo);
+
+      const std::string report = h.readFile("TALMOR.LOG");
+      EXPECT_NE(report.find(" Produced on: "), std::string::npos);
+      EXPECT_EQ(report.find("ERROR: first error\r\n") != std::string::npos,
+                linesFirst);
+      EXPECT_EQ(report.find("\xD5\xCD\xCD"), std::string::npos);  // no copy
+      EXPECT_EQ(h.readFile("stderr.txt"), "");
+      EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
+    }
+  }
+}
+
+// Lines the mailer appends before the reader reaches the end are read; the
+// run ends at the end it finds.
+TEST(Faults, LogGrowingWhileRead) {
+  RunHarness h;
+  h.openLog("+ 12:00:00  one\r\n");
+  h.next();
+  {
+    std::ofstream log(h.path("FD.LOG"), std::ios::binary | std::ios::app);
+    log << "+ 12:00:01  two\r\n+ 12:00:02  thr";
+  }
+  h.next();
+  EXPECT_EQ(h.run.line().text(), "+ 12:00:01  two");
+  h.next();
+  EXPECT_EQ(h.run.line().text(), "+ 12:00:02  thr");
+  EXPECT_THROW(h.next(), EndOfLog);
+  {
+    std::ofstream log(h.path("FD.LOG"), std::ios::binary | std::ios::app);
+    log << "ee\r\n";
+  }
+  EXPECT_TRUE(h.run.reader.atEnd(h.screen));
+}
+
+}  // namespace
+}  // namespace talmor
