@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "failure/run_end.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "screen/text_screen.h"
 
 namespace talmor {
@@ -65,7 +66,8 @@ void say(std::string_view line, MessageStream stream, TextScreen& screen,
   for (std::string_view line : kHelpFirstPage) {
     say(line, MessageStream::Out, screen, console);
   }
-  console.waitKey();
+  // Any key turns the page; a stop signal during the wait ends the run.
+  if (console.waitKey() == kEscape && stopRequested()) throw Aborted{};
   for (std::string_view line : kHelpSecondPage) {
     say(line, MessageStream::Out, screen, console);
   }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
 #include "failure/run_end.h"
 #include "platform/scripted_console.h"
+#include "platform/signals.h"
 #include "screen/text_screen.h"
 
 namespace talmor {
@@ -222,6 +225,28 @@ TEST(CommandLine, RejectionsBeepAfterTheTitle) {
     EXPECT_TRUE(console.waitsAfter.empty());
     EXPECT_EQ(screen.row(), 7);
   }
+}
+
+// In a child process, so that the signal's note does not outlive the test.
+TEST(CommandLine, StopSignalAtTheHelpWaitAborts) {
+  EXPECT_EXIT(
+      {
+        installSignalHandlers();
+        std::raise(SIGTERM);
+        TextScreen screen;
+        BatchConsole console(stdout, stderr);
+        Options options;
+        int status = 9;
+        try {
+          CommandLine::read("/?", options, screen, console);
+        } catch (const Aborted&) {
+          status = 3;
+        } catch (const ProgramEnd& end) {
+          status = end.status;
+        }
+        std::exit(status);
+      },
+      testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
