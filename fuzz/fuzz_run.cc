@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -20,10 +21,22 @@
 
 namespace {
 
+std::string& directoryName() {
+  static std::string name;
+  return name;
+}
+
+void removeDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(directoryName(), ignored);
+}
+
 const std::string& mailerDirectory() {
   static const std::string directory = [] {
     char pattern[] = "/tmp/talmor-fuzz-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) std::abort();
+    directoryName() = pattern;
+    std::atexit(removeDirectory);
     if (::chdir(pattern) != 0) std::abort();
     if (::mkdir("BBS", 0755) != 0) std::abort();
     return std::string(pattern);
