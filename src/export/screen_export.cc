@@ -69,7 +69,7 @@ void ScreenExport::exportScreens(TextScreen& screen, TextOutput& report,
   boxed.close();
 
   // Deleted first, so that no byte of an older, longer file is left.
-  removeFileIfExists(stem + ".ANS");
+  removeFileIfExists(stem + ".ANS", openFiles);
   TextOutput ansi;
   ansi.create(stem + ".ANS", openFiles);
   writeAnsi(screen, ansi);

@@ -371,9 +371,14 @@ void TextOutput::closeQuietly() {
   buffer_.clear();
 }
 
-void removeFileIfExists(std::string_view dosPath) {
+void removeFileIfExists(std::string_view dosPath, const OpenFiles& openFiles) {
   const std::string host = hostPath(dosPath);
-  if (!host.empty()) ::unlink(host.c_str());
+  if (host.empty()) return;
+  struct stat info;
+  if (::stat(host.c_str(), &info) == 0 && openFiles.contains(info.st_dev, info.st_ino)) {
+    return;
+  }
+  ::unlink(host.c_str());
 }
 
 }  // namespace talmor

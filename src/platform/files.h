@@ -120,7 +120,9 @@ class TextOutput {
   std::string buffer_;
 };
 
-// Deletes the file if it exists; any failure is ignored.
-void removeFileIfExists(std::string_view dosPath);
+// Deletes the file if it exists; any failure is ignored. A file that the
+// program has open (the log, the report) is left alone, so that creating
+// it next fails with code 55 instead of losing it.
+void removeFileIfExists(std::string_view dosPath, const OpenFiles& openFiles);
 
 }  // namespace talmor

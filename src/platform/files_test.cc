@@ -242,10 +242,20 @@ TEST(FailureCodes, ForHostErrors) {
 }
 
 TEST_F(FilesTest, RemoveFileIfExists) {
+  OpenFiles files;
   put("TALMOR.ANS", "x");
-  removeFileIfExists(dir + "/talmor.ans");
+  removeFileIfExists(dir + "/talmor.ans", files);
   EXPECT_FALSE(std::filesystem::exists(dir + "/TALMOR.ANS"));
-  removeFileIfExists(dir + "/nodir/none");  // nothing there: no failure
+  removeFileIfExists(dir + "/nodir/none", files);  // nothing there: no failure
+}
+
+TEST_F(FilesTest, RemoveLeavesAFileThatIsOpen) {
+  OpenFiles files;
+  put("TALMOR.ANS", "log");
+  InputFile log;
+  log.open(dir + "/TALMOR.ANS", files);
+  removeFileIfExists(dir + "/TALMOR.ANS", files);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/TALMOR.ANS"));
 }
 
 }  // namespace
