@@ -7,6 +7,12 @@
 #include "platform/console.h"
 #include "platform/host.h"
 
+// For the sanitizer build: ncurses keeps its index of colour pairs (a
+// tsearch tree) until the process ends, which the leak checker would report
+// on every interactive run and then end it with a failing status. The
+// program itself uses no tsearch.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tsearch\n"; }
+
 int main(int argc, char** argv) {
   talmor::TextScreen screen;
   auto console = talmor::openConsole(screen);

@@ -1,0 +1,164 @@
+// The interactive program on a pseudo-terminal of 80x25: what reaches the
+// terminal, and the terminal's modes after the run.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "failure/run_end.h"
+#include "platform/cp437.h"
+#include "support/run_harness.h"
+
+namespace talmor {
+namespace {
+
+// A program that hangs fails the test instead of stopping the suite.
+constexpr int kHangLimit = 60000;  // looks, about a millisecond apart
+
+struct Terminal {
+  pid_t pid = -1;
+  int master = -1;
+  std::string output;  // every byte the program sent to the terminal
+};
+
+Terminal startOnTerminal(RunHarness& h, const std::vector<std::string>& arguments) {
+  Terminal t;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  t.pid = ::forkpty(&t.master, nullptr, nullptr, &size);
+  if (t.pid != 0) {
+    ::fcntl(t.master, F_SETFL, O_NONBLOCK);
+    return t;
+  }
+  if (::chdir(h.directory.c_str()) != 0) ::_exit(126);
+  ::setenv("FD", h.directory.c_str(), 1);
+  ::setenv("TERM", "xterm", 1);
+  std::vector<char*> argv{const_cast<char*>(TALMOR_BINARY)};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(TALMOR_BINARY, argv.data());
+  ::_exit(127);
+}
+
+// Takes what the program wrote so far; false once the terminal is closed.
+bool drain(Terminal& t) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(t.master, buffer, sizeof buffer);
+    if (n > 0) {
+      t.output.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    return n < 0 && errno == EAGAIN;
+  }
+}
+
+// Reads until the program ends; its exit status (-1 if it had to be killed).
+int finish(Terminal& t) {
+  int raw = 0;
+  for (int look = 0; ::waitpid(t.pid, &raw, WNOHANG) != t.pid; ++look) {
+    drain(t);
+    if (look == kHangLimit) ::kill(t.pid, SIGKILL);
+    pollfd ready{t.master, POLLIN, 0};
+    ::poll(&ready, 1, 1);
+  }
+  drain(t);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+bool linesAndEchoOn(const Terminal& t) {
+  termios modes{};
+  if (::tcgetattr(t.master, &modes) != 0) return false;
+  return (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
+}
+
+std::string glyphs(const std::string& cp437) {
+  std::string utf8;
+  for (char c : cp437) appendCp437AsUtf8(utf8, static_cast<std::uint8_t>(c));
+  return utf8;
+}
+
+// Control sequences in the log that no terminal output of the program
+// contains: a title, a cursor report the terminal would answer, a reset, a
+// device query, a resize, mouse tracking, colours, the 8-bit CSI, shift out
+// and the bell.
+const std::vector<std::string> kSequences = {
+    "\x1b]2;PWNED\x07", "\x1b[6n",     "\x1b" "c",       "\x1bP+q544e\x1b\\",
+    "\x1b[8;10;20t",   "\x1b[?1000h", "\x1b[31;42m", "\x9b" "31m",
+    "\x0e",            "\x07"};
+
+std::vector<std::string> hostileLines() {
+  const auto& q = kSequences;
+  return {"+ 12:00:00  " + q[0] + q[1] + q[2] + " end",
+          "+ 12:00:01  " + q[3] + q[4] + q[7] + " end",
+          "! 12:00:02  " + q[5] + q[6] + q[8] + q[9] + " end"};
+}
+
+TEST(Terminal, LogControlSequencesAreShownAsGlyphs) {
+  RunHarness h;
+  std::string log = "----------  Mon 01 Jan 96, FD 2.20.mL\r\n";
+  for (const std::string& line : hostileLines()) log += line + "\r\n";
+  h.writeFile("FD.LOG", log);
+  Terminal t = startOnTerminal(h, {"/NP", "/NB"});
+  EXPECT_EQ(finish(t), kStatusCompleted) << t.output;
+  // The last three lines stay in the live window, glyph for glyph.
+  for (const std::string& line : hostileLines()) {
+    EXPECT_NE(t.output.find(glyphs(line)), std::string::npos) << line;
+  }
+  for (const std::string& sequence : kSequences) {
+    EXPECT_EQ(t.output.find(sequence), std::string::npos) << glyphs(sequence);
+  }
+  EXPECT_TRUE(linesAndEchoOn(t));
+  ::close(t.master);
+}
+
+TEST(Terminal, SignalWhileWaitingForTheLogRestoresTheTerminal) {
+  RunHarness h;
+  ASSERT_EQ(::mkfifo(h.path("FD.LOG").c_str(), 0600), 0);
+  Terminal t = startOnTerminal(h, {"/NP", "/NB"});
+  const int fifo = ::open(h.path("FD.LOG").c_str(), O_WRONLY);
+  const std::string lines = "----------  Mon 01 Jan 96, FD 2.20.mL\r\n";
+  ASSERT_EQ(::write(fifo, lines.data(), lines.size()),
+            static_cast<ssize_t>(lines.size()));
+  // Wait until the program has taken the lines and sleeps in its wait.
+  bool waiting = false;
+  for (int look = 0; look < kHangLimit && !waiting; ++look) {
+    drain(t);
+    int unread = 0;
+    ::ioctl(fifo, FIONREAD, &unread);
+    std::ifstream in("/proc/" + std::to_string(t.pid) + "/wchan");
+    std::string sleepingIn;
+    in >> sleepingIn;
+    waiting = unread == 0 && sleepingIn.find("poll") != std::string::npos;
+    if (!waiting) ::usleep(1000);
+  }
+  ASSERT_TRUE(waiting);
+  ::kill(t.pid, SIGTERM);
+  EXPECT_EQ(finish(t), kStatusAborted);
+  ::close(fifo);
+  EXPECT_TRUE(linesAndEchoOn(t));
+  // The last screen is printed on the terminal's normal screen, after the
+  // full-screen display has ended, with " ABORTED!" on its message row.
+  const std::size_t displayEnd = t.output.rfind("\x1b[?1049l");
+  const std::size_t aborted = t.output.rfind(" ABORTED!");
+  ASSERT_NE(displayEnd, std::string::npos);
+  ASSERT_NE(aborted, std::string::npos);
+  EXPECT_GT(aborted, displayEnd);
+  ::close(t.master);
+}
+
+}  // namespace
+}  // namespace talmor
