@@ -30,7 +30,9 @@ void LiveWindow::show(TextScreen& screen, std::string_view line) {
   // Rotate the buffers so that each keeps its capacity.
   std::swap(older_, previous_);
   std::swap(previous_, current_);
-  current_.assign(line);
+  // No more than is shown, and one character to tell a longer line: the
+  // window's memory does not grow with the longest line of the log.
+  current_.assign(line.substr(0, kShownCharacters + 1));
   dirty_ = true;
   screen.markDeferred();
   screen.setColour(2, 0);

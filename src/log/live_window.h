@@ -16,10 +16,12 @@ namespace talmor {
 class LiveWindow : public DeferredPainter {
  public:
   // Takes the line just read (before it is split) and marks the screen's
-  // painters due; the lines move up one row. Leaves colour 2 on 0. Does not
-  // allocate once the buffers have grown to the longest line.
+  // painters due; the lines move up one row. Leaves colour 2 on 0. Keeps
+  // the first 75 characters of each line (74 are shown, a 75th marks a
+  // longer line), so it allocates nothing once its buffers have that size.
   void show(TextScreen& screen, std::string_view line);
-  // The line read one read before the newest (row 4), and two reads before.
+  // The first 75 characters of the line read one read before the newest
+  // (row 4), of the one two reads before, and of the newest.
   const std::string& previous() const { return previous_; }
   const std::string& older() const { return older_; }
   const std::string& current() const { return current_; }

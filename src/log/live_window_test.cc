@@ -119,6 +119,17 @@ TEST(LiveWindow, PaintsOnlyWhatCameSinceTheLastPaint) {
   EXPECT_EQ(w.screen.attribute(), makeAttribute(11, 0));
 }
 
+TEST(LiveWindow, KeepsNoMoreOfALineThanItShows) {
+  Window w;
+  const std::string huge = std::string(74, 'h') + std::string(1 << 20, 'x');
+  for (int i = 0; i < 3; ++i) w.window.show(w.screen, huge);
+  EXPECT_EQ(w.window.previous(), huge.substr(0, 75));
+  EXPECT_LT(w.window.current().capacity() + w.window.previous().capacity() +
+                w.window.older().capacity(),
+            std::size_t{1024});
+  EXPECT_EQ(rowText(w.screen, 5, 4, 77), huge.substr(0, 73) + ">");
+}
+
 TEST(LiveWindow, KeepsItsBuffersOnceGrown) {
   Window w;
   const std::string wide(200, 'w');
