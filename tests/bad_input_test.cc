@@ -49,6 +49,7 @@ struct BadInput {
   std::string reportHas;  // a text the report holds
   std::string reportLacks = "\x01";  // a text it does not hold
   int reads = -1;         // line counter at the end, when it matters
+  int code = kCodeOverflow;  // the failure code of a failed run
 };
 
 void PrintTo(const BadInput& input, std::ostream* out) { *out << input.name; }
@@ -71,6 +72,9 @@ const std::vector<BadInput>& cases() {
        "! 12:00:00    ERROR: bad\0byte\0\r\n"s, "\x01", 1},
       {"OneMegabyteLine", "! 12:00:00  " + kMegabyte, kStatusCompleted,
        "ERROR: " + kMegabyte + "\r\n", "\x01", 1},
+      {"LineBeyondSixteenMegabytes",
+       "+ 12:00:00  first\r\n! 12:00:01  " + std::string((16 << 20) + 1, 'x'),
+       kStatusFailed, "", "ERROR:", 2, kCodeOutOfStringSpace},
       {"TenThousandWords", "! 12:00:00  " + manyWords() + "\r\n",
        kStatusCompleted, "ERROR: " + manyWords() + "\r\n", "\x01", 1},
       {"NoFinalLineEnd", "+ 12:00:00  first\r\n! 12:00:01  last",
@@ -186,7 +190,8 @@ TEST_P(BadInputTest, EndsInOneOfTheProgramsWays) {
     EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
   } else {
     EXPECT_FALSE(endsWithCopy);
-    EXPECT_NE(h.readFile("TALMOR.ERR").find("Error Code: 6 occured"),
+    EXPECT_NE(h.readFile("TALMOR.ERR")
+                  .find("Error Code: " + std::to_string(input.code) + " occured"),
               std::string::npos);
   }
 }

@@ -19,6 +19,9 @@ namespace {
 constexpr std::size_t kReadBufferSize = 1 << 20;
 constexpr std::size_t kWriteBufferSize = 1 << 16;
 constexpr char kCtrlZ = 26;
+// A longer line is no log line but damage (a run of zeros, a binary file
+// without line ends); it ends the run before it takes all memory.
+constexpr std::size_t kMaxLineLength = std::size_t{16} << 20;
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -255,6 +258,7 @@ void InputFile::readLine(std::string& line) {
     const char* cr = static_cast<const char*>(std::memchr(data, '\r', limit));
     const char* stop = cr ? cr : lf;
     if (stop == nullptr) {
+      if (line.size() + size > kMaxLineLength) throw Failure{kCodeOutOfStringSpace};
       line.append(data, size);
       begin_ = end_;
       continue;

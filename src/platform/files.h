@@ -59,7 +59,8 @@ class InputFile {
   bool atEnd();
   // The next line, without its line end, into `line` (its capacity is
   // reused, so steady reading allocates nothing). Call only when !atEnd().
-  // Throws as atEnd() does.
+  // Throws as atEnd() does, and Failure{14} (out of string space) for a
+  // line of more than 16 MiB.
   void readLine(std::string& line);
   void close();
 
