@@ -148,6 +148,20 @@ TEST(Faults, ErrorReportThatCannotBeWritten) {
   EXPECT_EQ(err.substr(err.size() - notice.size()), notice);
 }
 
+// The report is a FIFO whose reader goes away before anything is written:
+// the write fails, and the failure handler ends the run.
+TEST(Faults, ReportToAPipeWithoutReader) {
+  RunHarness h;
+  h.writeFile("FD.LOG", kDay);
+  ASSERT_EQ(::mkfifo(h.path("OUT.FIFO").c_str(), 0600), 0);
+  const pid_t pid = startTalmor(h, {"/OUT=OUT.FIFO"});
+  ::close(::open(h.path("OUT.FIFO").c_str(), O_RDONLY));
+  EXPECT_EQ(waitTalmor(pid), kStatusFailed);
+  const std::string needle = "Error Code: 57 occured";
+  EXPECT_NE(h.readFile("stderr.txt").find(needle), std::string::npos);
+  EXPECT_NE(h.readFile("TALMOR.ERR").find(needle), std::string::npos);
+}
+
 // A signal while the program waits for more of a log that is a FIFO, before
 // any writer came and after some lines: the run ends as Esc would end it.
 TEST(Faults, SignalWhileWaitingForTheLog) {

@@ -30,6 +30,10 @@ void installSignalHandlers() {
   install(SIGTERM, onStopSignal);
   install(SIGHUP, onStopSignal);
   install(SIGWINCH, onResize);
+  // A report or screen file that is a pipe whose reader has gone: the
+  // write fails (EPIPE) and the failure handler ends the run, instead of
+  // the signal killing the program with the terminal left as it was.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 BlockedSignals::BlockedSignals() {

@@ -13,7 +13,7 @@
 
 namespace talmor {
 
-// Installs the handlers (once; later calls do nothing).
+// Installs the handlers (once; later calls do nothing) and ignores SIGPIPE.
 void installSignalHandlers();
 
 // True once SIGINT, SIGTERM or SIGHUP has arrived.
