@@ -12,6 +12,7 @@
 // on every interactive run and then end it with a failing status. The
 // program itself uses no tsearch.
 extern "C" const char* __lsan_default_suppressions() { return "leak:tsearch\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char** argv) {
   talmor::TextScreen screen;
