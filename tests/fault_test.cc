@@ -149,13 +149,17 @@ TEST(Faults, ErrorReportThatCannotBeWritten) {
 }
 
 // The report is a FIFO whose reader goes away before anything is written:
-// the write fails, and the failure handler ends the run.
+// the write fails, and the failure handler ends the run. The log is a FIFO
+// too, so that the report is written only after its reader has gone.
 TEST(Faults, ReportToAPipeWithoutReader) {
   RunHarness h;
-  h.writeFile("FD.LOG", kDay);
+  ASSERT_EQ(::mkfifo(h.path("FD.LOG").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(h.path("OUT.FIFO").c_str(), 0600), 0);
   const pid_t pid = startTalmor(h, {"/OUT=OUT.FIFO"});
   ::close(::open(h.path("OUT.FIFO").c_str(), O_RDONLY));
+  const int log = ::open(h.path("FD.LOG").c_str(), O_WRONLY);
+  ASSERT_EQ(::write(log, kDay.data(), kDay.size()), static_cast<ssize_t>(kDay.size()));
+  ::close(log);
   EXPECT_EQ(waitTalmor(pid), kStatusFailed);
   const std::string needle = "Error Code: 57 occured";
   EXPECT_NE(h.readFile("stderr.txt").find(needle), std::string::npos);
