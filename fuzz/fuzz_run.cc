@@ -5,6 +5,14 @@
 // is also the working directory. A "\" or a "/" that does not begin a token
 // becomes "_", so that no option can name a file outside that directory;
 // its subdirectory BBS takes the screen files of "/BBS=BBS".
+//
+// Build and run, naming directories by absolute paths (the target changes
+// its working directory; new inputs go to the first directory named, the
+// seeds are rebuilt by fuzz/make_seeds.sh):
+//   CXX=clang++ cmake -S . -B build-fuzz -DTALMOR_FUZZ=ON -DTALMOR_SANITIZE=ON \
+//       -DTALMOR_TESTS=OFF && cmake --build build-fuzz
+//   build-fuzz/talmor_fuzz -max_len=16384 -dict=$PWD/fuzz/talmor.dict \
+//       -artifact_prefix=$PWD/fuzz/crashes/ $PWD/fuzz/corpus $PWD/fuzz/seeds
 #include <sys/stat.h>
 #include <unistd.h>
 
