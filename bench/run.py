@@ -29,7 +29,7 @@ def build():
     subprocess.run(["cmake", "-S", str(ROOT), "-B", str(BUILD),
                     "-DCMAKE_BUILD_TYPE=Release", "-DTALMOR_TESTS=OFF"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "-j", str(os.cpu_count())],
+    subprocess.run(["cmake", "--build", str(BUILD), "-j", str(min(8, os.cpu_count() or 1))],
                    check=True, stdout=subprocess.DEVNULL)
     return BUILD / "talmor"
 

@@ -20,7 +20,7 @@ TEST(Driver, ReaderReturnsEveryLineThenEndOfLog) {
   try {
     for (;;) {
       h.next();
-      seen += h.run.line().text() + "|";
+      seen += std::string(h.run.line().text()) + "|";
     }
   } catch (const EndOfLog&) {
   }

@@ -29,7 +29,7 @@ void countFailedCall(Run& run) {
 
 // The "Lost:" report line, built from the line before the current one.
 void writeLostLine(Run& run, std::string_view suffix) {
-  const std::string& previous = run.window.previous();
+  const std::string_view previous = run.window.previous();
   TextOutput& report = run.report;
   report.write(textChars(previous, 1, 12));
   report.write("   Lost: ");

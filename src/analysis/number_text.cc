@@ -1,5 +1,6 @@
 #include "analysis/number_text.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -16,26 +17,74 @@ namespace {
 static_assert(std::numeric_limits<long double>::digits >= 64,
               "pictures need an extended long double for exact rounding");
 
-// The digits of a non-negative whole long double, exact.
-std::string wholeDigits(long double whole) {
+constexpr double kTwoTo64 = 18446744073709551616.0;
+
+// The digits of a non-negative whole long double, exact, through printf,
+// which prints any whole value exactly (values beyond 64 bits only).
+std::string largeWholeDigits(long double whole) {
   char buffer[5000];
   const int length = std::snprintf(buffer, sizeof buffer, "%.0Lf", whole);
   if (length <= 0) return "0";
   return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+// The digits of a value below 2^64.
+std::string integerDigits(std::uint64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// The digits of a non-negative whole double, exact.
+std::string wholeDigits(double whole) {
+  if (whole < kTwoTo64) return integerDigits(static_cast<std::uint64_t>(whole));
+  return largeWholeDigits(static_cast<long double>(whole));
+}
+
+// |value| times 10^decimals (decimals 0-3), rounded half away from zero,
+// when the result is below 2^64. A finite double is m * 2^e with m below
+// 2^53, and m * 10^3 stays below 2^63, so scaling and rounding are exact in
+// 64-bit integers; this gives the same result as exact real arithmetic
+// without the slow extended-precision floating-point unit.
+bool scaledWhole(double value, int decimals, std::uint64_t& result) {
+  static constexpr std::uint64_t kPowers[] = {1, 10, 100, 1000};
+  if (decimals < 0 || decimals > 3) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent = -1074;  // zero and subnormal values
+  if (biased != 0) {
+    mantissa |= std::uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  const std::uint64_t scaled = mantissa * kPowers[decimals];
+  if (exponent >= 0) {
+    if (exponent > 63 || scaled > (~std::uint64_t{0} >> exponent)) return false;
+    result = scaled << exponent;
+    return true;
+  }
+  const int shift = -exponent;
+  if (shift >= 64) {
+    result = 0;  // below 2^63 / 2^64: less than one half
+    return true;
+  }
+  const std::uint64_t whole = scaled >> shift;
+  const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+  result = rest >= (std::uint64_t{1} << (shift - 1)) ? whole + 1 : whole;
+  return true;
+}
+
 // The unsigned digits of `magnitude` (>= 0, finite) with `significant`
 // significant digits at most, trailing zeros dropped, no exponent, "0"
 // before the point of a value below 1.
 std::string fixedDigits(double magnitude, int significant) {
-  if (magnitude == std::trunc(magnitude)) {
-    return wholeDigits(static_cast<long double>(magnitude));
-  }
-  // d.ddddde[+-]xx
+  if (magnitude == std::trunc(magnitude)) return wholeDigits(magnitude);
+  // d.ddddde[+-]xx, rounded exactly as printf's "%.*e" rounds.
   char buffer[64];
-  const int length = std::snprintf(buffer, sizeof buffer, "%.*e",
-                                   significant - 1, magnitude);
-  const std::string_view text(buffer, static_cast<std::size_t>(length));
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                    std::chars_format::scientific,
+                                    significant - 1);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const std::size_t e = text.find('e');
   std::string digits;
   for (char c : text.substr(0, e)) {
@@ -112,36 +161,89 @@ bool wholePartNonZero(const NumberSpan& span) {
   return false;
 }
 
+// The value of a span of at most 15 digits without a point, which a double
+// holds exactly; false for any other span. Most numbers of the log (sizes,
+// rates, costs) are of this kind and need no general conversion: converting
+// the exact value once gives the same result as from_chars.
+bool smallWhole(const NumberSpan& span, std::uint64_t& value) {
+  const std::size_t length = static_cast<std::size_t>(span.end - span.begin);
+  if (length == 0 || length > 15) return false;
+  std::uint64_t result = 0;
+  for (const char* c = span.begin; c != span.end; ++c) {
+    if (*c == '.') return false;
+    result = result * 10 + static_cast<std::uint64_t>(*c - '0');
+  }
+  value = result;
+  return true;
+}
+
 }  // namespace
 
-std::string pictureText(double value, std::string_view picture) {
+PictureText::PictureText(double value, std::string_view picture) {
   const std::size_t point = picture.find('.');
-  const int width = static_cast<int>(picture.size());
-  const int decimals =
-      point == std::string_view::npos ? 0 : static_cast<int>(picture.size() - point - 1);
+  const std::size_t width = picture.size();
+  const std::size_t decimals = point == std::string_view::npos ? 0 : width - point - 1;
 
-  std::string text;
-  if (!std::isfinite(value)) {
-    text = std::isnan(value) ? "NaN" : (value < 0 ? "-inf" : "inf");
+  std::string_view digits;
+  char digitBuffer[24];
+  std::string largeDigits;  // the digits of a value beyond 64 bits
+  bool negative = false;
+  const bool numeric = std::isfinite(value);
+  std::uint64_t whole = 0;
+  if (!numeric) {
+    digits = std::isnan(value) ? "NaN" : (value < 0 ? "-inf" : "inf");
+  } else if (decimals <= 3 && scaledWhole(value, static_cast<int>(decimals), whole)) {
+    const auto result = std::to_chars(digitBuffer, digitBuffer + sizeof digitBuffer, whole);
+    digits = std::string_view(digitBuffer, static_cast<std::size_t>(result.ptr - digitBuffer));
+    negative = value < 0 && whole != 0;
   } else {
+    // Beyond 64 bits: scaled in long double, which holds a double times
+    // 1000 exactly.
     long double scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
+    for (std::size_t i = 0; i < decimals; ++i) scale *= 10;
     const long double scaled = std::fabs(static_cast<long double>(value)) * scale;
-    long double whole = std::floor(scaled);
-    if (scaled - whole >= 0.5L) whole += 1;  // half away from zero
-
-    std::string digits = wholeDigits(whole);
-    if (decimals > 0) {
-      if (static_cast<int>(digits.size()) <= decimals) {
-        digits.insert(0, static_cast<std::size_t>(decimals + 1) - digits.size(), '0');
-      }
-      digits.insert(digits.size() - static_cast<std::size_t>(decimals), 1, '.');
-    }
-    text = (value < 0 && whole != 0) ? "-" + digits : digits;
+    long double rounded = std::floor(scaled);
+    if (scaled - rounded >= 0.5L) rounded += 1;  // half away from zero
+    negative = value < 0 && rounded != 0;
+    largeDigits = largeWholeDigits(rounded);
+    digits = largeDigits;
   }
 
-  if (static_cast<int>(text.size()) > width) return "%" + text;
-  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+  // Sign, digits (at least one before the point) and point; a "%" in front
+  // when that does not fit the picture, else blanks to its width.
+  const bool withPoint = numeric && decimals > 0;
+  const std::size_t shownDigits =
+      withPoint ? std::max(digits.size(), decimals + 1) : digits.size();
+  const std::size_t length = (negative ? 1 : 0) + shownDigits + (withPoint ? 1 : 0);
+  const std::size_t total = length > width ? length + 1 : width;
+  char* out = buffer_;
+  if (total > sizeof buffer_) {
+    large_.resize(total);
+    out = large_.data();
+  }
+  text_ = std::string_view(out, total);
+  if (length > width) {
+    *out++ = '%';
+  } else {
+    out = std::fill_n(out, width - length, ' ');
+  }
+  if (negative) *out++ = '-';
+  if (!withPoint) {
+    std::copy(digits.begin(), digits.end(), out);
+    return;
+  }
+  // The digits padded with zeros in front to shownDigits, the point before
+  // the last `decimals` of them.
+  const std::size_t zeros = shownDigits - digits.size();
+  const std::size_t beforePoint = shownDigits - decimals;
+  for (std::size_t i = 0; i < shownDigits; ++i) {
+    if (i == beforePoint) *out++ = '.';
+    *out++ = i < zeros ? '0' : digits[i - zeros];
+  }
+}
+
+std::string pictureText(double value, std::string_view picture) {
+  return std::string(PictureText(value, picture).view());
 }
 
 std::string plainNumber(float value) { return joinedNumber(value) + " "; }
@@ -153,20 +255,25 @@ std::string joinedNumber(double value) { return signedText(value, 16); }
 
 std::string joinedInteger(std::int64_t value) {
   char buffer[32];
-  const int length =
-      std::snprintf(buffer, sizeof buffer, value < 0 ? "%lld" : " %lld",
-                    static_cast<long long>(value));
-  return std::string(buffer, static_cast<std::size_t>(length));
+  buffer[0] = ' ';
+  char* const start = value < 0 ? buffer : buffer + 1;
+  const auto result = std::to_chars(start, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
 }
 
 double readNumber(std::string_view text) {
   const NumberSpan span = scanNumber(text);
   if (!span.hasDigit) return 0;
   double value = 0;
-  const auto result =
-      std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
-  if (result.ec == std::errc::result_out_of_range) {
-    value = wholePartNonZero(span) ? HUGE_VAL : 0.0;
+  std::uint64_t whole = 0;
+  if (smallWhole(span, whole)) {
+    value = static_cast<double>(whole);
+  } else {
+    const auto result =
+        std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
+    if (result.ec == std::errc::result_out_of_range) {
+      value = wholePartNonZero(span) ? HUGE_VAL : 0.0;
+    }
   }
   return span.negative ? -value : value;
 }
@@ -175,12 +282,18 @@ float readSingle(std::string_view text) {
   const NumberSpan span = scanNumber(text);
   if (!span.hasDigit) return 0;
   float value = 0;
-  const auto result =
-      std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Either beyond the single range or a tiny value that is zero.
-    if (wholePartNonZero(span)) throw Failure{kCodeOverflow};
-    value = 0;
+  std::uint64_t whole = 0;
+  if (smallWhole(span, whole)) {
+    // Exact as a double, so this is the one rounding from_chars makes.
+    value = static_cast<float>(static_cast<double>(whole));
+  } else {
+    const auto result =
+        std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
+    if (result.ec == std::errc::result_out_of_range) {
+      // Either beyond the single range or a tiny value that is zero.
+      if (wholePartNonZero(span)) throw Failure{kCodeOverflow};
+      value = 0;
+    }
   }
   return span.negative ? -value : value;
 }

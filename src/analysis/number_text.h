@@ -24,6 +24,21 @@ namespace talmor {
 
 std::string pictureText(double value, std::string_view picture);
 
+// The same picture text, formed in place: no allocation for any value that
+// fits 64 bits once scaled. view() lives as long as the object.
+class PictureText {
+ public:
+  PictureText(double value, std::string_view picture);
+  PictureText(const PictureText&) = delete;
+  PictureText& operator=(const PictureText&) = delete;
+  std::string_view view() const { return text_; }
+
+ private:
+  char buffer_[32];
+  std::string large_;  // a text longer than buffer_
+  std::string_view text_;
+};
+
 std::string plainNumber(float value);
 std::string plainNumber(double value);
 std::string joinedNumber(float value);

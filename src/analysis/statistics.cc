@@ -32,12 +32,33 @@ double speedPrefix(std::string_view word, std::size_t width) {
   return std::max(0.0, readNumber(word.substr(0, std::min(width, word.size()))));
 }
 
+// The scales read the speed from the first 4, 5 or 6 characters; each of
+// these readings is made once per word.
+constexpr std::size_t kWidestPrefix = 6;
+struct SpeedPrefixes {
+  explicit SpeedPrefixes(std::string_view word) {
+    for (std::size_t width = 4; width <= kWidestPrefix; ++width) {
+      byWidth[width] = speedPrefix(word, width);
+    }
+  }
+  double byWidth[kWidestPrefix + 1] = {};
+};
+
+template <std::size_t N>
+constexpr bool widthsKnown(const SpeedStep (&scale)[N]) {
+  for (const SpeedStep& step : scale) {
+    if (step.prefixWidth < 4 || step.prefixWidth > kWidestPrefix) return false;
+  }
+  return true;
+}
+static_assert(widthsKnown(kPollScale) && widthsKnown(kCallerScale));
+
 // Highest class (1-based) whose threshold the word reaches, or 0.
 template <std::size_t N>
-int classFor(std::string_view word, const SpeedStep (&scale)[N]) {
+int classFor(const SpeedPrefixes& speed, const SpeedStep (&scale)[N]) {
   int found = 0;
   for (std::size_t i = 0; i < N; ++i) {
-    if (speedPrefix(word, scale[i].prefixWidth) >= scale[i].threshold) {
+    if (speed.byWidth[scale[i].prefixWidth] >= scale[i].threshold) {
       found = static_cast<int>(i) + 1;
     }
   }
@@ -56,15 +77,16 @@ ScreenCell pollCell(int pollClass, int leftColumn, int rightColumn) {
 
 void Statistics::setSpeedClasses(std::string_view speedWord) {
   // The first poll threshold is 0, so a poll class is always found.
-  pollClass = classFor(speedWord, kPollScale);
-  const int caller = classFor(speedWord, kCallerScale);
+  const SpeedPrefixes speed(speedWord);
+  pollClass = classFor(speed, kPollScale);
+  const int caller = classFor(speed, kCallerScale);
   if (caller != 0) callerClass = caller;
 }
 
 void Statistics::writeCount(TextScreen& screen, ScreenCell cell, double value,
                             std::string_view picture) {
   screen.locate(cell.row, cell.column);
-  screen.write(pictureText(value, picture));
+  screen.write(PictureText(value, picture).view());
   screen.lineEnd();
 }
 
@@ -73,14 +95,14 @@ void Statistics::writeByteTotal(TextScreen& screen, ScreenCell cell,
   screen.locate(cell.row, cell.column);
   const std::int64_t kilobytes = roundHalfEven(static_cast<double>(total) / 1024.0);
   if (kilobytes <= 9999) {
-    screen.write(pictureText(static_cast<double>(kilobytes), "####"));
+    screen.write(PictureText(static_cast<double>(kilobytes), "####").view());
     screen.lineEnd();
   } else {
     const double megabytes = static_cast<double>(kilobytes) / 1024.0;
     const char* picture = kilobytes <= 99999    ? "##.#"
                           : kilobytes <= 999999 ? "###"
                                                 : "####";
-    screen.write(pictureText(megabytes, picture));
+    screen.write(PictureText(megabytes, picture).view());
     screen.setColour(15, 0);
     screen.write("M");
     screen.lineEnd();
@@ -91,7 +113,7 @@ void Statistics::writeByteTotal(TextScreen& screen, ScreenCell cell,
 void Statistics::writeFileCount(TextScreen& screen, ScreenCell cell, double value) {
   screen.setColour(2, 0);
   screen.locate(cell.row, cell.column);
-  screen.write(pictureText(value, value < 1000 ? "###" : "####"));
+  screen.write(PictureText(value, value < 1000 ? "###" : "####").view());
   screen.lineEnd();
   screen.setColour(2, 0);
 }
@@ -100,13 +122,13 @@ void Statistics::writeOnlineTime(TextScreen& screen, ScreenCell cell, double maj
                                  double minor) {
   screen.setColour(2, 0);
   screen.locate(cell.row, cell.column);
-  screen.write(pictureText(major, "###"));
+  screen.write(PictureText(major, "###").view());
   screen.lineEnd();
   screen.locate(cell.row, cell.column + 3);
   screen.write(":");
   screen.locate(cell.row, cell.column + 4);
   if (minor > 9) {
-    screen.write(pictureText(minor, "##"));
+    screen.write(PictureText(minor, "##").view());
   } else {
     screen.write("0");
     const std::string digits = joinedNumber(static_cast<float>(minor));
@@ -122,9 +144,9 @@ void Statistics::writeCost(TextScreen& screen) const {
   if (!(costTotal > 0)) return;
   const double hundredths = static_cast<double>(costTotal / 100.0f);
   if (costTotal < 99999) {
-    screen.write(pictureText(hundredths, "###.##"));
+    screen.write(PictureText(hundredths, "###.##").view());
   } else if (static_cast<double>(costTotal) < 99999900.0) {
-    screen.write(pictureText(hundredths, "######"));
+    screen.write(PictureText(hundredths, "######").view());
   } else {
     screen.write("******");
   }

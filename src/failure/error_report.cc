@@ -113,7 +113,7 @@ void show(Run& run, int code) {
   const std::string codeLine =
       "Error Code:" + number(code) + "occured on processing Log line" +
       number(run.reader.lineCounter()) + ":";
-  const std::string logLine = run.line().text();
+  const std::string logLine(run.line().text());
   const MemoryFigures memory = readMemoryFigures();
   const std::string reportTo =
       std::string("       Please Report this error to:  ") + kMakerName;

@@ -1,6 +1,6 @@
 #include "log/live_window.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace talmor {
 namespace {
@@ -27,12 +27,10 @@ void showLine(TextScreen& screen, int row, std::string_view line) {
 }  // namespace
 
 void LiveWindow::show(TextScreen& screen, std::string_view line) {
-  // Rotate the buffers so that each keeps its capacity.
-  std::swap(older_, previous_);
-  std::swap(previous_, current_);
-  // No more than is shown, and one character to tell a longer line: the
-  // window's memory does not grow with the longest line of the log.
-  current_.assign(line.substr(0, kShownCharacters + 1));
+  newest_ = (newest_ + 1) % 3;
+  KeptLine& slot = lines_[newest_];
+  slot.size = std::min(line.size(), kKept);
+  std::copy_n(line.data(), slot.size, slot.text.data());
   dirty_ = true;
   screen.markDeferred();
   screen.setColour(2, 0);
@@ -47,10 +45,10 @@ void LiveWindow::paint(TextScreen& screen) {
     screen.repeat(' ', 76);
     screen.lineEnd();
   }
-  showLine(screen, kFirstRow, older_);
-  showLine(screen, kFirstRow + 1, previous_);
-  showLine(screen, kFirstRow + 2, current_);
-  if (current_.size() > kShownCharacters) {
+  showLine(screen, kFirstRow, older());
+  showLine(screen, kFirstRow + 1, previous());
+  showLine(screen, kFirstRow + 2, current());
+  if (current().size() > kShownCharacters) {
     screen.locate(kFirstRow + 2, 77);
     screen.setAttribute(kNote);
     screen.write(">");

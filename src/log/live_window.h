@@ -6,7 +6,9 @@
 // DeferredPainter), exactly as if every line had been drawn.
 #pragma once
 
-#include <string>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "screen/text_screen.h"
@@ -15,16 +17,20 @@ namespace talmor {
 
 class LiveWindow : public DeferredPainter {
  public:
+  // The characters of a line that the window keeps: the 74 it shows and
+  // one more to tell that the line is longer (all that any reader of the
+  // kept lines looks at).
+  static constexpr std::size_t kKept = 75;
+
   // Takes the line just read (before it is split) and marks the screen's
-  // painters due; the lines move up one row. Leaves colour 2 on 0. Keeps
-  // the first 75 characters of each line (74 are shown, a 75th marks a
-  // longer line), so it allocates nothing once its buffers have that size.
+  // painters due; the lines move up one row. Leaves colour 2 on 0. Copies
+  // at most kKept characters and never allocates.
   void show(TextScreen& screen, std::string_view line);
-  // The first 75 characters of the line read one read before the newest
-  // (row 4), of the one two reads before, and of the newest.
-  const std::string& previous() const { return previous_; }
-  const std::string& older() const { return older_; }
-  const std::string& current() const { return current_; }
+  // The first kKept characters of the line read one read before the
+  // newest (row 4), of the one two reads before (row 3) and of the newest.
+  std::string_view previous() const { return kept(1); }
+  std::string_view older() const { return kept(2); }
+  std::string_view current() const { return kept(0); }
 
   // Draws rows 3-5 when a line came since the last paint: each row blank
   // over columns 3-78, the first 74 characters of its line from column 4 in
@@ -36,9 +42,20 @@ class LiveWindow : public DeferredPainter {
   static std::uint8_t lineAttribute(std::string_view line);
 
  private:
-  std::string older_;
-  std::string previous_;
-  std::string current_;
+  struct KeptLine {
+    std::array<char, kKept> text;
+    std::size_t size = 0;
+  };
+
+  // The line `age` reads before the newest (0: the newest).
+  std::string_view kept(int age) const {
+    const KeptLine& line = lines_[(newest_ + 3 - age) % 3];
+    return {line.text.data(), line.size};
+  }
+
+  // Three slots used in turn, so that moving the lines on copies nothing.
+  std::array<KeptLine, 3> lines_{};
+  int newest_ = 0;
   bool dirty_ = false;
 };
 

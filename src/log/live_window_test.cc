@@ -124,9 +124,12 @@ TEST(LiveWindow, KeepsNoMoreOfALineThanItShows) {
   const std::string huge = std::string(74, 'h') + std::string(1 << 20, 'x');
   for (int i = 0; i < 3; ++i) w.window.show(w.screen, huge);
   EXPECT_EQ(w.window.previous(), huge.substr(0, 75));
-  EXPECT_LT(w.window.current().capacity() + w.window.previous().capacity() +
-                w.window.older().capacity(),
-            std::size_t{1024});
+  // The kept lines lie in the window itself.
+  const char* const begin = reinterpret_cast<const char*>(&w.window);
+  for (std::string_view kept : {w.window.older(), w.window.previous(), w.window.current()}) {
+    EXPECT_GE(kept.data(), begin);
+    EXPECT_LE(kept.data() + kept.size(), begin + sizeof w.window);
+  }
   EXPECT_EQ(rowText(w.screen, 5, 4, 77), huge.substr(0, 73) + ">");
 }
 

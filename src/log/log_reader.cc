@@ -34,6 +34,8 @@ void LogReader::showAborted(TextScreen& screen) {
 }
 
 bool LogReader::atEnd(TextScreen& screen) {
+  // A refill reuses the buffer that the current line lies in.
+  if (!file_.answersFromBuffer()) line_.keepOwnCopy();
   try {
     return file_.atEnd();
   } catch (const Aborted&) {  // a signal while waiting for the log
@@ -58,13 +60,17 @@ void LogReader::next(Run& run) {
     line_.clearWords();
     if (atEnd(screen)) throw EndOfLog{};
     try {
-      file_.readLine(line_.buffer());
+      line_.setText(file_.nextLine());
     } catch (const Aborted&) {
+      line_.assign(file_.partialLine());
       showAborted(screen);
+      throw;
+    } catch (const Failure&) {
+      // The failure report shows the line as far as it was read.
+      line_.assign(file_.partialLine());
       throw;
     }
     run.window.show(screen, line_.text());
-    line_.split();
     run.defaultColour();
 
     // Foreign sections: a day line whose word 6 is not "FD" opens one; it

@@ -29,8 +29,9 @@ class LogReader : public DeferredPainter {
 
   LineWords& line() { return line_; }
   std::int32_t lineCounter() const { return counter_; }
-  // Whether the log is exhausted. Waits for a log that is a FIFO or pipe;
-  // a signal during that wait shows " ABORTED!" and throws Aborted.
+  // Whether the log is exhausted; the current line stays valid. Waits for a
+  // log that is a FIFO or pipe; a signal during that wait shows " ABORTED!"
+  // and throws Aborted.
   bool atEnd(TextScreen& screen);
   void close() { file_.close(); }
 

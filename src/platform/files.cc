@@ -11,17 +11,13 @@
 #include <cstring>
 
 #include "failure/run_end.h"
+#include "platform/byte_mask.h"
 #include "platform/signals.h"
 
 namespace talmor {
 namespace {
 
-constexpr std::size_t kReadBufferSize = 1 << 20;
-constexpr std::size_t kWriteBufferSize = 1 << 16;
 constexpr char kCtrlZ = 26;
-// A longer line is no log line but damage (a run of zeros, a binary file
-// without line ends); it ends the run before it takes all memory.
-constexpr std::size_t kMaxLineLength = std::size_t{16} << 20;
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -179,10 +175,10 @@ void InputFile::open(std::string_view dosPath, OpenFiles& openFiles) {
   inode_ = info.st_ino;
   openFiles_ = &openFiles;
   openFiles.add(device_, inode_);
-  buffer_.resize(kReadBufferSize);
+  capacity_ = bufferSize_;
+  buffer_.assign(capacity_ + kMaskReach, '\0');
   begin_ = end_ = 0;
   eof_ = false;
-  heldCtrlZ_ = false;
 }
 
 void InputFile::close() {
@@ -192,6 +188,7 @@ void InputFile::close() {
   if (openFiles_ != nullptr) openFiles_->remove(device_, inode_);
   openFiles_ = nullptr;
   std::vector<char>().swap(buffer_);
+  capacity_ = 0;
   begin_ = end_ = 0;
 }
 
@@ -208,68 +205,88 @@ void InputFile::waitForInput() {
   }
 }
 
-// Refills the buffer. A Ctrl-Z that ends a chunk is held back until the next
-// read shows whether it is the last byte of the file (then it is dropped).
-bool InputFile::fill() {
-  for (;;) {
-    if (eof_ || fd_ < 0) return false;
-    std::size_t start = 0;
-    if (heldCtrlZ_) {
-      buffer_[0] = kCtrlZ;
-      start = 1;
-    }
-    ssize_t n;
-    for (;;) {
-      if (!regular_) waitForInput();
-      n = ::read(fd_, buffer_.data() + start, buffer_.size() - start);
-      if (n >= 0) break;
-      if (errno != EINTR && errno != EAGAIN) throw Failure{failureCodeForErrno(errno)};
-      if (stopRequested()) throw Aborted{};
-    }
-    heldCtrlZ_ = false;
+void InputFile::readMore() {
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
     begin_ = 0;
-    end_ = 0;
-    if (n == 0) {
-      eof_ = true;
-      return false;
-    }
-    end_ = start + static_cast<std::size_t>(n);
-    if (buffer_[end_ - 1] == kCtrlZ) {
-      heldCtrlZ_ = true;
-      --end_;
-    }
-    if (end_ > 0) return true;
   }
+  if (end_ == capacity_) {
+    // Room for the longest line allowed and its line end, no more.
+    capacity_ = std::min(capacity_ * 2, InputFile::kMaxLineLength + 2);
+    buffer_.resize(capacity_ + kMaskReach);
+  }
+  ssize_t n;
+  for (;;) {
+    if (!regular_) waitForInput();
+    n = ::read(fd_, buffer_.data() + end_, capacity_ - end_);
+    if (n >= 0) break;
+    if (errno != EINTR && errno != EAGAIN) throw Failure{failureCodeForErrno(errno)};
+    if (stopRequested()) throw Aborted{};
+  }
+  if (n == 0) {
+    eof_ = true;
+    // The bytes before begin_ were handed out as lines, and a line never
+    // takes the file's last byte before the end is known, so an unread
+    // Ctrl-Z at end_ - 1 is the last byte of the file.
+    if (end_ > begin_ && buffer_[end_ - 1] == kCtrlZ) --end_;
+    return;
+  }
+  end_ += static_cast<std::size_t>(n);
+}
+
+std::string_view InputFile::partialLine() const {
+  std::string_view bytes(buffer_.data() + begin_, end_ - begin_);
+  if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+  return bytes.substr(0, kMaxLineLength);
+}
+
+bool InputFile::answersFromBuffer() const {
+  const std::size_t size = end_ - begin_;
+  // A lone Ctrl-Z may be the last byte of the file, which is not text.
+  return fd_ < 0 || eof_ || size > 1 || (size == 1 && buffer_[begin_] != kCtrlZ);
 }
 
 bool InputFile::atEnd() {
-  if (begin_ < end_) return false;
-  return !fill();
+  while (!answersFromBuffer()) readMore();
+  return begin_ == end_;
 }
 
-void InputFile::readLine(std::string& line) {
-  line.clear();
+std::string_view InputFile::nextLine() {
+  // Bytes before begin_ + searched hold no line end.
+  std::size_t searched = 0;
   for (;;) {
-    if (begin_ == end_ && !fill()) return;
     const char* data = buffer_.data() + begin_;
     const std::size_t size = end_ - begin_;
-    const char* lf = static_cast<const char*>(std::memchr(data, '\n', size));
-    const std::size_t limit = lf ? static_cast<std::size_t>(lf - data) : size;
-    const char* cr = static_cast<const char*>(std::memchr(data, '\r', limit));
-    const char* stop = cr ? cr : lf;
-    if (stop == nullptr) {
-      if (line.size() + size > kMaxLineLength) throw Failure{kCodeOutOfStringSpace};
-      line.append(data, size);
+    searched = std::min(searched, size);  // a dropped Ctrl-Z shortens the bytes
+    // The first CR or LF, 64 bytes at a time (the buffer has room for the
+    // reach of the last look past end_).
+    std::size_t stop = size;
+    for (std::size_t at = searched; at < size; at += kMaskReach) {
+      const std::uint64_t ends = byteMask(data + at, '\r', '\n') & bytesBelow(size - at);
+      if (ends != 0) {
+        stop = at + firstBit(ends);
+        break;
+      }
+    }
+    if (stop > kMaxLineLength) throw Failure{kCodeOutOfStringSpace};
+    if (stop < size && data[stop] == '\n') {
+      begin_ += stop + 1;
+      return {data, stop};
+    }
+    // A CR ends the line once the byte after it is known (a LF after it
+    // belongs to the line end).
+    if (stop < size && (stop + 1 < size || eof_)) {
+      begin_ += stop + 1;
+      if (begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
+      return {data, stop};
+    }
+    if (stop == size && (eof_ || fd_ < 0)) {
       begin_ = end_;
-      continue;
+      return {data, size};  // the last line, without a line end
     }
-    line.append(data, static_cast<std::size_t>(stop - data));
-    begin_ += static_cast<std::size_t>(stop - data) + 1;
-    if (*stop == '\r') {
-      if (begin_ == end_ && !fill()) return;
-      if (buffer_[begin_] == '\n') ++begin_;
-    }
-    return;
+    searched = stop;
+    readMore();
   }
 }
 
@@ -315,36 +332,52 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles) {
   inode_ = info.st_ino;
   openFiles_ = &openFiles;
   openFiles.add(device_, inode_);
-  buffer_.clear();
-  buffer_.reserve(kWriteBufferSize);
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  used_ = 0;
+  capacity_ = kBufferSize;
 }
 
-void TextOutput::write(std::string_view bytes) {
+void TextOutput::writeThrough(std::string_view bytes) {
   if (fd_ < 0) return;
-  buffer_.append(bytes);
-  if (buffer_.size() >= kWriteBufferSize) flush();
+  flush();
+  if (bytes.size() >= capacity_) {
+    writeOut(bytes.data(), bytes.size());
+    return;
+  }
+  std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+  used_ = bytes.size();
 }
 
-void TextOutput::flush() {
+void TextOutput::writeOut(const char* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd_, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) {
         // A write to a pipe that is full waits; a signal ends the wait.
-        if (stopRequested()) {
-          buffer_.clear();
-          throw Aborted{};
-        }
+        if (stopRequested()) throw Aborted{};
         continue;
       }
-      const int error = errno;
-      buffer_.clear();
-      fail(error);
+      fail(errno);
     }
     done += static_cast<std::size_t>(n);
   }
-  buffer_.clear();
+}
+
+void TextOutput::flush() {
+  if (fd_ < 0) return;
+  const std::size_t size = used_;
+  used_ = 0;  // written or, after an error, dropped
+  writeOut(buffer_.get(), size);
+}
+
+// Forgets the file once it is closed; the buffer is kept for a next file.
+void TextOutput::release() {
+  fd_ = -1;
+  if (openFiles_ != nullptr) openFiles_->remove(device_, inode_);
+  openFiles_ = nullptr;
+  used_ = 0;
+  capacity_ = 0;
 }
 
 void TextOutput::close() {
@@ -356,9 +389,7 @@ void TextOutput::close() {
     throw;
   }
   const int fd = fd_;
-  fd_ = -1;
-  if (openFiles_ != nullptr) openFiles_->remove(device_, inode_);
-  openFiles_ = nullptr;
+  release();
   if (::close(fd) != 0 && errno != EINTR) fail(errno);
 }
 
@@ -368,11 +399,9 @@ void TextOutput::closeQuietly() {
     flush();
   } catch (...) {  // a Failure, or Aborted by a signal during the write
   }
-  ::close(fd_);
-  fd_ = -1;
-  if (openFiles_ != nullptr) openFiles_->remove(device_, inode_);
-  openFiles_ = nullptr;
-  buffer_.clear();
+  const int fd = fd_;
+  release();
+  ::close(fd);
 }
 
 void removeFileIfExists(std::string_view dosPath, const OpenFiles& openFiles) {

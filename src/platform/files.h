@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +45,17 @@ class OpenFiles {
 // A line ends at CR LF, LF, or a CR not followed by LF; the line end is not
 // part of the text; a last line without a line end is still a line; a
 // Ctrl-Z that is the very last byte of the file is not text.
+//
+// Lines are handed out as views into the buffer, so reading copies nothing;
+// a view lasts until the buffer is next refilled (see answersFromBuffer),
+// and at least kMaskReach readable bytes follow it (see byte_mask.h). The
+// buffer grows only for a line longer than itself.
 class InputFile {
  public:
-  InputFile() = default;
+  static constexpr std::size_t kDefaultBufferSize = 1 << 18;
+
+  explicit InputFile(std::size_t bufferSize = kDefaultBufferSize)
+      : bufferSize_(bufferSize < 1 ? 1 : bufferSize) {}
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
@@ -53,30 +63,44 @@ class InputFile {
   // Opens for reading. Throws Failure (53 missing, 76 directory missing...).
   void open(std::string_view dosPath, OpenFiles& openFiles);
   bool isOpen() const { return fd_ >= 0; }
-  // True when no further line can be read. Throws Failure on a read error.
-  // Waits for input on a FIFO or pipe; a signal that ends the run (see
-  // platform/signals.h) ends the wait with Aborted.
+  // True when no further line can be read. May refill the buffer; throws
+  // Failure on a read error. Waits for input on a FIFO or pipe; a signal
+  // that ends the run (see platform/signals.h) ends the wait with Aborted.
   bool atEnd();
-  // The next line, without its line end, into `line` (its capacity is
-  // reused, so steady reading allocates nothing). Call only when !atEnd().
-  // Throws as atEnd() does, and Failure{14} (out of string space) for a
-  // line of more than 16 MiB.
-  void readLine(std::string& line);
+  // True when atEnd() can answer from what the buffer holds. Otherwise it
+  // reads, and the last line handed out is no longer valid afterwards.
+  bool answersFromBuffer() const;
+  // The next line, without its line end. Call only when !atEnd(). The view
+  // stays valid up to the next call of nextLine(), or of atEnd() when
+  // answersFromBuffer() is false. Throws as atEnd() does, and Failure{14}
+  // (out of string space) for a line of more than 16 MiB.
+  std::string_view nextLine();
+  // After nextLine() threw: the bytes of the line read so far, without a
+  // CR that waited for the byte after it, and no more than kMaxLineLength.
+  std::string_view partialLine() const;
   void close();
 
+  // A longer line is no log line but damage (a run of zeros, a binary file
+  // without line ends); it ends the run before it takes all memory.
+  static constexpr std::size_t kMaxLineLength = std::size_t{16} << 20;
+
  private:
-  bool fill();
+  // Moves the unread bytes to the front and reads more after them (the
+  // buffer grows when they fill it). At the end of the file it notes eof_
+  // and drops a Ctrl-Z that is the last byte.
+  void readMore();
   void waitForInput();
 
+  std::size_t bufferSize_;
   int fd_ = -1;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   OpenFiles* openFiles_ = nullptr;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
+  std::vector<char> buffer_;  // capacity_ bytes and the reach of a mask
+  std::size_t capacity_ = 0;
+  std::size_t begin_ = 0;  // first unread byte
+  std::size_t end_ = 0;    // end of the bytes read
   bool eof_ = false;
-  bool heldCtrlZ_ = false;
   bool regular_ = true;
 };
 
@@ -84,6 +108,8 @@ class InputFile {
 // CR LF after every line (endLine); the ".ANS" file uses write only.
 class TextOutput {
  public:
+  static constexpr std::size_t kBufferSize = 1 << 17;
+
   TextOutput() = default;
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
@@ -95,7 +121,18 @@ class TextOutput {
   // the wait with Aborted.
   void create(std::string_view dosPath, OpenFiles& openFiles);
   bool isOpen() const { return fd_ >= 0; }
-  void write(std::string_view bytes);
+  // Appends to the buffer, writing it out when full (throws as flush()
+  // does). Nothing happens while the file is not open.
+  void write(std::string_view bytes) {
+    // The report is built from many short pieces: the common case stays
+    // inline. capacity_ is 0 while no file is open.
+    if (bytes.size() <= capacity_ - used_) {
+      if (!bytes.empty()) std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
+    writeThrough(bytes);
+  }
   void endLine() { write("\r\n"); }
   void writeLine(std::string_view text) {
     write(text);
@@ -112,13 +149,20 @@ class TextOutput {
 
  private:
   [[noreturn]] void fail(int error);
+  // write() for bytes that do not fit the buffer's free room.
+  void writeThrough(std::string_view bytes);
+  // Writes bytes to the file; throws as flush() does.
+  void writeOut(const char* data, std::size_t size);
+  void release();
 
   int fd_ = -1;
   int lastError_ = 0;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   OpenFiles* openFiles_ = nullptr;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // Deletes the file if it exists; any failure is ignored. A file that the

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -41,16 +42,13 @@ class FilesTest : public testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  std::vector<std::string> lines(std::string_view content) {
+  std::vector<std::string> lines(std::string_view content,
+                                 std::size_t bufferSize = InputFile::kDefaultBufferSize) {
     put("LOG", content);
-    InputFile input;
+    InputFile input(bufferSize);
     input.open(dir + "/LOG", openFiles);
     std::vector<std::string> read;
-    std::string line;
-    while (!input.atEnd()) {
-      input.readLine(line);
-      read.push_back(line);
-    }
+    while (!input.atEnd()) read.emplace_back(input.nextLine());
     return read;
   }
   // The failure code of an action, 0 when it succeeds.
@@ -130,13 +128,68 @@ TEST_F(FilesTest, LinesEndAtCrLfLfOrLoneCrAndAFinalCtrlZIsNoText) {
 }
 
 TEST_F(FilesTest, LineEndsAndCtrlZAcrossTheReadBuffer) {
-  // The buffer holds 1 MiB: put the byte that decides at its last place.
-  const std::string fill((1 << 20) - 1, 'x');
+  // Put the byte that decides at the last place of the buffer.
+  const std::string fill(InputFile::kDefaultBufferSize - 1, 'x');
   using Lines = std::vector<std::string>;
   EXPECT_EQ(lines(fill + "\r\ny"), (Lines{fill, "y"}));
   EXPECT_EQ(lines(fill + "\rz"), (Lines{fill, "z"}));
   EXPECT_EQ(lines(fill + "\x1A"), (Lines{fill}));
   EXPECT_EQ(lines(fill + "\x1Az"), (Lines{fill + "\x1Az"}));
+}
+
+// The lines of a log by the rules, one byte at a time.
+std::vector<std::string> expectedLines(std::string bytes) {
+  if (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' || bytes[i] == '\r') {
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(bytes[i]);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(FilesTest, AnyBytesThroughAnyBufferSize) {
+  // Line ends, Ctrl-Z and blanks in every position, against buffers that
+  // cut lines, CR LF pairs and the 64-byte scans in all places.
+  std::mt19937 random(7);
+  const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\x1A', '\0'};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(random() % 400, ' ');
+    for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
+    if (round % 5 == 0) bytes += std::string(200 + random() % 100, 'x');
+    const std::vector<std::string> expected = expectedLines(bytes);
+    for (std::size_t size : {1, 2, 7, 63, 64, 65, 4096}) {
+      ASSERT_EQ(lines(bytes, size), expected) << round << " / " << size;
+    }
+  }
+}
+
+TEST_F(FilesTest, ALineStaysValidWhileTheBufferAnswers) {
+  put("LOG", "first\nsecond\nthird");
+  InputFile input(8);
+  input.open(dir + "/LOG", openFiles);
+  ASSERT_FALSE(input.atEnd());
+  const std::string_view first = input.nextLine();
+  ASSERT_TRUE(input.answersFromBuffer());
+  EXPECT_FALSE(input.atEnd());
+  EXPECT_EQ(first, "first");
+  EXPECT_EQ(input.nextLine(), "second");
+  EXPECT_EQ(input.nextLine(), "third");
+  EXPECT_TRUE(input.atEnd());
+}
+
+TEST_F(FilesTest, TheLongestLineAllowed) {
+  const std::string longest(InputFile::kMaxLineLength, 'x');
+  EXPECT_EQ(lines(longest + "\r\ny"), (std::vector<std::string>{longest, "y"}));
+  EXPECT_EQ(codeOf([&] { lines(longest + "x\n"); }), kCodeOutOfStringSpace);
+  EXPECT_EQ(codeOf([&] { lines(longest + "x"); }), kCodeOutOfStringSpace);
 }
 
 TEST_F(FilesTest, TextOutputWritesCrLfAndReplacesKeepingTheCaseGiven) {

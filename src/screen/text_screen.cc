@@ -6,18 +6,9 @@ namespace talmor {
 
 TextScreen::TextScreen() { cells_.fill(Cell{' ', 7}); }
 
-void TextScreen::setColour(int foreground, int background) {
-  attribute_ = makeAttribute(foreground, background);
-}
-
 void TextScreen::setForeground(int foreground) {
   attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) |
                                          makeAttribute(foreground, 0));
-}
-
-void TextScreen::locate(int row, int column) {
-  row_ = std::clamp(row, 1, kRows);
-  column_ = std::clamp(column, 1, kColumns);
 }
 
 void TextScreen::put(std::uint8_t character) {
@@ -27,12 +18,34 @@ void TextScreen::put(std::uint8_t character) {
   advance();
 }
 
-void TextScreen::write(std::string_view text) {
-  for (char c : text) put(static_cast<std::uint8_t>(c));
+// Text is put in row by row: within a row nothing but the cells changes, so
+// the painters are asked once per row and the cursor moved once.
+template <typename CharacterAt>
+void TextScreen::putRun(std::size_t count, CharacterAt characterAt) {
+  std::size_t done = 0;
+  while (done < count) {
+    flushIfOwnedRow();
+    const std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
+    const std::size_t n = std::min(room, count - done);
+    Cell* cell = &cells_[(row_ - 1) * kColumns + (column_ - 1)];
+    for (std::size_t i = 0; i < n; ++i) cell[i] = Cell{characterAt(done + i), attribute_};
+    changes_ += n;
+    done += n;
+    column_ += static_cast<int>(n);
+    if (column_ > kColumns) {  // the last column was written: on to the next row
+      column_ = kColumns;
+      lineEnd();
+    }
+  }
+}
+
+void TextScreen::writeRows(std::string_view text) {
+  putRun(text.size(), [text](std::size_t i) { return static_cast<std::uint8_t>(text[i]); });
 }
 
 void TextScreen::repeat(std::uint8_t character, int count) {
-  for (int i = 0; i < count; ++i) put(character);
+  if (count <= 0) return;
+  putRun(static_cast<std::size_t>(count), [character](std::size_t) { return character; });
 }
 
 void TextScreen::advance() {
@@ -41,15 +54,6 @@ void TextScreen::advance() {
     return;
   }
   lineEnd();
-}
-
-void TextScreen::lineEnd() {
-  column_ = 1;
-  if (row_ < kRows) {
-    ++row_;
-    return;
-  }
-  scrollUp();
 }
 
 void TextScreen::scrollUp() {

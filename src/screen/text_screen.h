@@ -17,12 +17,19 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace talmor {
 
 class TextScreen;
+
+// Builds an attribute byte from a foreground 0-31 and a background 0-7.
+constexpr std::uint8_t makeAttribute(int foreground, int background) {
+  return static_cast<std::uint8_t>((foreground & 15) | ((background & 7) << 4) |
+                                   (foreground >= 16 ? 128 : 0));
+}
 
 // An area of the screen that is kept outside the cells and put into them on
 // demand. paint() draws only what changed since its last paint (so cells
@@ -42,7 +49,9 @@ class TextScreen {
   TextScreen();
 
   // Foreground 0-15, or 16-31 for the blinking form of 0-15; background 0-7.
-  void setColour(int foreground, int background);
+  void setColour(int foreground, int background) {
+    attribute_ = makeAttribute(foreground, background);
+  }
   // Changes the foreground only; the background stays.
   void setForeground(int foreground);
   // Sets the current attribute byte directly.
@@ -50,18 +59,40 @@ class TextScreen {
   std::uint8_t attribute() const { return attribute_; }
 
   // Places the cursor (1-based, clamped to the grid).
-  void locate(int row, int column);
+  void locate(int row, int column) {
+    row_ = row < 1 ? 1 : (row > kRows ? kRows : row);
+    column_ = column < 1 ? 1 : (column > kColumns ? kColumns : column);
+  }
   int row() const { return row_; }
   int column() const { return column_; }
 
   // Writes code page 437 bytes at the cursor in the current colour.
-  void write(std::string_view text);
+  void write(std::string_view text) {
+    // Most texts are short and end before column 80 on a row that no
+    // painter has to go to first: those are put in right here.
+    const std::size_t room = static_cast<std::size_t>(kColumns - column_);
+    if (text.size() <= room && !(deferred_ && ownsRow())) {
+      Cell* cell = &cells_[(row_ - 1) * kColumns + (column_ - 1)];
+      for (char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attribute_};
+      column_ += static_cast<int>(text.size());
+      changes_ += text.size();
+      return;
+    }
+    writeRows(text);
+  }
   // Writes one byte at the cursor.
   void put(std::uint8_t character);
   // Writes count copies of one byte.
   void repeat(std::uint8_t character, int count);
   // Cursor to column 1 of the next row (scrolling on row 25).
-  void lineEnd();
+  void lineEnd() {
+    column_ = 1;
+    if (row_ < kRows) {
+      ++row_;
+      return;
+    }
+    scrollUp();
+  }
   // Blanks in the current colour everywhere, cursor to 1,1.
   void clear();
 
@@ -87,11 +118,17 @@ class TextScreen {
     std::uint8_t attribute;
   };
 
+  // The rows the painters draw on (3-5 and 22-25).
+  bool ownsRow() const { return row_ <= 5 || row_ >= 22; }
   void flushIfOwnedRow() {
-    if (deferred_ && (row_ <= 5 || row_ >= 22)) flushDeferred();
+    if (deferred_ && ownsRow()) flushDeferred();
   }
+  // write() for texts that reach column 80 or go to a painter's row.
+  void writeRows(std::string_view text);
   void scrollUp();
   void advance();
+  template <typename CharacterAt>
+  void putRun(std::size_t count, CharacterAt characterAt);
 
   std::array<Cell, kRows * kColumns> cells_;
   std::array<DeferredPainter*, kMaxPainters> painters_{};
@@ -104,10 +141,5 @@ class TextScreen {
   std::uint64_t changes_ = 0;
 };
 
-// Builds an attribute byte from a foreground 0-31 and a background 0-7.
-constexpr std::uint8_t makeAttribute(int foreground, int background) {
-  return static_cast<std::uint8_t>((foreground & 15) | ((background & 7) << 4) |
-                                   (foreground >= 16 ? 128 : 0));
-}
 
 }  // namespace talmor
