@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "failure/run_end.h"
 
@@ -40,6 +45,60 @@ TEST(NumberText, Pictures) {
   for (const Case& c : cases) {
     EXPECT_EQ(pictureText(c.value, c.picture), c.text)
         << c.value << " in " << c.picture;
+  }
+}
+
+// A picture by the rules in extended precision and printf: the value times
+// 10^decimals rounded half away from zero, then sign, digits, point.
+std::string referencePicture(double value, const std::string& picture) {
+  const std::size_t point = picture.find('.');
+  const int decimals =
+      point == std::string::npos ? 0 : static_cast<int>(picture.size() - point - 1);
+  long double scaled = std::fabs(static_cast<long double>(value));
+  for (int i = 0; i < decimals; ++i) scaled *= 10;
+  long double whole = std::floor(scaled);
+  if (scaled - whole >= 0.5L) whole += 1;
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.0Lf", whole);
+  std::string digits = buffer;
+  if (decimals > 0) {
+    if (digits.size() <= static_cast<std::size_t>(decimals)) {
+      digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+    }
+    digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+  }
+  if (value < 0 && whole != 0) digits.insert(0, "-");
+  if (digits.size() > picture.size()) return "%" + digits;
+  return std::string(picture.size() - digits.size(), ' ') + digits;
+}
+
+TEST(NumberText, PicturesRoundExactly) {
+  // Halves, values next to them and every size of value, in every picture.
+  std::mt19937_64 random(3);
+  const char* pictures[] = {"##", "###", "####", "##.#", "###.##", "######", "#######"};
+  for (int i = 0; i < 200000; ++i) {
+    double value = 0;
+    switch (i % 4) {
+      case 0:
+        value = static_cast<double>(random() % 2000000) / 1000.0;
+        break;
+      case 1:
+        value = std::ldexp(static_cast<double>(random() % 100000) + 0.5,
+                           -static_cast<int>(random() % 12));
+        break;
+      case 2:
+        value = std::nextafter(static_cast<double>(random() % 100000) / 200.0,
+                               random() % 2 ? 1e300 : -1e300);
+        break;
+      default:
+        value = std::ldexp(static_cast<double>(random() >> 11),
+                           static_cast<int>(random() % 160) - 100);
+        break;
+    }
+    if (random() % 2) value = -value;
+    const char* picture = pictures[random() % std::size(pictures)];
+    ASSERT_EQ(pictureText(value, picture), referencePicture(value, picture))
+        << value << " in " << picture;
   }
 }
 
