@@ -74,25 +74,114 @@ bool scaledWhole(double value, int decimals, std::uint64_t& result) {
   return true;
 }
 
+// 128-bit integers (a GCC and Clang extension, hence __extension__).
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint64_t kPowersOfTen[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000,
+                                          100000000000000000,
+                                          1000000000000000000,
+                                          10000000000000000000u};
+
+// `significant` (1-19) digits of a positive value that is not whole (so
+// below 2^52), rounded to nearest with ties to even exactly as printf's
+// "%.*e" rounds, and the power of ten of the first of them. A double is
+// m / 2^s; scaled by 10^k that is m * 10^k / 2^s (or m / (10^-k * 2^s)),
+// whose whole part and rest are exact in 128-bit integers while 10^k and
+// 2^s stay small. False for values too small for that (below about 2^-47);
+// the caller then asks to_chars.
+bool roundedDigits(double value, int significant, std::uint64_t& digits, int& exponent) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (biased == 0) return false;
+  const std::uint64_t mantissa =
+      (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int shift = 1075 - biased;  // value = mantissa / 2^shift
+  if (shift <= 0 || shift >= 100) return false;
+
+  const std::uint64_t low = kPowersOfTen[significant - 1];
+  const std::uint64_t high = kPowersOfTen[significant];
+  // A first guess of the power of ten, put right by the whole part below.
+  int power = static_cast<int>(std::floor(std::log10(value)));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int k = significant - 1 - power;  // value * 10^k has `significant` digits
+    if (k > 19 || k < -19) return false;
+    Wide whole = 0;
+    bool up = false;  // whether the rest rounds the whole part up
+    if (k >= 0) {
+      // Below 2^53 * 10^19 < 2^117.
+      const Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[k];
+      whole = scaled >> shift;
+      const Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
+      const Wide half = static_cast<Wide>(1) << (shift - 1);
+      up = rest > half || (rest == half && (whole & 1) != 0);
+    } else {
+      // k < 0 only for a value of 10^significant and more, which leaves
+      // few fraction bits: the divisor stays near 2^52 / 10^(significant - 1).
+      const Wide divisor = static_cast<Wide>(kPowersOfTen[-k]) << shift;
+      whole = static_cast<Wide>(mantissa) / divisor;
+      const Wide twice = (static_cast<Wide>(mantissa) % divisor) * 2;
+      up = twice > divisor || (twice == divisor && (whole & 1) != 0);
+    }
+    if (whole >= high) {
+      ++power;
+      continue;
+    }
+    if (whole < low) {
+      --power;
+      continue;
+    }
+    std::uint64_t result = static_cast<std::uint64_t>(whole) + (up ? 1 : 0);
+    if (result == high) {  // 9.99... rounded up to the next power of ten
+      result = low;
+      ++power;
+    }
+    digits = result;
+    exponent = power;
+    return true;
+  }
+  return false;
+}
+
 // The unsigned digits of `magnitude` (>= 0, finite) with `significant`
 // significant digits at most, trailing zeros dropped, no exponent, "0"
 // before the point of a value below 1.
 std::string fixedDigits(double magnitude, int significant) {
   if (magnitude == std::trunc(magnitude)) return wholeDigits(magnitude);
-  // d.ddddde[+-]xx, rounded exactly as printf's "%.*e" rounds.
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                    std::chars_format::scientific,
-                                    significant - 1);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  const std::size_t e = text.find('e');
   std::string digits;
-  for (char c : text.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
-  }
   int exponent = 0;
-  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0),
-                  text.data() + text.size(), exponent);
+  std::uint64_t rounded = 0;
+  if (significant >= 1 && significant <= 19 &&
+      roundedDigits(magnitude, significant, rounded, exponent)) {
+    digits = integerDigits(rounded);
+  } else {
+    // d.ddddde[+-]xx, rounded exactly as printf's "%.*e" rounds.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                      std::chars_format::scientific, significant - 1);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t e = text.find('e');
+    for (char c : text.substr(0, e)) {
+      if (c != '.') digits.push_back(c);
+    }
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0),
+                    text.data() + text.size(), exponent);
+  }
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   // The point stands after digit number exponent + 1.
@@ -180,9 +269,32 @@ bool smallWhole(const NumberSpan& span, std::uint64_t& value) {
 }  // namespace
 
 PictureText::PictureText(double value, std::string_view picture) {
-  const std::size_t point = picture.find('.');
   const std::size_t width = picture.size();
-  const std::size_t decimals = point == std::string_view::npos ? 0 : width - point - 1;
+  std::size_t decimals = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    if (picture[i] == '.') {
+      decimals = width - i - 1;
+      break;
+    }
+  }
+
+  // Most figures are counts and totals: whole-numbered pictures of values
+  // that fit them. The value is split exactly into its whole part and the
+  // rest, which decides the rounding; the digits go in from the right.
+  if (decimals == 0 && value >= 0 && value < 1e15 && width > 0 && width <= sizeof buffer_) {
+    auto whole = static_cast<std::uint64_t>(value);
+    if (value - static_cast<double>(whole) >= 0.5) ++whole;  // half away from zero
+    std::size_t at = width;
+    do {
+      buffer_[--at] = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0 && at > 0);
+    if (whole == 0) {
+      std::fill_n(buffer_, at, ' ');
+      text_ = std::string_view(buffer_, width);
+      return;
+    }
+  }
 
   std::string_view digits;
   char digitBuffer[24];
@@ -218,8 +330,8 @@ PictureText::PictureText(double value, std::string_view picture) {
   const std::size_t total = length > width ? length + 1 : width;
   char* out = buffer_;
   if (total > sizeof buffer_) {
-    large_.resize(total);
-    out = large_.data();
+    large_ = std::make_unique<char[]>(total);
+    out = large_.get();
   }
   text_ = std::string_view(out, total);
   if (length > width) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,7 @@ class PictureText {
 
  private:
   char buffer_[32];
-  std::string large_;  // a text longer than buffer_
+  std::unique_ptr<char[]> large_;  // a text longer than buffer_
   std::string_view text_;
 };
 

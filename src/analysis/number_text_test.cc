@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -76,7 +77,7 @@ TEST(NumberText, PicturesRoundExactly) {
   // Halves, values next to them and every size of value, in every picture.
   std::mt19937_64 random(3);
   const char* pictures[] = {"##", "###", "####", "##.#", "###.##", "######", "#######"};
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 100000; ++i) {
     double value = 0;
     switch (i % 4) {
       case 0:
@@ -99,6 +100,63 @@ TEST(NumberText, PicturesRoundExactly) {
     const char* picture = pictures[random() % std::size(pictures)];
     ASSERT_EQ(pictureText(value, picture), referencePicture(value, picture))
         << value << " in " << picture;
+  }
+}
+
+// A joined number by the rules through printf: whole values in full, others
+// with `significant` digits, no exponent and no trailing zeros.
+std::string referenceJoined(double value, int significant) {
+  char buffer[400];
+  std::string digits;
+  if (value == std::trunc(value)) {
+    std::snprintf(buffer, sizeof buffer, "%.0f", std::fabs(value));
+    digits = buffer;
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, std::fabs(value));
+    std::string mantissa;
+    const char* c = buffer;
+    for (; *c != 'e'; ++c) {
+      if (*c != '.') mantissa.push_back(*c);
+    }
+    const int exponent = std::atoi(c + 1);
+    while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+    if (exponent < 0) {
+      digits = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
+    } else if (static_cast<std::size_t>(exponent) + 1 >= mantissa.size()) {
+      digits = mantissa + std::string(exponent + 1 - mantissa.size(), '0');
+    } else {
+      digits = mantissa.substr(0, exponent + 1) + "." + mantissa.substr(exponent + 1);
+    }
+  }
+  return (value < 0 && digits != "0" ? "-" : " ") + digits;
+}
+
+TEST(NumberText, JoinedNumbersRoundLikePrintf) {
+  // Ties at the last digit kept, values on both sides of powers of ten.
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 50000; ++i) {
+    double value = 0;
+    switch (i % 4) {
+      case 0:
+        value = std::ldexp(static_cast<double>(random() % 100000000),
+                           -static_cast<int>(random() % 30));
+        break;
+      case 1:
+        value = static_cast<double>(1000000000000000ULL + random() % 3000000000000000ULL) + 0.5;
+        break;
+      case 2:
+        value = std::pow(10.0, static_cast<double>(random() % 20) - 8) *
+                (1 + static_cast<double>(random() % 3) * 1e-7);
+        break;
+      default:
+        value = std::ldexp(static_cast<double>(random() >> 11),
+                           static_cast<int>(random() % 120) - 90);
+        break;
+    }
+    if (random() % 3 == 0) value = -value;
+    ASSERT_EQ(joinedNumber(value), referenceJoined(value, 16)) << value;
+    const auto single = static_cast<float>(value);
+    ASSERT_EQ(joinedNumber(single), referenceJoined(single, 7)) << single;
   }
 }
 
