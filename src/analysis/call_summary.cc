@@ -6,9 +6,26 @@
 
 namespace talmor {
 
+namespace {
+
+// Hands the pieces of the size text of a byte total to `append`.
+template <typename Append>
+void formSizeText(std::int64_t bytes, Append append) {
+  if (bytes < 10240) {
+    append(JoinedText(bytes).view());
+    append("b");
+  } else {
+    append(JoinedText(static_cast<double>(bytes) / 1024.0).view());
+    append("kb");
+  }
+}
+
+}  // namespace
+
 std::string CallSummary::sizeText(std::int64_t bytes) {
-  if (bytes < 10240) return joinedInteger(bytes) + "b";
-  return joinedNumber(static_cast<double>(bytes) / 1024.0) + "kb";
+  std::string text;
+  formSizeText(bytes, [&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
 void CallSummary::finish(Run& run) {
@@ -17,14 +34,15 @@ void CallSummary::finish(Run& run) {
     const CallState& call = run.call;
     TextOutput& report = run.report;
     report.write("                     Trans:  Sent");
-    report.write(sizeText(call.callBytesSent));
+    auto write = [&report](std::string_view piece) { report.write(piece); };
+    formSizeText(call.callBytesSent, write);
     report.write(" at");
-    report.write(plainNumber(call.callRateSent));
-    report.write("cps / Rcvd");
-    report.write(sizeText(call.callBytesReceived));
+    report.write(JoinedText(call.callRateSent).view());  // the plain number:
+    report.write(" cps / Rcvd");                          // its trailing blank
+    formSizeText(call.callBytesReceived, write);
     report.write(" at");
-    report.write(plainNumber(call.callRateReceived));
-    report.write("cps.");
+    report.write(JoinedText(call.callRateReceived).view());
+    report.write(" cps.");
     report.endLine();
 
     report.write("                     Online: ");

@@ -207,6 +207,9 @@ std::string signedText(double value, int significant) {
   return " " + text;
 }
 
+// Writes `count` zeros at out; returns the end.
+char* zeros(char* out, std::size_t count) { return std::fill_n(out, count, '0'); }
+
 // The span of a number at the start of text: [begin, end) holding an
 // optional sign, digits and at most one point.
 struct NumberSpan {
@@ -250,18 +253,28 @@ bool wholePartNonZero(const NumberSpan& span) {
   return false;
 }
 
-// The value of a span of at most 15 digits without a point, which a double
-// holds exactly; false for any other span. Most numbers of the log (sizes,
-// rates, costs) are of this kind and need no general conversion: converting
-// the exact value once gives the same result as from_chars.
-bool smallWhole(const NumberSpan& span, std::uint64_t& value) {
-  const std::size_t length = static_cast<std::size_t>(span.end - span.begin);
-  if (length == 0 || length > 15) return false;
-  std::uint64_t result = 0;
-  for (const char* c = span.begin; c != span.end; ++c) {
-    if (*c == '.') return false;
-    result = result * 10 + static_cast<std::uint64_t>(*c - '0');
+// A number of 1 to 15 digits without a point, read in one pass: most
+// numbers of the log (sizes, rates, costs) are of this kind. A double holds
+// it exactly, so converting that value once gives the same result as
+// from_chars. False for any other text, which goes the general way.
+bool quickWhole(std::string_view text, bool& negative, std::uint64_t& value) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size && text[i] == ' ') ++i;
+  negative = false;
+  if (i < size && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
   }
+  const std::size_t start = i;
+  std::uint64_t result = 0;
+  while (i < size && text[i] >= '0' && text[i] <= '9' && i - start < 16) {
+    result = result * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    ++i;
+  }
+  const std::size_t digits = i - start;
+  if (digits == 0 || digits > 15) return false;
+  if (i < size && text[i] == '.') return false;
   value = result;
   return true;
 }
@@ -358,54 +371,103 @@ std::string pictureText(double value, std::string_view picture) {
   return std::string(PictureText(value, picture).view());
 }
 
+JoinedText::JoinedText(double value, int significant) {
+  // The sign position, then the digits: whole values in full, others
+  // rounded to `significant` digits and placed around the point. Values
+  // the quick ways do not cover take the general one.
+  char* out = buffer_;
+  *out++ = value < 0 ? '-' : ' ';
+  const double magnitude = std::fabs(value);
+  std::uint64_t digits = 0;
+  int exponent = 0;
+  if (std::isfinite(value) && magnitude == std::trunc(magnitude) && magnitude < kTwoTo64) {
+    if (magnitude == 0) buffer_[0] = ' ';  // no "-0"
+    out = std::to_chars(out, std::end(buffer_), static_cast<std::uint64_t>(magnitude)).ptr;
+    text_ = std::string_view(buffer_, static_cast<std::size_t>(out - buffer_));
+    return;
+  }
+  if (std::isfinite(value) && magnitude != std::trunc(magnitude) && significant >= 1 &&
+      significant <= 19 && roundedDigits(magnitude, significant, digits, exponent)) {
+    while (digits % 10 == 0) digits /= 10;  // no trailing zeros (digits is not 0)
+    char digitText[24];
+    char* const end = std::to_chars(digitText, std::end(digitText), digits).ptr;
+    const auto count = static_cast<int>(end - digitText);
+    const int pointAfter = exponent + 1;  // the point follows this many digits
+    if (pointAfter <= 0) {
+      *out++ = '0';
+      *out++ = '.';
+      out = zeros(out, static_cast<std::size_t>(-pointAfter));
+      out = std::copy(digitText, end, out);
+    } else if (pointAfter >= count) {
+      out = std::copy(digitText, end, out);
+      out = zeros(out, static_cast<std::size_t>(pointAfter - count));
+    } else {
+      out = std::copy(digitText, digitText + pointAfter, out);
+      *out++ = '.';
+      out = std::copy(digitText + pointAfter, end, out);
+    }
+    text_ = std::string_view(buffer_, static_cast<std::size_t>(out - buffer_));
+    return;
+  }
+  large_ = signedText(value, significant);
+  text_ = large_;
+}
+
 std::string plainNumber(float value) { return joinedNumber(value) + " "; }
 std::string plainNumber(double value) { return joinedNumber(value) + " "; }
 std::string joinedNumber(float value) {
-  return signedText(static_cast<double>(value), 7);
+  return std::string(JoinedText(static_cast<double>(value), 7).view());
 }
-std::string joinedNumber(double value) { return signedText(value, 16); }
+std::string joinedNumber(double value) {
+  return std::string(JoinedText(value, 16).view());
+}
+
+JoinedText::JoinedText(std::int64_t value) {
+  buffer_[0] = ' ';
+  char* const start = value < 0 ? buffer_ : buffer_ + 1;
+  const auto result = std::to_chars(start, std::end(buffer_), value);
+  text_ = std::string_view(buffer_, static_cast<std::size_t>(result.ptr - buffer_));
+}
 
 std::string joinedInteger(std::int64_t value) {
-  char buffer[32];
-  buffer[0] = ' ';
-  char* const start = value < 0 ? buffer : buffer + 1;
-  const auto result = std::to_chars(start, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  return std::string(JoinedText(value).view());
 }
 
 double readNumber(std::string_view text) {
+  bool negative = false;
+  std::uint64_t whole = 0;
+  if (quickWhole(text, negative, whole)) {
+    const auto value = static_cast<double>(whole);
+    return negative ? -value : value;
+  }
   const NumberSpan span = scanNumber(text);
   if (!span.hasDigit) return 0;
   double value = 0;
-  std::uint64_t whole = 0;
-  if (smallWhole(span, whole)) {
-    value = static_cast<double>(whole);
-  } else {
-    const auto result =
-        std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
-    if (result.ec == std::errc::result_out_of_range) {
-      value = wholePartNonZero(span) ? HUGE_VAL : 0.0;
-    }
+  const auto result =
+      std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = wholePartNonZero(span) ? HUGE_VAL : 0.0;
   }
   return span.negative ? -value : value;
 }
 
 float readSingle(std::string_view text) {
+  bool negative = false;
+  std::uint64_t whole = 0;
+  if (quickWhole(text, negative, whole)) {
+    // Exact as a double, so this is the one rounding from_chars makes.
+    const auto value = static_cast<float>(static_cast<double>(whole));
+    return negative ? -value : value;
+  }
   const NumberSpan span = scanNumber(text);
   if (!span.hasDigit) return 0;
   float value = 0;
-  std::uint64_t whole = 0;
-  if (smallWhole(span, whole)) {
-    // Exact as a double, so this is the one rounding from_chars makes.
-    value = static_cast<float>(static_cast<double>(whole));
-  } else {
-    const auto result =
-        std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
-    if (result.ec == std::errc::result_out_of_range) {
-      // Either beyond the single range or a tiny value that is zero.
-      if (wholePartNonZero(span)) throw Failure{kCodeOverflow};
-      value = 0;
-    }
+  const auto result =
+      std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Either beyond the single range or a tiny value that is zero.
+    if (wholePartNonZero(span)) throw Failure{kCodeOverflow};
+    value = 0;
   }
   return span.negative ? -value : value;
 }

@@ -40,6 +40,26 @@ class PictureText {
   std::string_view text_;
 };
 
+// The joined form of a number (sign position and digits) with up to
+// `significant` significant digits, formed in place: no allocation for the
+// values a log gives. view() lives as long as the object.
+class JoinedText {
+ public:
+  JoinedText(double value, int significant);
+  explicit JoinedText(float value) : JoinedText(static_cast<double>(value), 7) {}
+  explicit JoinedText(double value) : JoinedText(value, 16) {}
+  // A whole number (the form of joinedInteger).
+  explicit JoinedText(std::int64_t value);
+  JoinedText(const JoinedText&) = delete;
+  JoinedText& operator=(const JoinedText&) = delete;
+  std::string_view view() const { return text_; }
+
+ private:
+  char buffer_[48];
+  std::string large_;  // the general way's text
+  std::string_view text_;
+};
+
 std::string plainNumber(float value);
 std::string plainNumber(double value);
 std::string joinedNumber(float value);

@@ -131,8 +131,9 @@ void Statistics::writeOnlineTime(TextScreen& screen, ScreenCell cell, double maj
     screen.write(PictureText(minor, "##").view());
   } else {
     screen.write("0");
-    const std::string digits = joinedNumber(static_cast<float>(minor));
-    screen.write(std::string_view(digits).substr(digits.front() == ' ' ? 1 : 0));
+    const JoinedText joined(static_cast<float>(minor));
+    const std::string_view digits = joined.view();
+    screen.write(digits.substr(digits.front() == ' ' ? 1 : 0));
   }
   screen.lineEnd();
   screen.setColour(2, 0);
