@@ -1,6 +1,7 @@
 #include "analysis/statistics.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "analysis/number_text.h"
 #include "failure/run_end.h"
@@ -83,10 +84,74 @@ void Statistics::setSpeedClasses(std::string_view speedWord) {
   if (caller != 0) callerClass = caller;
 }
 
+namespace {
+
+// The figures change with nearly every line of a session, but their cells
+// matter only when the screen is shown or read back: they are written as
+// deferred fields, whose text is formed then. That needs the length of the
+// text now, which is known without forming it for a whole-numbered picture
+// of a value that fits it (every count, in practice); other values are
+// written at once.
+
+// The length of the picture text of `value` when it fits a picture without
+// decimals, 0 otherwise.
+int fittingLength(double value, std::string_view picture) {
+  // Below 10^width - 0.5 the value rounds to at most `width` digits.
+  static constexpr double kLimits[] = {0,       9.5,      99.5,      999.5,
+                                       9999.5,  99999.5,  999999.5,  9999999.5};
+  const std::size_t width = picture.size();
+  if (width >= std::size(kLimits) || picture.find('.') != std::string_view::npos) return 0;
+  return value >= 0 && value < kLimits[width] ? static_cast<int>(width) : 0;
+}
+
+void formPicture(TextScreen& screen, const DeferredField& field) {
+  screen.write(PictureText(field.value, field.picture).view());
+}
+
+// Writes the picture text now or as a deferred field.
+void writePicture(TextScreen& screen, double value, std::string_view picture) {
+  const DeferredField field{&formPicture, value, 0, picture, fittingLength(value, picture)};
+  if (field.length > 0) {
+    screen.writeLater(field);
+  } else {
+    formPicture(screen, field);
+  }
+}
+
+const char* megabytePicture(std::int64_t kilobytes) {
+  return kilobytes <= 99999 ? "##.#" : kilobytes <= 999999 ? "###" : "####";
+}
+
+// A byte total up to 9999 kilobytes in kilobytes, above in megabytes with
+// a white "M".
+void formByteTotal(TextScreen& screen, const DeferredField& field) {
+  const std::int64_t kilobytes = field.whole;
+  if (kilobytes <= 9999) {
+    screen.write(PictureText(static_cast<double>(kilobytes), "####").view());
+    return;
+  }
+  const double megabytes = static_cast<double>(kilobytes) / 1024.0;
+  screen.write(PictureText(megabytes, megabytePicture(kilobytes)).view());
+  const std::uint8_t attribute = screen.attribute();
+  screen.setColour(15, 0);
+  screen.write("M");
+  screen.setAttribute(attribute);
+}
+
+// The length of formByteTotal's text when it fits its picture, else 0.
+int byteTotalLength(std::int64_t kilobytes) {
+  if (kilobytes <= 9999) return kilobytes >= 0 ? 4 : 0;
+  if (kilobytes <= 99999) return 5;   // at most 97.7 in "##.#", and "M"
+  if (kilobytes <= 999999) return 4;  // at most 977 in "###", and "M"
+  return static_cast<double>(kilobytes) / 1024.0 < 9999.5 ? 5 : 0;
+}
+
+}  // namespace
+
 void Statistics::writeCount(TextScreen& screen, ScreenCell cell, double value,
                             std::string_view picture) {
   screen.locate(cell.row, cell.column);
-  screen.write(PictureText(value, picture).view());
+  writePicture(screen, value, picture);
   screen.lineEnd();
 }
 
@@ -94,26 +159,20 @@ void Statistics::writeByteTotal(TextScreen& screen, ScreenCell cell,
                                 std::int64_t total) {
   screen.locate(cell.row, cell.column);
   const std::int64_t kilobytes = roundHalfEven(static_cast<double>(total) / 1024.0);
-  if (kilobytes <= 9999) {
-    screen.write(PictureText(static_cast<double>(kilobytes), "####").view());
-    screen.lineEnd();
+  const DeferredField field{&formByteTotal, 0, kilobytes, {}, byteTotalLength(kilobytes)};
+  if (field.length > 0) {
+    screen.writeLater(field);
   } else {
-    const double megabytes = static_cast<double>(kilobytes) / 1024.0;
-    const char* picture = kilobytes <= 99999    ? "##.#"
-                          : kilobytes <= 999999 ? "###"
-                                                : "####";
-    screen.write(PictureText(megabytes, picture).view());
-    screen.setColour(15, 0);
-    screen.write("M");
-    screen.lineEnd();
+    formByteTotal(screen, field);
   }
+  screen.lineEnd();
   screen.setColour(2, 0);
 }
 
 void Statistics::writeFileCount(TextScreen& screen, ScreenCell cell, double value) {
   screen.setColour(2, 0);
   screen.locate(cell.row, cell.column);
-  screen.write(PictureText(value, value < 1000 ? "###" : "####").view());
+  writePicture(screen, value, value < 1000 ? "###" : "####");
   screen.lineEnd();
   screen.setColour(2, 0);
 }

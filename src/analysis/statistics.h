@@ -59,7 +59,9 @@ struct Statistics {
   void setSpeedClasses(std::string_view speedWord);
 
   // Cursor to the cell, the value in the picture ("###", "##.#", ...) in the
-  // current colour, then a line end. The colour is left as it was.
+  // current colour, then a line end. The colour is left as it was. The
+  // figures may reach their cells later (see TextScreen::writeLater), so a
+  // picture is a text that lives for the whole run (a literal).
   static void writeCount(TextScreen& screen, ScreenCell cell, double value,
                          std::string_view picture);
   // The five-column byte-total cell; leaves colour 2 on 0.

@@ -11,7 +11,102 @@ void TextScreen::setForeground(int foreground) {
                                          makeAttribute(foreground, 0));
 }
 
+namespace {
+
+// The bits of `count` columns from `column` (1-based) within one 64-column
+// word that starts at column `first`.
+std::uint64_t columnBits(int first, int column, int count) {
+  const int from = std::max(column, first);
+  const int to = std::min(column + count, first + 64);  // exclusive
+  if (from >= to) return 0;
+  const int n = to - from;
+  const std::uint64_t bits = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  return bits << (from - first);
+}
+
+}  // namespace
+
+bool TextScreen::fieldsCover(int row, int column, int count) const {
+  if ((fieldRows_ >> row & 1) == 0) return false;
+  const Columns& taken = fieldColumns_[row];
+  return (taken.low & columnBits(1, column, count)) != 0 ||
+         (taken.high & columnBits(65, column, count)) != 0;
+}
+
+void TextScreen::writeLater(const DeferredField& field) {
+  const int length = field.length;
+  if (length <= 0 || column_ + length > kColumns) {
+    field.form(*this, field);  // written at once
+    return;
+  }
+  flushIfOwnedRow();
+  const int index = (row_ - 1) * kColumns + (column_ - 1);
+  int waiting = fieldAt_[index];
+  if (waiting != 0 && fields_[waiting - 1].field.length == length) {
+    // The common case, a figure changing in its cell: the new text takes
+    // the waiting one's place and cells.
+    WaitingField& replaced = fields_[waiting - 1];
+    replaced.field = field;
+    replaced.attribute = attribute_;
+    column_ += length;
+    ++changes_;
+    return;
+  }
+  // A longer text may take the place of a waiting one unless its longer end
+  // runs into another field; anything else overlapping puts the waiting
+  // fields into the cells first.
+  if (waiting != 0 && fields_[waiting - 1].field.length < length) {
+    const int oldLength = fields_[waiting - 1].field.length;
+    if (fieldsCover(row_, column_ + oldLength, length - oldLength)) {
+      paintFields();
+      waiting = 0;
+    }
+  } else if (fieldsCover(row_, column_, length)) {
+    paintFields();
+    waiting = 0;
+  }
+  if (waiting == 0 && fieldCount_ == kMaxFields) paintFields();
+  const WaitingField entry{field, attribute_, static_cast<std::uint8_t>(row_),
+                           static_cast<std::uint8_t>(column_)};
+  if (waiting != 0) {
+    fields_[waiting - 1] = entry;
+  } else {
+    fields_[fieldCount_] = entry;
+    fieldAt_[index] = static_cast<std::uint8_t>(++fieldCount_);
+  }
+  Columns& taken = fieldColumns_[row_];
+  taken.low |= columnBits(1, column_, length);
+  taken.high |= columnBits(65, column_, length);
+  fieldRows_ |= std::uint32_t{1} << row_;
+  column_ += length;
+  ++changes_;
+}
+
+void TextScreen::paintFields() {
+  if (fieldRows_ == 0) return;
+  const int row = row_;
+  const int column = column_;
+  const std::uint8_t attribute = attribute_;
+  // Taken out first: the forms write through write(), which must see no
+  // waiting field any more.
+  const int count = fieldCount_;
+  fieldCount_ = 0;
+  fieldRows_ = 0;
+  fieldColumns_.fill(Columns{});
+  for (int i = 0; i < count; ++i) {
+    const WaitingField& waiting = fields_[i];
+    fieldAt_[(waiting.row - 1) * kColumns + (waiting.column - 1)] = 0;
+    locate(waiting.row, waiting.column);
+    attribute_ = waiting.attribute;
+    waiting.field.form(*this, waiting.field);
+  }
+  row_ = row;
+  column_ = column;
+  attribute_ = attribute;
+}
+
 void TextScreen::put(std::uint8_t character) {
+  if (fieldsOnRow() && fieldsCover(row_, column_, 1)) paintFields();
   flushIfOwnedRow();
   cells_[(row_ - 1) * kColumns + (column_ - 1)] = Cell{character, attribute_};
   ++changes_;
@@ -27,6 +122,7 @@ void TextScreen::putRun(std::size_t count, CharacterAt characterAt) {
     flushIfOwnedRow();
     const std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
     const std::size_t n = std::min(room, count - done);
+    if (fieldsOnRow() && fieldsCover(row_, column_, static_cast<int>(n))) paintFields();
     Cell* cell = &cells_[(row_ - 1) * kColumns + (column_ - 1)];
     for (std::size_t i = 0; i < n; ++i) cell[i] = Cell{characterAt(done + i), attribute_};
     changes_ += n;
@@ -57,14 +153,14 @@ void TextScreen::advance() {
 }
 
 void TextScreen::scrollUp() {
-  if (deferred_) flushDeferred();
+  flushDeferred();
   std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kColumns, cells_.end(), Cell{' ', attribute_});
   ++changes_;
 }
 
 void TextScreen::clear() {
-  if (deferred_) flushDeferred();
+  flushDeferred();
   cells_.fill(Cell{' ', attribute_});
   row_ = 1;
   column_ = 1;
@@ -72,14 +168,14 @@ void TextScreen::clear() {
 }
 
 std::uint8_t TextScreen::charAt(int row, int column) {
-  if (deferred_) flushDeferred();
+  flushDeferred();
   row = std::clamp(row, 1, kRows);
   column = std::clamp(column, 1, kColumns);
   return cells_[(row - 1) * kColumns + (column - 1)].character;
 }
 
 std::uint8_t TextScreen::attrAt(int row, int column) {
-  if (deferred_) flushDeferred();
+  flushDeferred();
   row = std::clamp(row, 1, kRows);
   column = std::clamp(column, 1, kColumns);
   return cells_[(row - 1) * kColumns + (column - 1)].attribute;
@@ -89,7 +185,7 @@ void TextScreen::addPainter(DeferredPainter* painter) {
   if (painterCount_ < kMaxPainters) painters_[painterCount_++] = painter;
 }
 
-void TextScreen::flushDeferred() {
+void TextScreen::paintPainters() {
   if (!deferred_ || painting_) return;
   deferred_ = false;
   painting_ = true;

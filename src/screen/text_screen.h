@@ -12,8 +12,12 @@
 // Deferred painters let frequently changing areas (the live log window, the
 // line counter) be put into the cells only when they matter: before any
 // cell is read, before the screen is cleared or scrolled, and before any
-// write on the rows the painters own (3-5 and 22-25). The cells therefore
-// always read back exactly as if every update had been drawn at once.
+// write on the rows the painters own (3-5 and 22-25). Deferred fields do the
+// same for single texts such as the statistics figures: the text of a field
+// is formed only when its cells matter (before any read, clear or scroll,
+// and before a write over them), and a field written again before that
+// replaces the one waiting there. The cells therefore always read back
+// exactly as if every update had been drawn at once.
 #pragma once
 
 #include <array>
@@ -39,6 +43,18 @@ class DeferredPainter {
  public:
   virtual ~DeferredPainter() = default;
   virtual void paint(TextScreen& screen) = 0;
+};
+
+// A text that a deferred field puts into the cells: form() writes exactly
+// `length` characters at the cursor (the screen has placed it and set the
+// field's colour) from the values captured when the field was written; it
+// may change the colour on the way but leaves it as it found it.
+struct DeferredField {
+  void (*form)(TextScreen& screen, const DeferredField& field);
+  double value;
+  std::int64_t whole;
+  std::string_view picture;  // a text that lives for the whole run
+  int length;
 };
 
 class TextScreen {
@@ -71,7 +87,7 @@ class TextScreen {
     // Most texts are short and end before column 80 on a row that no
     // painter has to go to first: those are put in right here.
     const std::size_t room = static_cast<std::size_t>(kColumns - column_);
-    if (text.size() <= room && !(deferred_ && ownsRow())) {
+    if (text.size() <= room && !(deferred_ && ownsRow()) && !fieldsOnRow()) {
       Cell* cell = &cells_[(row_ - 1) * kColumns + (column_ - 1)];
       for (char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attribute_};
       column_ += static_cast<int>(text.size());
@@ -84,6 +100,11 @@ class TextScreen {
   void put(std::uint8_t character);
   // Writes count copies of one byte.
   void repeat(std::uint8_t character, int count);
+  // As if the field's text were written at the cursor in the current colour
+  // now: the cursor moves past it, the cells get it when they matter. The
+  // text must end before column 80 (no wrap); longer ones are written at
+  // once.
+  void writeLater(const DeferredField& field);
   // Cursor to column 1 of the next row (scrolling on row 25).
   void lineEnd() {
     column_ = 1;
@@ -104,8 +125,12 @@ class TextScreen {
   void addPainter(DeferredPainter* painter);
   // Notes that the painters have something new to draw.
   void markDeferred() { deferred_ = true; }
-  // Draws whatever the painters hold; keeps cursor and colour.
-  void flushDeferred();
+  // Draws whatever the painters and the deferred fields hold; keeps cursor
+  // and colour.
+  void flushDeferred() {
+    if (deferred_) paintPainters();
+    if (fieldRows_ != 0) paintFields();
+  }
 
   // Number of changes since construction; lets a renderer skip unchanged
   // frames cheaply. Also advanced by markDeferred's eventual paint.
@@ -113,18 +138,36 @@ class TextScreen {
 
  private:
   static constexpr int kMaxPainters = 4;
+  static constexpr int kMaxFields = 250;  // more than the figures of the screen
   struct Cell {
     std::uint8_t character;
     std::uint8_t attribute;
+  };
+  struct WaitingField {
+    DeferredField field;
+    std::uint8_t attribute;
+    std::uint8_t row;
+    std::uint8_t column;
+  };
+  // The columns a row's waiting fields cover, one bit each (1-64, 65-80).
+  struct Columns {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
   };
 
   // The rows the painters draw on (3-5 and 22-25).
   bool ownsRow() const { return row_ <= 5 || row_ >= 22; }
   void flushIfOwnedRow() {
-    if (deferred_ && ownsRow()) flushDeferred();
+    if (deferred_ && ownsRow()) paintPainters();
   }
   // write() for texts that reach column 80 or go to a painter's row.
   void writeRows(std::string_view text);
+  bool fieldsOnRow() const { return (fieldRows_ >> row_ & 1) != 0; }
+  // Whether waiting fields cover any of `count` columns from `column`.
+  bool fieldsCover(int row, int column, int count) const;
+  // Puts the waiting fields into the cells; keeps cursor and colour.
+  void paintFields();
+  void paintPainters();
   void scrollUp();
   void advance();
   template <typename CharacterAt>
@@ -133,6 +176,13 @@ class TextScreen {
   std::array<Cell, kRows * kColumns> cells_;
   std::array<DeferredPainter*, kMaxPainters> painters_{};
   int painterCount_ = 0;
+  // Waiting fields never overlap one another; fieldAt_ holds the index in
+  // fields_ plus one for the cell a field starts at, 0 elsewhere.
+  std::array<WaitingField, kMaxFields> fields_{};
+  int fieldCount_ = 0;
+  std::array<std::uint8_t, kRows * kColumns> fieldAt_{};
+  std::array<Columns, kRows + 1> fieldColumns_{};
+  std::uint32_t fieldRows_ = 0;  // bit r: row r has waiting fields
   bool deferred_ = false;
   bool painting_ = false;
   int row_ = 1;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <string_view>
+
 namespace talmor {
 namespace {
 
@@ -73,6 +77,93 @@ TEST(TextScreen, DeferredPainterRunsBeforeReadsAndOwnedRowsOnly) {
   screen.locate(23, 1);
   screen.write("y");
   EXPECT_EQ(painter.paints, 2);
+}
+
+// A deferred field whose text is `picture` itself, the first character in
+// the field's colour and the rest in 13 on 1 (a form may change colours).
+void formText(TextScreen& screen, const DeferredField& field) {
+  const std::uint8_t attribute = screen.attribute();
+  screen.write(field.picture.substr(0, 1));
+  screen.setColour(13, 1);
+  screen.write(field.picture.substr(1));
+  screen.setAttribute(attribute);
+}
+
+TEST(TextScreen, DeferredFieldsReadBackAsIfWrittenAtOnce) {
+  // The same random writes on two screens, fields deferred on one and
+  // written at once on the other: cells, cursor and colour always agree.
+  // The texts overlap, grow and shrink in place, and meet plain writes,
+  // line ends, scrolling and clearing.
+  static const std::string_view kTexts[] = {"1", "22", "333", "4444", "55555", "abcdefghij"};
+  std::mt19937 random(9);
+  for (int round = 0; round < 200; ++round) {
+    TextScreen deferred;
+    TextScreen direct;
+    for (int step = 0; step < 60; ++step) {
+      // Few places, so that texts meet often; row 25 scrolls on a line end.
+      static const int kRowsUsed[] = {1, 2, 25};
+      const int row = kRowsUsed[random() % 3];
+      const int column = 66 + static_cast<int>(random() % 15);
+      const std::string_view text = kTexts[random() % std::size(kTexts)];
+      const int colour = static_cast<int>(random() % 16);
+      for (TextScreen* screen : {&deferred, &direct}) {
+        screen->setColour(colour, 0);
+        screen->locate(row, column);
+      }
+      switch (random() % 8) {
+        case 0:
+          deferred.write(text);
+          direct.write(text);
+          break;
+        case 1:
+          deferred.lineEnd();
+          direct.lineEnd();
+          break;
+        case 2:
+          if (random() % 10 == 0) {
+            deferred.clear();
+            direct.clear();
+          }
+          break;
+        default: {
+          const DeferredField field{&formText, 0, 0, text, static_cast<int>(text.size())};
+          deferred.writeLater(field);
+          formText(direct, field);
+          break;
+        }
+      }
+      ASSERT_EQ(deferred.row(), direct.row()) << round << "/" << step;
+      ASSERT_EQ(deferred.column(), direct.column()) << round << "/" << step;
+      ASSERT_EQ(deferred.attribute(), direct.attribute()) << round << "/" << step;
+      if (random() % 20 == 0 || step == 59) {
+        for (int r = 1; r <= 25; ++r) {
+          for (int c = 1; c <= 80; ++c) {
+            ASSERT_EQ(deferred.charAt(r, c), direct.charAt(r, c)) << r << "," << c;
+            ASSERT_EQ(deferred.attrAt(r, c), direct.attrAt(r, c)) << r << "," << c;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(TextScreen, ADeferredFieldIsFormedOnlyWhenItsCellsMatter) {
+  static int forms = 0;
+  const DeferredField field{[](TextScreen& screen, const DeferredField& f) {
+                              ++forms;
+                              screen.write(f.picture);
+                            },
+                            0, 0, "12", 2};
+  TextScreen screen;
+  for (int i = 0; i < 100; ++i) {
+    screen.locate(10, 10);
+    screen.writeLater(field);
+  }
+  screen.locate(10, 20);
+  screen.write("elsewhere");
+  EXPECT_EQ(forms, 0);
+  EXPECT_EQ(screen.charAt(10, 11), '2');
+  EXPECT_EQ(forms, 1);
 }
 
 }  // namespace
