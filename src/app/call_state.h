@@ -21,7 +21,7 @@ struct CallState {
 
   void clear() {
     inCall = 0;
-    remoteName.assign(" <Unknown> ");
+    if (remoteName != " <Unknown> ") remoteName.assign(" <Unknown> ");
     callBytesSent = callBytesReceived = 0;
     callSecondsSent = callSecondsReceived = 0;
     callRateSent = callRateReceived = 0;

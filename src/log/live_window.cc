@@ -27,8 +27,7 @@ void showLine(TextScreen& screen, int row, std::string_view line) {
 }  // namespace
 
 void LiveWindow::show(TextScreen& screen, std::string_view line) {
-  newest_ = (newest_ + 1) % 3;
-  KeptLine& slot = lines_[newest_];
+  KeptLine& slot = nextSlot();
   slot.size = std::min(line.size(), kKept);
   std::copy_n(line.data(), slot.size, slot.text.data());
   dirty_ = true;

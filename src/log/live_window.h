@@ -6,10 +6,14 @@
 // DeferredPainter), exactly as if every line had been drawn.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "platform/byte_mask.h"
 
 #include "screen/text_screen.h"
 
@@ -21,11 +25,27 @@ class LiveWindow : public DeferredPainter {
   // one more to tell that the line is longer (all that any reader of the
   // kept lines looks at).
   static constexpr std::size_t kKept = 75;
+  static_assert(kKept >= kMaskReach);
 
   // Takes the line just read (before it is split) and marks the screen's
   // painters due; the lines move up one row. Leaves colour 2 on 0. Copies
   // at most kKept characters and never allocates.
   void show(TextScreen& screen, std::string_view line);
+  // show() for a line that kMaskReach readable bytes follow (a line of the
+  // log reader's buffer): the line's start is copied as one fixed-size
+  // block, which needs no call for the copy.
+  void showRead(TextScreen& screen, std::string_view line) {
+    KeptLine& slot = nextSlot();
+    slot.size = std::min(line.size(), kKept);
+    std::memcpy(slot.text.data(), line.data(), kMaskReach);
+    if (slot.size > kMaskReach) {
+      std::memcpy(slot.text.data() + kMaskReach, line.data() + kMaskReach,
+                  slot.size - kMaskReach);
+    }
+    dirty_ = true;
+    screen.markDeferred();
+    screen.setColour(2, 0);
+  }
   // The first kKept characters of the line read one read before the
   // newest (row 4), of the one two reads before (row 3) and of the newest.
   std::string_view previous() const { return kept(1); }
@@ -47,6 +67,11 @@ class LiveWindow : public DeferredPainter {
     std::size_t size = 0;
   };
 
+  // Moves the lines on: the oldest slot becomes the newest.
+  KeptLine& nextSlot() {
+    newest_ = newest_ == 2 ? 0 : newest_ + 1;
+    return lines_[newest_];
+  }
   // The line `age` reads before the newest (0: the newest).
   std::string_view kept(int age) const {
     const KeptLine& line = lines_[(newest_ + 3 - age) % 3];

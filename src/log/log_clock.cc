@@ -73,7 +73,8 @@ void timeStampStep(Run& run) {
   LogClock& clock = run.logClock;
   const std::string_view time = run.line().word(2);
   if (!time.empty() && time[0] >= '0' && time[0] <= '9') {
-    clock.lastTimeStamp.assign(time);
+    // Mostly the stamp the reader has just kept for this line.
+    if (clock.lastTimeStamp != time) clock.lastTimeStamp.assign(time);
   }
   if (clock.firstTimeSeen || clock.lastTimeStamp.empty()) return;
   clock.firstTimeStamp = clock.lastTimeStamp;

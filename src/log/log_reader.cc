@@ -33,9 +33,9 @@ void LogReader::showAborted(TextScreen& screen) {
   screen.write(" ABORTED!");
 }
 
-bool LogReader::atEnd(TextScreen& screen) {
+bool LogReader::atEndReading(TextScreen& screen) {
   // A refill reuses the buffer that the current line lies in.
-  if (!file_.answersFromBuffer()) line_.keepOwnCopy();
+  line_.keepOwnCopy();
   try {
     return file_.atEnd();
   } catch (const Aborted&) {  // a signal while waiting for the log
@@ -70,7 +70,7 @@ void LogReader::next(Run& run) {
       line_.assign(file_.partialLine());
       throw;
     }
-    run.window.show(screen, line_.text());
+    run.window.showRead(screen, line_.text());
     run.defaultColour();
 
     // Foreign sections: a day line whose word 6 is not "FD" opens one; it
@@ -82,7 +82,7 @@ void LogReader::next(Run& run) {
       continue;
     }
 
-    LogErrors::handle(run);
+    if (line_.word(1).size() == 1) LogErrors::handle(run);  // "!", "?", "%"
     const std::string_view time = line_.word(2);
     if (!time.empty() && time[0] >= '0' && time[0] <= '9') {
       run.logClock.lastTimeStamp.assign(time);

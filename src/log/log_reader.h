@@ -32,7 +32,10 @@ class LogReader : public DeferredPainter {
   // Whether the log is exhausted; the current line stays valid. Waits for a
   // log that is a FIFO or pipe; a signal during that wait shows " ABORTED!"
   // and throws Aborted.
-  bool atEnd(TextScreen& screen);
+  bool atEnd(TextScreen& screen) {
+    if (file_.answersFromBuffer()) return file_.atEnd();
+    return atEndReading(screen);
+  }
   void close() { file_.close(); }
 
   // Puts the line counter into row 23, columns 61-67, in 14 on 0.
@@ -40,6 +43,8 @@ class LogReader : public DeferredPainter {
 
  private:
   static void showAborted(TextScreen& screen);
+  // atEnd() when the log must be read to answer.
+  bool atEndReading(TextScreen& screen);
 
   InputFile file_;
   LineWords line_;

@@ -17,7 +17,6 @@
 namespace talmor {
 namespace {
 
-constexpr char kCtrlZ = 26;
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -241,13 +240,7 @@ std::string_view InputFile::partialLine() const {
   return bytes.substr(0, kMaxLineLength);
 }
 
-bool InputFile::answersFromBuffer() const {
-  const std::size_t size = end_ - begin_;
-  // A lone Ctrl-Z may be the last byte of the file, which is not text.
-  return fd_ < 0 || eof_ || size > 1 || (size == 1 && buffer_[begin_] != kCtrlZ);
-}
-
-bool InputFile::atEnd() {
+bool InputFile::atEndReading() {
   while (!answersFromBuffer()) readMore();
   return begin_ == end_;
 }

@@ -66,10 +66,17 @@ class InputFile {
   // True when no further line can be read. May refill the buffer; throws
   // Failure on a read error. Waits for input on a FIFO or pipe; a signal
   // that ends the run (see platform/signals.h) ends the wait with Aborted.
-  bool atEnd();
+  bool atEnd() {
+    if (answersFromBuffer()) return begin_ == end_;
+    return atEndReading();
+  }
   // True when atEnd() can answer from what the buffer holds. Otherwise it
   // reads, and the last line handed out is no longer valid afterwards.
-  bool answersFromBuffer() const;
+  bool answersFromBuffer() const {
+    const std::size_t size = end_ - begin_;
+    // A lone Ctrl-Z may be the last byte of the file, which is not text.
+    return size > 1 || eof_ || fd_ < 0 || (size == 1 && buffer_[begin_] != kCtrlZ);
+  }
   // The next line, without its line end. Call only when !atEnd(). The view
   // stays valid up to the next call of nextLine(), or of atEnd() when
   // answersFromBuffer() is false. Throws as atEnd() does, and Failure{14}
@@ -85,6 +92,10 @@ class InputFile {
   static constexpr std::size_t kMaxLineLength = std::size_t{16} << 20;
 
  private:
+  static constexpr char kCtrlZ = 26;
+
+  // atEnd() when the buffer cannot answer: reads until it can.
+  bool atEndReading();
   // Moves the unread bytes to the front and reads more after them (the
   // buffer grows when they fill it). At the end of the file it notes eof_
   // and drops a Ctrl-Z that is the last byte.
