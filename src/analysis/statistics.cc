@@ -89,19 +89,32 @@ namespace {
 // The figures change with nearly every line of a session, but their cells
 // matter only when the screen is shown or read back: they are written as
 // deferred fields, whose text is formed then. That needs the length of the
-// text now, which is known without forming it for a whole-numbered picture
-// of a value that fits it (every count, in practice); other values are
+// text now, which is quick to find for a whole-numbered picture of a value
+// that is not negative (every count, in practice); other values are
 // written at once.
 
-// The length of the picture text of `value` when it fits a picture without
-// decimals, 0 otherwise.
-int fittingLength(double value, std::string_view picture) {
+// The length of the picture text of `value` for a picture without
+// decimals, 0 when it is not known that quickly.
+int wholePictureLength(double value, std::string_view picture) {
   // Below 10^width - 0.5 the value rounds to at most `width` digits.
-  static constexpr double kLimits[] = {0,       9.5,      99.5,      999.5,
-                                       9999.5,  99999.5,  999999.5,  9999999.5};
+  static constexpr double kLimits[] = {0,      9.5,      99.5,      999.5,
+                                       9999.5, 99999.5,  999999.5,  9999999.5};
   const std::size_t width = picture.size();
-  if (width >= std::size(kLimits) || picture.find('.') != std::string_view::npos) return 0;
-  return value >= 0 && value < kLimits[width] ? static_cast<int>(width) : 0;
+  if (!(value >= 0 && value < 1e15) || width >= std::size(kLimits)) return 0;
+  for (char c : picture) {
+    if (c == '.') return 0;
+  }
+  if (value < kLimits[width]) return static_cast<int>(width);
+  // Rounded half away from zero, as the picture rounds.
+  auto whole = static_cast<std::uint64_t>(value);
+  if (value - static_cast<double>(whole) >= 0.5) ++whole;
+  std::size_t digits = 1;
+  while (whole >= 10) {
+    whole /= 10;
+    ++digits;
+  }
+  // Too wide for the picture: written in full behind "%".
+  return static_cast<int>(digits <= width ? width : digits + 1);
 }
 
 void formPicture(TextScreen& screen, const DeferredField& field) {
@@ -110,7 +123,7 @@ void formPicture(TextScreen& screen, const DeferredField& field) {
 
 // Writes the picture text now or as a deferred field.
 void writePicture(TextScreen& screen, double value, std::string_view picture) {
-  const DeferredField field{&formPicture, value, 0, picture, fittingLength(value, picture)};
+  const DeferredField field{&formPicture, value, 0, picture, wholePictureLength(value, picture)};
   if (field.length > 0) {
     screen.writeLater(field);
   } else {

@@ -87,7 +87,8 @@ class TextScreen {
     // Most texts are short and end before column 80 on a row that no
     // painter has to go to first: those are put in right here.
     const std::size_t room = static_cast<std::size_t>(kColumns - column_);
-    if (text.size() <= room && !(deferred_ && ownsRow()) && !fieldsOnRow()) {
+    if (text.size() <= room && !(deferred_ && ownsRow()) &&
+        !(fieldsOnRow() && fieldsCover(row_, column_, static_cast<int>(text.size())))) {
       Cell* cell = &cells_[(row_ - 1) * kColumns + (column_ - 1)];
       for (char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attribute_};
       column_ += static_cast<int>(text.size());
