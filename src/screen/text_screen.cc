@@ -1,6 +1,7 @@
 #include "screen/text_screen.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace talmor {
 
@@ -41,45 +42,36 @@ void TextScreen::writeLater(const DeferredField& field) {
   }
   flushIfOwnedRow();
   const int index = (row_ - 1) * kColumns + (column_ - 1);
-  int waiting = fieldAt_[index];
-  if (waiting != 0 && fields_[waiting - 1].field.length == length) {
-    // The common case, a figure changing in its cell: the new text takes
-    // the waiting one's place and cells.
+  const int waiting = fieldAt_[index];
+  if (waiting != 0 && fields_[waiting - 1].field.length <= length) {
+    // A figure changing in its cell: the new text covers the waiting one
+    // and takes its place (and its turn, as the latest).
     WaitingField& replaced = fields_[waiting - 1];
+    if (replaced.field.length < length) coverColumns(row_, column_, length);
     replaced.field = field;
     replaced.attribute = attribute_;
+    replaced.order = ++lastOrder_;
     column_ += length;
     ++changes_;
     return;
   }
-  // A longer text may take the place of a waiting one unless its longer end
-  // runs into another field; anything else overlapping puts the waiting
-  // fields into the cells first.
-  if (waiting != 0 && fields_[waiting - 1].field.length < length) {
-    const int oldLength = fields_[waiting - 1].field.length;
-    if (fieldsCover(row_, column_ + oldLength, length - oldLength)) {
-      paintFields();
-      waiting = 0;
-    }
-  } else if (fieldsCover(row_, column_, length)) {
-    paintFields();
-    waiting = 0;
-  }
-  if (waiting == 0 && fieldCount_ == kMaxFields) paintFields();
-  const WaitingField entry{field, attribute_, static_cast<std::uint8_t>(row_),
-                           static_cast<std::uint8_t>(column_)};
-  if (waiting != 0) {
-    fields_[waiting - 1] = entry;
-  } else {
-    fields_[fieldCount_] = entry;
-    fieldAt_[index] = static_cast<std::uint8_t>(++fieldCount_);
-  }
-  Columns& taken = fieldColumns_[row_];
-  taken.low |= columnBits(1, column_, length);
-  taken.high |= columnBits(65, column_, length);
-  fieldRows_ |= std::uint32_t{1} << row_;
+  // A shorter text leaves the end of the waiting one as it is: that one is
+  // put into the cells first.
+  if (waiting != 0 || fieldCount_ == kMaxFields) paintFields();
+  fields_[fieldCount_] = WaitingField{field, ++lastOrder_, attribute_,
+                                      static_cast<std::uint8_t>(row_),
+                                      static_cast<std::uint8_t>(column_)};
+  fieldAt_[index] = static_cast<std::uint8_t>(++fieldCount_);
+  coverColumns(row_, column_, length);
   column_ += length;
   ++changes_;
+}
+
+void TextScreen::coverColumns(int row, int column, int count) {
+  Columns& taken = fieldColumns_[row];
+  taken.low |= columnBits(1, column, count);
+  taken.high |= columnBits(65, column, count);
+  fieldRows_ |= std::uint32_t{1} << row;
 }
 
 void TextScreen::paintFields() {
@@ -88,14 +80,21 @@ void TextScreen::paintFields() {
   const int column = column_;
   const std::uint8_t attribute = attribute_;
   // Taken out first: the forms write through write(), which must see no
-  // waiting field any more.
+  // waiting field any more. Fields may overlap (a text too wide for its
+  // cell runs into the next): they go in in the order they were written.
   const int count = fieldCount_;
   fieldCount_ = 0;
   fieldRows_ = 0;
   fieldColumns_.fill(Columns{});
+  std::array<std::pair<std::uint64_t, int>, kMaxFields> order;
   for (int i = 0; i < count; ++i) {
     const WaitingField& waiting = fields_[i];
     fieldAt_[(waiting.row - 1) * kColumns + (waiting.column - 1)] = 0;
+    order[i] = {waiting.order, i};
+  }
+  std::sort(order.begin(), order.begin() + count);
+  for (int i = 0; i < count; ++i) {
+    const WaitingField& waiting = fields_[order[i].second];
     locate(waiting.row, waiting.column);
     attribute_ = waiting.attribute;
     waiting.field.form(*this, waiting.field);

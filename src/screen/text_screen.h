@@ -146,6 +146,7 @@ class TextScreen {
   };
   struct WaitingField {
     DeferredField field;
+    std::uint64_t order;  // when it was written, for fields that overlap
     std::uint8_t attribute;
     std::uint8_t row;
     std::uint8_t column;
@@ -168,6 +169,8 @@ class TextScreen {
   bool fieldsCover(int row, int column, int count) const;
   // Puts the waiting fields into the cells; keeps cursor and colour.
   void paintFields();
+  // Notes columns as taken by a waiting field.
+  void coverColumns(int row, int column, int count);
   void paintPainters();
   void scrollUp();
   void advance();
@@ -177,9 +180,11 @@ class TextScreen {
   std::array<Cell, kRows * kColumns> cells_;
   std::array<DeferredPainter*, kMaxPainters> painters_{};
   int painterCount_ = 0;
-  // Waiting fields never overlap one another; fieldAt_ holds the index in
-  // fields_ plus one for the cell a field starts at, 0 elsewhere.
+  // At most one waiting field starts in a cell, and it covers all that
+  // earlier fields there covered; fieldAt_ holds its index in fields_ plus
+  // one for that cell, 0 elsewhere.
   std::array<WaitingField, kMaxFields> fields_{};
+  std::uint64_t lastOrder_ = 0;
   int fieldCount_ = 0;
   std::array<std::uint8_t, kRows * kColumns> fieldAt_{};
   std::array<Columns, kRows + 1> fieldColumns_{};

@@ -99,11 +99,13 @@ TEST(TextScreen, DeferredFieldsReadBackAsIfWrittenAtOnce) {
   for (int round = 0; round < 200; ++round) {
     TextScreen deferred;
     TextScreen direct;
+    // Few places, so that texts meet often, more or fewer of them in a
+    // round; row 25 scrolls on a line end.
+    const int first = 40 + static_cast<int>(random() % 40);
     for (int step = 0; step < 60; ++step) {
-      // Few places, so that texts meet often; row 25 scrolls on a line end.
       static const int kRowsUsed[] = {1, 2, 25};
       const int row = kRowsUsed[random() % 3];
-      const int column = 66 + static_cast<int>(random() % 15);
+      const int column = first + static_cast<int>(random() % (81 - first));
       const std::string_view text = kTexts[random() % std::size(kTexts)];
       const int colour = static_cast<int>(random() % 16);
       for (TextScreen* screen : {&deferred, &direct}) {
