@@ -36,7 +36,10 @@ bool TextScreen::fieldsCover(int row, int column, int count) const {
 
 void TextScreen::writeLater(const DeferredField& field) {
   const int length = field.length;
-  if (length <= 0 || column_ + length > kColumns) {
+  // A text may end in column 80 (the cursor then goes on to the next row),
+  // but not go past it or scroll the screen.
+  const int end = column_ + length - 1;
+  if (length <= 0 || end > kColumns || (end == kColumns && row_ == kRows)) {
     field.form(*this, field);  // written at once
     return;
   }
@@ -51,7 +54,7 @@ void TextScreen::writeLater(const DeferredField& field) {
     replaced.field = field;
     replaced.attribute = attribute_;
     replaced.order = ++lastOrder_;
-    column_ += length;
+    moveOn(length);
     ++changes_;
     return;
   }
@@ -63,8 +66,17 @@ void TextScreen::writeLater(const DeferredField& field) {
                                       static_cast<std::uint8_t>(column_)};
   fieldAt_[index] = static_cast<std::uint8_t>(++fieldCount_);
   coverColumns(row_, column_, length);
-  column_ += length;
+  moveOn(length);
   ++changes_;
+}
+
+// The cursor past a text of `length` characters written at it.
+void TextScreen::moveOn(int length) {
+  column_ += length;
+  if (column_ > kColumns) {
+    column_ = 1;
+    ++row_;
+  }
 }
 
 void TextScreen::coverColumns(int row, int column, int count) {

@@ -102,9 +102,9 @@ class TextScreen {
   // Writes count copies of one byte.
   void repeat(std::uint8_t character, int count);
   // As if the field's text were written at the cursor in the current colour
-  // now: the cursor moves past it, the cells get it when they matter. The
-  // text must end before column 80 (no wrap); longer ones are written at
-  // once.
+  // now: the cursor moves past it, the cells get it when they matter. A
+  // text that would go past column 80, or end there on row 25 (which
+  // scrolls), is written at once.
   void writeLater(const DeferredField& field);
   // Cursor to column 1 of the next row (scrolling on row 25).
   void lineEnd() {
@@ -169,6 +169,9 @@ class TextScreen {
   bool fieldsCover(int row, int column, int count) const;
   // Puts the waiting fields into the cells; keeps cursor and colour.
   void paintFields();
+  // The cursor past a deferred text, which ends in column 80 at the latest
+  // and not on row 25.
+  void moveOn(int length);
   // Notes columns as taken by a waiting field.
   void coverColumns(int row, int column, int count);
   void paintPainters();
