@@ -139,8 +139,7 @@ void FileTransfer::account(Run& run, Direction direction, CallSide side) {
   if (!incomplete) {
     // The size must fit a single-precision figure like any number of the
     // log; it is then used at full precision.
-    readSingle(line.word(5));
-    const double size = readNumber(line.word(5));
+    const double size = readNumberInSingleRange(line.word(5));
     const float rate = readSingle(line.word(6));
     run.call.fileRate = rate;
     run.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));

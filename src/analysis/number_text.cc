@@ -116,8 +116,11 @@ bool roundedDigits(double value, int significant, std::uint64_t& digits, int& ex
 
   const std::uint64_t low = kPowersOfTen[significant - 1];
   const std::uint64_t high = kPowersOfTen[significant];
-  // A first guess of the power of ten, put right by the whole part below.
-  int power = static_cast<int>(std::floor(std::log10(value)));
+  // A first guess of the power of ten from the power of two: floor(e *
+  // log10(2)), with log10(2) as 78913 / 2^18, is the power of ten of 2^e
+  // (exact for these exponents); the value lies below 2^(e+1), so the guess
+  // is right or one too small, which the whole part below puts right.
+  int power = ((biased - 1023) * 78913) >> 18;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int k = significant - 1 - power;  // value * 10^k has `significant` digits
     if (k > 19 || k < -19) return false;
@@ -449,6 +452,17 @@ double readNumber(std::string_view text) {
     value = wholePartNonZero(span) ? HUGE_VAL : 0.0;
   }
   return span.negative ? -value : value;
+}
+
+double readNumberInSingleRange(std::string_view text) {
+  bool negative = false;
+  std::uint64_t whole = 0;
+  if (quickWhole(text, negative, whole)) {  // 15 digits fit the single range
+    const auto value = static_cast<double>(whole);
+    return negative ? -value : value;
+  }
+  readSingle(text);  // throws beyond the single range
+  return readNumber(text);
 }
 
 float readSingle(std::string_view text) {

@@ -72,6 +72,8 @@ double readNumber(std::string_view text);
 // The same as a single-precision value; a value beyond the single-precision
 // range throws Failure{6} (overflow).
 float readSingle(std::string_view text);
+// readNumber at full precision, after the range check of readSingle.
+double readNumberInSingleRange(std::string_view text);
 
 // Rounds to the nearest whole number, a half to the even neighbour; beyond
 // the 64-bit range throws Failure{6}.

@@ -21,7 +21,8 @@ struct RemoteIdentity {
   static constexpr int kMaxUnexpected = 50;
   static constexpr int kMaxAka = 50;
 
-  // Positions 1-50; position 0 exists and is always empty.
+  // Positions 1-50; position 0 exists and is always empty, and so is every
+  // position past unexpectedCount.
   std::array<std::string, kMaxUnexpected + 1> unexpectedPasswords;
   int unexpectedCount = 0;
   // Position 0: the main address; 1 onward: the words of the AKA: lines.

@@ -204,6 +204,12 @@ void SessionLines::sysOpLine(Run& run) {
   // Addresses the remote offered as unexpected passwords are not its AKAs.
   // Each comparison first takes one trailing comma off the address.
   for (int i = 0; i <= last; ++i) {
+    if (identity.unexpectedCount == 0) {
+      // No passwords (all entries empty): the comparisons only take off
+      // commas, one each, and clear nothing that is not empty already.
+      for (int j = 0; j <= last && endsWithComma(akas[i]); ++j) akas[i].pop_back();
+      continue;
+    }
     for (int j = 0; j <= last; ++j) {
       if (endsWithComma(akas[i])) akas[i].pop_back();
       if (akas[i] == identity.unexpectedPasswords[j]) akas[i].clear();
