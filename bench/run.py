@@ -18,6 +18,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -51,17 +52,22 @@ def generate(size, seed):
 
 
 def measure(command, env=None):
-    """Wall seconds and peak resident kilobytes of one run."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        raise SystemExit(f"{command[0]} exited with {code}")
-    return elapsed, usage.ru_maxrss
+    """Wall seconds and peak resident kilobytes of one run.
+
+    The peak comes from /usr/bin/time, whose own child is small before it
+    executes the command (a child of this Python process would already
+    count Python's own memory).
+    """
+    with tempfile.NamedTemporaryFile("r") as peak_file:
+        start = time.perf_counter()
+        process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file.name]
+                                 + command, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - start
+        if process.returncode != 0:
+            raise SystemExit(f"{command[0]} exited with {process.returncode}")
+        return elapsed, int(peak_file.read().split()[-1])
 
 
 def main():
