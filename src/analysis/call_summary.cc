@@ -1,5 +1,7 @@
 #include "analysis/call_summary.h"
 
+#include <algorithm>
+
 #include "analysis/checked_single.h"
 #include "analysis/number_text.h"
 #include "app/run_context.h"
@@ -61,10 +63,14 @@ void CallSummary::finish(Run& run) {
 void CallSummary::clearCall(RemoteIdentity& identity) {
   identity.identified = false;
   identity.connectWritten = false;
-  identity.unexpectedCount = 0;
   identity.addressSearchIndex = 0;
-  for (std::string& entry : identity.unexpectedPasswords) entry.clear();
-  for (std::string& entry : identity.akaList) entry.clear();
+  // Positions past the count are empty already.
+  const int used = std::min(identity.unexpectedCount, RemoteIdentity::kMaxUnexpected);
+  for (int i = 1; i <= used; ++i) identity.unexpectedPasswords[i].clear();
+  identity.unexpectedCount = 0;
+  for (std::string& entry : identity.akaList) {
+    if (!entry.empty()) entry.clear();
+  }
 }
 
 }  // namespace talmor

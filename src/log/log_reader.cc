@@ -82,7 +82,8 @@ void LogReader::next(Run& run) {
       continue;
     }
 
-    if (line_.word(1).size() == 1) LogErrors::handle(run);  // "!", "?", "%"
+    const std::string_view mark = line_.word(1);
+    if (mark == "!" || mark == "?" || mark == "%") LogErrors::handle(run);
     const std::string_view time = line_.word(2);
     if (!time.empty() && time[0] >= '0' && time[0] <= '9') {
       run.logClock.lastTimeStamp.assign(time);
