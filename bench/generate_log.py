@@ -4,11 +4,12 @@
     generate_log.py --seed 7 --size 50M --out /tmp/FD.LOG
 
 The log holds a day line per day and, through each day, a mix of incoming
-and outgoing mail sessions (identification, AKA and SysOp lines, Sent and
-Rcvd lines of every file kind, file requests, on-line time and cost), human
-callers, lost and rejected calls, failed dial-outs, error and note lines,
-events, tosses after received mail, and now and then a foreign section
-written by another program. The same seed and size give the same bytes.
+and outgoing mail sessions (identification, AKA and SysOp lines, unexpected
+passwords, Sent and Rcvd lines of every file kind, file requests, on-line
+time and cost, now and then a session cut short), human callers, lost and
+rejected calls, failed dial-outs, error and note lines, events, tosses
+after received mail, and now and then a foreign section written by another
+program. The same seed and size give the same bytes.
 """
 
 import argparse
@@ -137,6 +138,8 @@ def identification(log, rng, system, node, prefix):
         akas = " ".join(address(rng) for _ in range(3))
         log.line("", f"AKA: {akas}")
     log.line("", f"SysOp: {rng.choice(SYSOPS)}")
+    for _ in range(rng.choice([0] * 48 + [1, 2])):
+        log.line("+", f"Unexpected password, 'GUEST' for {address(rng)}")
     if rng.random() < 0.02:
         log.line("?", f"Password error: expected 'ALPHA', got 'BETA' from {node}")
     return True
@@ -154,6 +157,8 @@ def incoming(log, rng):
     for _ in range(rng.choice([0, 0, 1, 2])):
         log.tick(3, 6)
         log.line("+", "RING")
+    if rng.random() < 0.03:
+        log.line("+", "DFRS: line in use")
     roll = rng.random()
     log.tick(5, 20)
     if roll < 0.06:
@@ -162,6 +167,9 @@ def incoming(log, rng):
     line_speed = speed(rng)
     log.line("+", f"CONNECT {line_speed}")
     log.tick(1, 5)
+    if roll < 0.075:  # lost right after the connection
+        log.line("=", "NO CARRIER")
+        return
     if roll < 0.09:
         log.line("+", "Rejecting call, unlisted system")
         return
@@ -177,6 +185,8 @@ def incoming(log, rng):
         log.line("?", "Session handshake failure")
         return
     transfers(log, rng, False, line_speed)
+    if rng.random() < 0.02:  # carrier lost: the next event cuts the session
+        return
     log.tick(2, 30)
     online(log, rng, "From", node, start)
     if rng.random() < 0.3:
@@ -207,6 +217,8 @@ def outgoing(log, rng):
     log.tick(1, 5)
     identification(log, rng, system, node, "Connected to ")
     transfers(log, rng, True, line_speed)
+    if rng.random() < 0.02:  # carrier lost: the next event cuts the session
+        return
     log.tick(2, 30)
     online(log, rng, "To", node, start)
 
