@@ -146,18 +146,27 @@ void IncomingCall::run(Run& run) {
                          "###");
   run.report.endLine();
 
-  // Mail session, starting with the current line.
+  // Mail session, starting with the current line. Each handler is called
+  // for its own kind of line only (see SessionLines).
   for (;;) {
     if (SessionLines::interrupts(line)) return interruptedEnding(run);
     if (line.word(3) == "From") return completedEnding(run);
-    SessionLines::unexpectedPasswords(run);  // may move to a later line
-    SessionLines::passwordError(run);
-    SessionLines::handshakeFailure(run, stats.pollerHandshakeFailures,
-                                   cells::kPollerHandshakeFailures);
-    if (SessionLines::errorLine(run)) return;  // handshake failure: no summary
-    if (SessionLines::pollerLine(run)) return lostEnding(run, {});
-    SessionLines::akaLine(run);
-    SessionLines::sysOpLine(run);
+    if (SessionLines::isUnexpectedPassword(line)) {
+      SessionLines::unexpectedPasswords(run);  // moves to a later line
+    }
+    if (SessionLines::isPasswordError(line)) SessionLines::passwordError(run);
+    if (SessionLines::isHandshakeFailure(line)) {
+      SessionLines::handshakeFailure(run, stats.pollerHandshakeFailures,
+                                     cells::kPollerHandshakeFailures);
+    }
+    if (SessionLines::isErrorLine(line) && SessionLines::errorLine(run)) {
+      return;  // handshake failure: no summary
+    }
+    if (!run.identity.identified && line.word(1) == "+" && SessionLines::pollerLine(run)) {
+      return lostEnding(run, {});
+    }
+    if (line.word(3) == "AKA:") SessionLines::akaLine(run);
+    if (line.word(3) == "SysOp:") SessionLines::sysOpLine(run);
     if (line.word(3) == "Sent") {
       FileTransfer::account(run, Direction::Sent, CallSide::Incoming);
     }

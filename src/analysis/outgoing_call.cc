@@ -113,20 +113,27 @@ void OutgoingCall::run(Run& run) {
   // pollingErrors, the first "+" line writes nothing and cannot make the
   // call lost, "FREQ:" lines are not looked at, incomplete files are file
   // errors, and an interruption is always "Poll ended abnormally".
+  // Each handler is called for its own kind of line only (see SessionLines).
   for (;;) {
     if (SessionLines::interrupts(line)) return interruptedEnding(run);
     if (line.word(3) == "To") return completedEnding(run);
-    SessionLines::unexpectedPasswords(run);  // may move to a later line
-    SessionLines::passwordError(run);
-    SessionLines::handshakeFailure(run, stats.pollingErrors, cells::kPollingErrors);
-    if (SessionLines::errorLine(run)) return;  // handshake failure: no summary
+    if (SessionLines::isUnexpectedPassword(line)) {
+      SessionLines::unexpectedPasswords(run);  // moves to a later line
+    }
+    if (SessionLines::isPasswordError(line)) SessionLines::passwordError(run);
+    if (SessionLines::isHandshakeFailure(line)) {
+      SessionLines::handshakeFailure(run, stats.pollingErrors, cells::kPollingErrors);
+    }
+    if (SessionLines::isErrorLine(line) && SessionLines::errorLine(run)) {
+      return;  // handshake failure: no summary
+    }
     if (!run.identity.identified && line.word(1) == "+") {
       // The first "+" line names the remote; the polling line already did.
       run.identity.identified = true;
       run.identity.findMainAddress(line);
     }
-    SessionLines::akaLine(run);
-    SessionLines::sysOpLine(run);
+    if (line.word(3) == "AKA:") SessionLines::akaLine(run);
+    if (line.word(3) == "SysOp:") SessionLines::sysOpLine(run);
     if (line.word(3) == "Sent") {
       FileTransfer::account(run, Direction::Sent, CallSide::Outgoing);
     }

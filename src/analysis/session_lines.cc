@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::string_view kIndent = "                     ";  // 21 blanks
 
-bool isHandshakeFailure(const LineWords& line) {
-  return line.word(3) == "Session" && line.word(4) == "handshake" &&
-         line.word(5) == "failure";
-}
-
-bool isPasswordError(const LineWords& line) {
-  return line.word(3) == "Password" && line.word(4) == "error:";
-}
-
 // Whether the first `c` of the text stands after its first character.
 bool firstAfterStart(std::string_view text, char c) {
   const std::size_t at = text.find(c);
@@ -49,7 +40,7 @@ std::string_view textChars(std::string_view text, std::size_t from,
 void SessionLines::unexpectedPasswords(Run& run) {
   RemoteIdentity& identity = run.identity;
   const LineWords& line = run.line();
-  while (line.word(3) == "Unexpected" && line.word(4) == "password,") {
+  while (isUnexpectedPassword(line)) {
     if (identity.unexpectedCount < RemoteIdentity::kMaxUnexpected) {
       ++identity.unexpectedCount;
       identity.unexpectedPasswords[identity.unexpectedCount].assign(line.word(7));
@@ -80,10 +71,7 @@ void SessionLines::handshakeFailure(Run& run, float& counter, ScreenCell cell) {
 
 bool SessionLines::errorLine(Run& run) {
   const LineWords& line = run.line();
-  if (line.word(1) != "?" &&
-      !(line.word(3) == "Terminating" && line.word(4) == "call")) {
-    return false;
-  }
+  if (!isErrorLine(line)) return false;
   TextScreen& screen = run.screen;
   Statistics& stats = run.stats;
   screen.setColour(12, 0);

@@ -13,14 +13,31 @@
 #include <string_view>
 
 #include "analysis/statistics.h"
+#include "log/line_words.h"
 
 namespace talmor {
 
-class LineWords;
 class TextScreen;
 struct Run;
 
 struct SessionLines {
+  // The kinds of line the handlers below act on. Most lines of a session
+  // are none of them, so the call analyses test these first and call a
+  // handler only for its own kind.
+  static bool isUnexpectedPassword(const LineWords& line) {
+    return line.word(3) == "Unexpected" && line.word(4) == "password,";
+  }
+  static bool isPasswordError(const LineWords& line) {
+    return line.word(3) == "Password" && line.word(4) == "error:";
+  }
+  static bool isHandshakeFailure(const LineWords& line) {
+    return line.word(3) == "Session" && line.word(4) == "handshake" &&
+           line.word(5) == "failure";
+  }
+  static bool isErrorLine(const LineWords& line) {
+    return line.word(1) == "?" || (line.word(3) == "Terminating" && line.word(4) == "call");
+  }
+
   // "Unexpected password," lines: word 7 of each goes into the next free
   // position of unexpectedPasswords (dropped once 50 are kept), and the
   // next line is read. Afterwards the current line is the first line that
