@@ -34,7 +34,7 @@ bool TextScreen::fieldsCover(int row, int column, int count) const {
          (taken.high & columnBits(65, column, count)) != 0;
 }
 
-void TextScreen::writeLater(const DeferredField& field) {
+void TextScreen::writeLaterElsewhere(const DeferredField& field) {
   const int length = field.length;
   // A text may end in column 80 (the cursor then goes on to the next row),
   // but not go past it or scroll the screen.

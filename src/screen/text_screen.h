@@ -105,7 +105,24 @@ class TextScreen {
   // now: the cursor moves past it, the cells get it when they matter. A
   // text that would go past column 80, or end there on row 25 (which
   // scrolls), is written at once.
-  void writeLater(const DeferredField& field);
+  void writeLater(const DeferredField& field) {
+    // Mostly a figure changing in its cell: the new text, as long as the
+    // waiting one, takes its place (and its turn, as the latest).
+    const int length = field.length;
+    if (length > 0 && column_ + length <= kColumns && !(deferred_ && ownsRow())) {
+      const int waiting = fieldAt_[(row_ - 1) * kColumns + (column_ - 1)];
+      if (waiting != 0 && fields_[waiting - 1].field.length == length) {
+        WaitingField& replaced = fields_[waiting - 1];
+        replaced.field = field;
+        replaced.attribute = attribute_;
+        replaced.order = ++lastOrder_;
+        column_ += length;
+        ++changes_;
+        return;
+      }
+    }
+    writeLaterElsewhere(field);
+  }
   // Cursor to column 1 of the next row (scrolling on row 25).
   void lineEnd() {
     column_ = 1;
@@ -172,6 +189,9 @@ class TextScreen {
   // The cursor past a deferred text, which ends in column 80 at the latest
   // and not on row 25.
   void moveOn(int length);
+  // writeLater() for a new place, a longer or shorter text or one that
+  // ends in column 80.
+  void writeLaterElsewhere(const DeferredField& field);
   // Notes columns as taken by a waiting field.
   void coverColumns(int row, int column, int count);
   void paintPainters();
