@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Checks that a build writes the same outputs as a reference build.
+
+    bench/check_outputs.py [--reference 07a82bf] [--binary build-bench/talmor]
+                           [--log bench/out/fd-50M/FD.LOG] [--seeds 1,77]
+
+The reference is a git revision (by default the last one before the speed
+work); it is built once, in release mode, under bench/out/reference-REV. Both
+binaries run in batch mode (/NP /NB) on the same log, each in a directory of
+its own, and the report and the three screen files are compared byte for
+byte. The report's fourth line says when it was produced and is left out.
+Without --log, logs from the generator are used, one per seed (about 30 MB
+each, kept in bench/out). Exits 1 when anything differs.
+"""
+
+import argparse
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+OUT = ROOT / "bench" / "out"
+
+
+def build(source, directory):
+    subprocess.run(["cmake", "-S", str(source), "-B", str(directory),
+                    "-DCMAKE_BUILD_TYPE=Release", "-DTALMOR_TESTS=OFF"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(directory), "-j", str(min(8, os.cpu_count() or 1))],
+                   check=True, stdout=subprocess.DEVNULL)
+    return directory / "talmor"
+
+
+def reference_binary(revision):
+    source = OUT / f"reference-{revision}"
+    if not source.exists():
+        OUT.mkdir(parents=True, exist_ok=True)
+        archive = subprocess.run(["git", "-C", str(ROOT), "archive", revision],
+                                 check=True, capture_output=True).stdout
+        source.mkdir()
+        subprocess.run(["tar", "-x", "-C", str(source)], input=archive, check=True)
+    return build(source, source / "build")
+
+
+def generated_log(seed):
+    log = OUT / f"check-{seed}" / "FD.LOG"
+    if not log.exists():
+        log.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run([sys.executable, str(ROOT / "bench" / "generate_log.py"),
+                        "--seed", str(seed), "--size", "30M", "--out", str(log)],
+                       check=True)
+    return log
+
+
+def outputs(binary, log, work):
+    """The report (without its fourth line) and the screen files of a run."""
+    work.mkdir()
+    shutil.copy(log, work / "FD.LOG")
+    (work / "bbs").mkdir()
+    env = dict(os.environ, FD=str(work))
+    process = subprocess.run([str(binary), "/NP", "/NB", f"/BBS={work / 'bbs'}/"],
+                             env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    report = (work / "TALMOR.LOG").read_bytes().split(b"\n")
+    del report[3:4]
+    files = {"TALMOR.LOG": b"\n".join(report), "status": str(process.returncode).encode()}
+    for name in ("TALMOR.ANS", "TALMOR.ASC", "TALMOR.ASL"):
+        path = work / "bbs" / name
+        files[name] = path.read_bytes() if path.exists() else b"(missing)"
+    return files
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--reference", default="07a82bf")
+    parser.add_argument("--binary", help="binary to check (default: build the tree)")
+    parser.add_argument("--log", action="append", help="log to run (may be repeated)")
+    parser.add_argument("--seeds", default="1,77")
+    args = parser.parse_args()
+    reference = reference_binary(args.reference)
+    binary = pathlib.Path(args.binary) if args.binary else build(ROOT, ROOT / "build-bench")
+    logs = [pathlib.Path(p) for p in args.log] if args.log else [
+        generated_log(int(seed)) for seed in args.seeds.split(",")]
+    differ = False
+    for log in logs:
+        with tempfile.TemporaryDirectory() as scratch:
+            expected = outputs(reference, log, pathlib.Path(scratch) / "reference")
+            got = outputs(binary, log, pathlib.Path(scratch) / "checked")
+        for name, text in expected.items():
+            same = got[name] == text
+            differ |= not same
+            print(f"{log}: {name}: {'same' if same else 'DIFFERS'} ({len(text)} bytes)")
+    return 1 if differ else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
