@@ -76,14 +76,58 @@ DirectionFigures figuresOf(Run& run, Direction direction) {
           .fileErrorsCell = cells::kRxFileErrors};
 }
 
-bool isBundleDay(std::string_view kind) {
-  static constexpr std::string_view kDays[] = {"SU", "MO", "TU", "WE",
-                                               "TH", "FR", "SA"};
-  const std::string_view day = kind.substr(0, 2);
-  for (std::string_view d : kDays) {
-    if (day == d) return true;
+// What a file counts as, by its kind text (fileKindText).
+enum class FileKind { Bundle, Packet, Tic, Request, Other };
+
+// A mail bundle's kind is a day ("SU", "MO", ... "SA") and a digit; "PKT",
+// "TIC" and "REQ" name the others. The first byte picks the candidates.
+FileKind fileKindOf(std::string_view kind) {
+  if (kind.size() != 3) return FileKind::Other;  // no kind of two characters has a digit
+  const char second = kind[1];
+  bool day = false;
+  switch (kind[0]) {
+    case 'S':
+      day = second == 'U' || second == 'A';
+      break;
+    case 'M':
+      day = second == 'O';
+      break;
+    case 'T':
+      if (kind == "TIC") return FileKind::Tic;
+      day = second == 'U' || second == 'H';
+      break;
+    case 'W':
+      day = second == 'E';
+      break;
+    case 'F':
+      day = second == 'R';
+      break;
+    case 'P':
+      return kind == "PKT" ? FileKind::Packet : FileKind::Other;
+    case 'R':
+      return kind == "REQ" ? FileKind::Request : FileKind::Other;
+    default:
+      break;
   }
-  return false;
+  return day && kind[2] >= '0' && kind[2] <= '9' ? FileKind::Bundle : FileKind::Other;
+}
+
+// The size and rate words as the mailer writes them ("66315," and "1828"):
+// one to nine digits, ended by the word's end or by a character that is
+// neither a digit nor a decimal point. Such a word reads as exactly its
+// whole number under readNumber and readSingle alike, with no range to
+// check, so `value` is taken as it is; any other word is left to them.
+bool plainWhole(std::string_view word, std::uint32_t& value) {
+  std::uint32_t whole = 0;
+  std::size_t i = 0;
+  const std::size_t limit = word.size() < 10 ? word.size() : 10;
+  while (i < limit && word[i] >= '0' && word[i] <= '9') {
+    whole = whole * 10 + static_cast<std::uint32_t>(word[i] - '0');
+    ++i;
+  }
+  if (i == 0 || i == 10 || (i < word.size() && word[i] == '.')) return false;
+  value = whole;
+  return true;
 }
 
 void writeFileLine(Run& run) {
@@ -137,15 +181,30 @@ void FileTransfer::account(Run& run, Direction direction, CallSide side) {
   }
 
   if (!incomplete) {
-    // The size must fit a single-precision figure like any number of the
-    // log; it is then used at full precision.
-    const double size = readNumberInSingleRange(line.word(5));
-    const float rate = readSingle(line.word(6));
-    run.call.fileRate = rate;
-    run.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
-    f.classBytes = addSize(f.classBytes, size);
-    f.classSeconds = checkedSingle(f.classSeconds + run.call.fileSeconds);
-    f.callBytes = addSize(f.callBytes, size);
+    const std::string_view sizeWord = line.word(5);
+    const std::string_view rateWord = line.word(6);
+    std::uint32_t plainSize = 0;
+    std::uint32_t plainRate = 0;
+    if (plainWhole(sizeWord, plainSize) && plainWhole(rateWord, plainRate)) {
+      // Whole figures: the sizes add without rounding.
+      const double size = plainSize;
+      const auto rate = static_cast<float>(plainRate);
+      run.call.fileRate = rate;
+      run.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
+      f.classBytes = addBytes(f.classBytes, plainSize);
+      f.classSeconds = checkedSingle(f.classSeconds + run.call.fileSeconds);
+      f.callBytes = addBytes(f.callBytes, plainSize);
+    } else {
+      // The size must fit a single-precision figure like any number of the
+      // log; it is then used at full precision.
+      const double size = readNumberInSingleRange(sizeWord);
+      const float rate = readSingle(rateWord);
+      run.call.fileRate = rate;
+      run.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
+      f.classBytes = addSize(f.classBytes, size);
+      f.classSeconds = checkedSingle(f.classSeconds + run.call.fileSeconds);
+      f.callBytes = addSize(f.callBytes, size);
+    }
     f.callSeconds = checkedSingle(f.callSeconds + run.call.fileSeconds);
     if (f.callSeconds != 0) {
       f.callRate = checkedSingle(double(static_cast<float>(f.callBytes)) /
@@ -161,30 +220,31 @@ void FileTransfer::account(Run& run, Direction direction, CallSide side) {
     }
   }
 
-  // Every file counts in exactly one kind.
+  // Every file counts in exactly one kind: a bundle, packet or ticket in
+  // its own counter, anything else in otherFiles; a "File:" line for all
+  // but bundles, packets, tickets and requests.
   f.otherFiles += 1;
-  const std::string_view kind = fileKindText(line.word(4));
-  if (isBundleDay(kind)) {
-    const char last = kind.back();
-    if (last >= '0' && last <= '9') {
+  switch (fileKindOf(fileKindText(line.word(4)))) {
+    case FileKind::Bundle:
       f.bundles += 1;
       f.otherFiles -= 1;
       Statistics::writeFileCount(screen, f.bundlesCell, f.bundles);
-    } else {
+      break;
+    case FileKind::Packet:
+      f.packets += 1;
+      f.otherFiles -= 1;
+      Statistics::writeFileCount(screen, f.packetsCell, f.packets);
+      break;
+    case FileKind::Tic:
+      f.tics += 1;
+      f.otherFiles -= 1;
+      Statistics::writeFileCount(screen, f.ticsCell, f.tics);
+      break;
+    case FileKind::Request:
+      break;
+    case FileKind::Other:
       writeFileLine(run);
-    }
-  } else if (kind != "PKT" && kind != "TIC" && kind != "REQ") {
-    writeFileLine(run);
-  }
-  if (kind == "PKT") {
-    f.packets += 1;
-    f.otherFiles -= 1;
-    Statistics::writeFileCount(screen, f.packetsCell, f.packets);
-  }
-  if (kind == "TIC") {
-    f.tics += 1;
-    f.otherFiles -= 1;
-    Statistics::writeFileCount(screen, f.ticsCell, f.tics);
+      break;
   }
   if (f.otherFiles != 0) {
     Statistics::writeFileCount(screen, f.otherFilesCell, f.otherFiles);

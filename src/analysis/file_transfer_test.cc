@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/number_text.h"
 #include "failure/run_end.h"
 #include "support/run_harness.h"
 
@@ -101,6 +102,31 @@ TEST(FileTransfer, SecondsRatesAndTotals) {
     EXPECT_EQ(s.rateSent[12], c.rate) << c.lines[0];
     EXPECT_EQ(s.bytesReceived[12] + call.callBytesReceived, 0) << c.lines[0];
     EXPECT_EQ(s.rateReceived[12], 0) << c.lines[0];
+  }
+}
+
+TEST(FileTransfer, PlainAndOtherNumberWordsReadAlike) {
+  // Sizes and rates of up to nine plain digits are taken as whole numbers
+  // directly; every other word is read in full. Both must give the figures
+  // of the full reading.
+  const char* sizes[] = {"999999999,", "1000000000,", "0,", "007,", "12.5,", "+7,",
+                         "-3,", "16777217,", "1e3,", "x,", "123456789012345,"};
+  const char* rates[] = {"999999999", "1000000000", "0", "7.5", "cps", "-2", "33"};
+  for (const char* size : sizes) {
+    for (const char* rate : rates) {
+      const std::string line = std::string("Sent A.ZIP, ") + size + " " + rate + " cps";
+      RunHarness h;
+      accountAll(h, {line}, CallSide::Incoming);
+      const double bytes = readNumberInSingleRange(size);
+      const float cps = readSingle(rate);
+      const float seconds = cps == 0 ? 1.0f : static_cast<float>(bytes / double(cps));
+      const CallState& call = h.run.call;
+      EXPECT_EQ(call.callBytesSent, FileTransfer::addSize(0, bytes)) << line;
+      EXPECT_EQ(h.run.stats.bytesSent[1], call.callBytesSent) << line;
+      EXPECT_EQ(call.fileRate, cps) << line;
+      EXPECT_EQ(call.fileSeconds, seconds) << line;
+      EXPECT_EQ(call.callSecondsSent, seconds) << line;
+    }
   }
 }
 

@@ -146,33 +146,50 @@ void IncomingCall::run(Run& run) {
                          "###");
   run.report.endLine();
 
-  // Mail session, starting with the current line. Each handler is called
-  // for its own kind of line only (see SessionLines).
+  // Mail session, starting with the current line. Word 3 is looked at once
+  // (SessionWord) and each handler is called for its own kind of line only,
+  // in the order in which the handlers act on a line.
   for (;;) {
-    if (SessionLines::interrupts(line)) return interruptedEnding(run);
-    if (line.word(3) == "From") return completedEnding(run);
-    if (SessionLines::isUnexpectedPassword(line)) {
+    SessionWord kind = SessionLines::sessionWord(line.word(3));
+    if (SessionLines::interrupts(line, kind)) return interruptedEnding(run);
+    if (kind == SessionWord::From) return completedEnding(run);
+    if (kind == SessionWord::Unexpected && SessionLines::isUnexpectedPassword(line)) {
       SessionLines::unexpectedPasswords(run);  // moves to a later line
+      kind = SessionLines::sessionWord(line.word(3));
     }
-    if (SessionLines::isPasswordError(line)) SessionLines::passwordError(run);
-    if (SessionLines::isHandshakeFailure(line)) {
+    if (kind == SessionWord::Password && SessionLines::isPasswordError(line)) {
+      SessionLines::passwordError(run);
+    }
+    if (kind == SessionWord::Session && SessionLines::isHandshakeFailure(line)) {
       SessionLines::handshakeFailure(run, stats.pollerHandshakeFailures,
                                      cells::kPollerHandshakeFailures);
     }
-    if (SessionLines::isErrorLine(line) && SessionLines::errorLine(run)) {
+    const std::string_view mark = line.word(1);
+    if ((mark == "?" || kind == SessionWord::Terminating) &&
+        SessionLines::isErrorLine(line) && SessionLines::errorLine(run)) {
       return;  // handshake failure: no summary
     }
-    if (!run.identity.identified && line.word(1) == "+" && SessionLines::pollerLine(run)) {
+    if (!run.identity.identified && mark == "+" && SessionLines::pollerLine(run)) {
       return lostEnding(run, {});
     }
-    if (line.word(3) == "AKA:") SessionLines::akaLine(run);
-    if (line.word(3) == "SysOp:") SessionLines::sysOpLine(run);
-    if (line.word(3) == "Sent") {
-      FileTransfer::account(run, Direction::Sent, CallSide::Incoming);
-    }
-    if (line.word(3) == "FREQ:") FileTransfer::writeRequestLine(run);
-    if (line.word(3) == "Rcvd") {
-      FileTransfer::account(run, Direction::Received, CallSide::Incoming);
+    switch (kind) {
+      case SessionWord::Aka:
+        SessionLines::akaLine(run);
+        break;
+      case SessionWord::SysOp:
+        SessionLines::sysOpLine(run);
+        break;
+      case SessionWord::Sent:
+        FileTransfer::account(run, Direction::Sent, CallSide::Incoming);
+        break;
+      case SessionWord::Freq:
+        FileTransfer::writeRequestLine(run);
+        break;
+      case SessionWord::Rcvd:
+        FileTransfer::account(run, Direction::Received, CallSide::Incoming);
+        break;
+      default:
+        break;
     }
     run.reader.next(run);
   }

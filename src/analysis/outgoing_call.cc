@@ -113,32 +113,47 @@ void OutgoingCall::run(Run& run) {
   // pollingErrors, the first "+" line writes nothing and cannot make the
   // call lost, "FREQ:" lines are not looked at, incomplete files are file
   // errors, and an interruption is always "Poll ended abnormally".
-  // Each handler is called for its own kind of line only (see SessionLines).
+  // Word 3 is looked at once (SessionWord) and each handler is called for
+  // its own kind of line only, in the order in which the handlers act.
   for (;;) {
-    if (SessionLines::interrupts(line)) return interruptedEnding(run);
-    if (line.word(3) == "To") return completedEnding(run);
-    if (SessionLines::isUnexpectedPassword(line)) {
+    SessionWord kind = SessionLines::sessionWord(line.word(3));
+    if (SessionLines::interrupts(line, kind)) return interruptedEnding(run);
+    if (kind == SessionWord::To) return completedEnding(run);
+    if (kind == SessionWord::Unexpected && SessionLines::isUnexpectedPassword(line)) {
       SessionLines::unexpectedPasswords(run);  // moves to a later line
+      kind = SessionLines::sessionWord(line.word(3));
     }
-    if (SessionLines::isPasswordError(line)) SessionLines::passwordError(run);
-    if (SessionLines::isHandshakeFailure(line)) {
+    if (kind == SessionWord::Password && SessionLines::isPasswordError(line)) {
+      SessionLines::passwordError(run);
+    }
+    if (kind == SessionWord::Session && SessionLines::isHandshakeFailure(line)) {
       SessionLines::handshakeFailure(run, stats.pollingErrors, cells::kPollingErrors);
     }
-    if (SessionLines::isErrorLine(line) && SessionLines::errorLine(run)) {
+    const std::string_view mark = line.word(1);
+    if ((mark == "?" || kind == SessionWord::Terminating) &&
+        SessionLines::isErrorLine(line) && SessionLines::errorLine(run)) {
       return;  // handshake failure: no summary
     }
-    if (!run.identity.identified && line.word(1) == "+") {
+    if (!run.identity.identified && mark == "+") {
       // The first "+" line names the remote; the polling line already did.
       run.identity.identified = true;
       run.identity.findMainAddress(line);
     }
-    if (line.word(3) == "AKA:") SessionLines::akaLine(run);
-    if (line.word(3) == "SysOp:") SessionLines::sysOpLine(run);
-    if (line.word(3) == "Sent") {
-      FileTransfer::account(run, Direction::Sent, CallSide::Outgoing);
-    }
-    if (line.word(3) == "Rcvd") {
-      FileTransfer::account(run, Direction::Received, CallSide::Outgoing);
+    switch (kind) {
+      case SessionWord::Aka:
+        SessionLines::akaLine(run);
+        break;
+      case SessionWord::SysOp:
+        SessionLines::sysOpLine(run);
+        break;
+      case SessionWord::Sent:
+        FileTransfer::account(run, Direction::Sent, CallSide::Outgoing);
+        break;
+      case SessionWord::Rcvd:
+        FileTransfer::account(run, Direction::Received, CallSide::Outgoing);
+        break;
+      default:
+        break;
     }
     run.reader.next(run);
   }

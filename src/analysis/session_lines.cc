@@ -221,16 +221,23 @@ void SessionLines::sysOpLine(Run& run) {
   report.endLine();
 }
 
-bool SessionLines::interrupts(const LineWords& line) {
-  const std::string_view text = line.text();
-  if (line.word(3) == "Calling" && firstAfterStart(text, ',') &&
-      firstAfterStart(text, ':') && firstAfterStart(text, '/')) {
-    return true;
-  }
-  if (line.word(1) == "+" && line.word(3) == "RING") return true;
+bool SessionLines::interrupts(const LineWords& line, SessionWord kind) {
   if (line.word(1) == "----------") return true;
-  const std::string_view event = line.word(4);
-  return line.word(3) == "Event" && event.size() >= 2 && event[1] == '-';
+  switch (kind) {
+    case SessionWord::Calling: {
+      const std::string_view text = line.text();
+      return firstAfterStart(text, ',') && firstAfterStart(text, ':') &&
+             firstAfterStart(text, '/');
+    }
+    case SessionWord::Ring:
+      return line.word(1) == "+";
+    case SessionWord::Event: {
+      const std::string_view event = line.word(4);
+      return event.size() >= 2 && event[1] == '-';
+    }
+    default:
+      return false;
+  }
 }
 
 void SessionLines::onlineTime(Run& run, float& major, float& minor,

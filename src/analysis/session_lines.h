@@ -20,7 +20,67 @@ namespace talmor {
 class TextScreen;
 struct Run;
 
+// What word 3 of a session line can make of it: the one kind of line
+// (Other for none) whose test starts with that word. The session loops look
+// at word 3 once and go only to the steps that can apply.
+enum class SessionWord : unsigned char {
+  Other,
+  Calling,
+  Ring,
+  Event,
+  From,
+  To,
+  Unexpected,
+  Password,
+  Session,
+  Terminating,
+  Aka,
+  SysOp,
+  Sent,
+  Rcvd,
+  Freq,
+};
+
 struct SessionLines {
+  // The kind that word 3 names. The length picks the few candidates (and
+  // for four-letter words the first byte), one comparison confirms.
+  static SessionWord sessionWord(std::string_view word) {
+    switch (word.size()) {
+      case 2:
+        return word == "To" ? SessionWord::To : SessionWord::Other;
+      case 4:
+        switch (word[0]) {
+          case 'S':
+            return word == "Sent" ? SessionWord::Sent : SessionWord::Other;
+          case 'R':
+            if (word == "Rcvd") return SessionWord::Rcvd;
+            return word == "RING" ? SessionWord::Ring : SessionWord::Other;
+          case 'F':
+            return word == "From" ? SessionWord::From : SessionWord::Other;
+          case 'A':
+            return word == "AKA:" ? SessionWord::Aka : SessionWord::Other;
+          default:
+            return SessionWord::Other;
+        }
+      case 5:
+        if (word == "Event") return SessionWord::Event;
+        return word == "FREQ:" ? SessionWord::Freq : SessionWord::Other;
+      case 6:
+        return word == "SysOp:" ? SessionWord::SysOp : SessionWord::Other;
+      case 7:
+        if (word == "Calling") return SessionWord::Calling;
+        return word == "Session" ? SessionWord::Session : SessionWord::Other;
+      case 8:
+        return word == "Password" ? SessionWord::Password : SessionWord::Other;
+      case 10:
+        return word == "Unexpected" ? SessionWord::Unexpected : SessionWord::Other;
+      case 11:
+        return word == "Terminating" ? SessionWord::Terminating : SessionWord::Other;
+      default:
+        return SessionWord::Other;
+    }
+  }
+
   // The kinds of line the handlers below act on. Most lines of a session
   // are none of them, so the call analyses test these first and call a
   // handler only for its own kind.
@@ -71,7 +131,11 @@ struct SessionLines {
   // "Calling" line whose first ",", ":" and "/" all stand after character
   // 1, a "+" "RING" line, a day line, or an "Event" line whose word 4 has
   // "-" as its second character.
-  static bool interrupts(const LineWords& line);
+  static bool interrupts(const LineWords& line) {
+    return interrupts(line, sessionWord(line.word(3)));
+  }
+  // The same, with `kind` the sessionWord of the line's word 3.
+  static bool interrupts(const LineWords& line, SessionWord kind);
   // Adds the on-line time of word 5 (minutes, ":", two-digit seconds and a
   // separator) to the pair and writes it at `cell` in 2 on 0.
   static void onlineTime(Run& run, float& major, float& minor, ScreenCell cell);

@@ -230,6 +230,32 @@ TEST(SessionLines, CountersAreShownInRed) {
   EXPECT_EQ(h.screen.attribute(), makeAttribute(2, 0));
 }
 
+TEST(SessionLines, SessionWordNamesTheOneKindWordThreeCanMake) {
+  struct Case {
+    const char* word;
+    SessionWord kind;
+  } cases[] = {
+      {"To", SessionWord::To},           {"From", SessionWord::From},
+      {"RING", SessionWord::Ring},       {"Rcvd", SessionWord::Rcvd},
+      {"Sent", SessionWord::Sent},       {"AKA:", SessionWord::Aka},
+      {"Event", SessionWord::Event},     {"FREQ:", SessionWord::Freq},
+      {"SysOp:", SessionWord::SysOp},    {"Calling", SessionWord::Calling},
+      {"Session", SessionWord::Session}, {"Password", SessionWord::Password},
+      {"Unexpected", SessionWord::Unexpected},
+      {"Terminating", SessionWord::Terminating},
+      {"", SessionWord::Other},          {"to", SessionWord::Other},
+      {"RINGING", SessionWord::Other},   {"Rcvd,", SessionWord::Other},
+      {"Send", SessionWord::Other},      {"AKA", SessionWord::Other},
+      {"Fro", SessionWord::Other},       {"RIN", SessionWord::Other},
+      {"Events", SessionWord::Other},    {"SysOp", SessionWord::Other},
+      {"FREQ", SessionWord::Other},      {"Sessions", SessionWord::Other},
+      {"Connected", SessionWord::Other}, {"CONNECT", SessionWord::Other},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SessionLines::sessionWord(c.word), c.kind) << c.word;
+  }
+}
+
 TEST(SessionLines, InterruptingLines) {
   struct Case {
     const char* line;
