@@ -3,10 +3,21 @@
 // single-precision range (or not a number) is an arithmetic overflow.
 #pragma once
 
+#include <cmath>
+
 namespace talmor {
 
+// Throws Failure{6}.
+[[noreturn]] void singleOverflow();
+
 // The value rounded once to single precision. Throws Failure{6} when it is
-// not finite or beyond the single-precision range.
-float checkedSingle(double value);
+// not finite or beyond the single-precision range. Inline: the file
+// transfers take four of these per line.
+inline float checkedSingle(double value) {
+  const float single = static_cast<float>(value);
+  // A value that is not finite stays so; one beyond the range becomes so.
+  if (!std::isfinite(single)) [[unlikely]] singleOverflow();
+  return single;
+}
 
 }  // namespace talmor

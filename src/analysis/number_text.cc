@@ -261,23 +261,25 @@ bool wholePartNonZero(const NumberSpan& span) {
 // it exactly, so converting that value once gives the same result as
 // from_chars. False for any other text, which goes the general way.
 bool quickWhole(std::string_view text, bool& negative, std::uint64_t& value) {
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  while (i < size && text[i] == ' ') ++i;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end && *at == ' ') ++at;
   negative = false;
-  if (i < size && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
+  if (at != end && (*at == '-' || *at == '+')) {
+    negative = *at == '-';
+    ++at;
   }
-  const std::size_t start = i;
+  const char* const start = at;
+  // One test per character; a run of more than 15 digits may wrap the
+  // (unsigned) sum, but is then refused anyway.
   std::uint64_t result = 0;
-  while (i < size && text[i] >= '0' && text[i] <= '9' && i - start < 16) {
-    result = result * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    ++i;
+  while (at != end && static_cast<unsigned char>(*at - '0') < 10) {
+    result = result * 10 + static_cast<std::uint64_t>(*at - '0');
+    ++at;
   }
-  const std::size_t digits = i - start;
+  const auto digits = at - start;
   if (digits == 0 || digits > 15) return false;
-  if (i < size && text[i] == '.') return false;
+  if (at != end && *at == '.') return false;
   value = result;
   return true;
 }

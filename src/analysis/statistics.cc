@@ -1,6 +1,8 @@
 #include "analysis/statistics.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <iterator>
 
 #include "analysis/number_text.h"
@@ -38,7 +40,23 @@ double speedPrefix(std::string_view word, std::size_t width) {
 constexpr std::size_t kWidestPrefix = 6;
 struct SpeedPrefixes {
   explicit SpeedPrefixes(std::string_view word) {
-    for (std::size_t width = 4; width <= kWidestPrefix; ++width) {
+    // Mostly the word starts with the speed's digits ("24000/ARQ"): the
+    // prefixes then read as the digits they hold, all found in one pass.
+    // A point among the first characters (or no digit first) takes the
+    // general way.
+    const std::size_t reach = std::min(word.size(), kWidestPrefix);
+    double digits = 0;
+    std::size_t width = 0;
+    while (width < reach && word[width] >= '0' && word[width] <= '9') {
+      digits = digits * 10 + (word[width] - '0');
+      ++width;
+      byWidth[width] = digits;
+    }
+    if (width > 0 && (width == reach || word[width] != '.')) {
+      for (++width; width <= kWidestPrefix; ++width) byWidth[width] = digits;
+      return;
+    }
+    for (width = 4; width <= kWidestPrefix; ++width) {
       byWidth[width] = speedPrefix(word, width);
     }
   }
@@ -96,25 +114,35 @@ namespace {
 // The length of the picture text of `value` for a picture without
 // decimals, 0 when it is not known that quickly.
 int wholePictureLength(double value, std::string_view picture) {
-  // Below 10^width - 0.5 the value rounds to at most `width` digits.
-  static constexpr double kLimits[] = {0,      9.5,      99.5,      999.5,
-                                       9999.5, 99999.5,  999999.5,  9999999.5};
+  // Rounded half away from zero, a value below 10^d - 0.5 has at most d
+  // digits (each limit is exact in a double), so the digits are counted
+  // without forming them.
+  static constexpr double kLimits[] = {0,
+                                       9.5,
+                                       99.5,
+                                       999.5,
+                                       9999.5,
+                                       99999.5,
+                                       999999.5,
+                                       9999999.5,
+                                       99999999.5,
+                                       999999999.5,
+                                       9999999999.5,
+                                       99999999999.5,
+                                       999999999999.5,
+                                       9999999999999.5,
+                                       99999999999999.5,
+                                       999999999999999.5};
   const std::size_t width = picture.size();
   if (!(value >= 0 && value < 1e15) || width >= std::size(kLimits)) return 0;
   for (char c : picture) {
     if (c == '.') return 0;
   }
   if (value < kLimits[width]) return static_cast<int>(width);
-  // Rounded half away from zero, as the picture rounds.
-  auto whole = static_cast<std::uint64_t>(value);
-  if (value - static_cast<double>(whole) >= 0.5) ++whole;
-  std::size_t digits = 1;
-  while (whole >= 10) {
-    whole /= 10;
-    ++digits;
-  }
+  std::size_t digits = width + 1;
+  while (value >= kLimits[digits]) ++digits;
   // Too wide for the picture: written in full behind "%".
-  return static_cast<int>(digits <= width ? width : digits + 1);
+  return static_cast<int>(digits + 1);
 }
 
 void formPicture(TextScreen& screen, const DeferredField& field) {
@@ -159,6 +187,36 @@ int byteTotalLength(std::int64_t kilobytes) {
   return static_cast<double>(kilobytes) / 1024.0 < 9999.5 ? 5 : 0;
 }
 
+// The seconds of an on-line time cell: two columns from 10 on, else a
+// "0" and the number.
+void writeSeconds(TextScreen& screen, double minor) {
+  if (minor > 9) {
+    screen.write(PictureText(minor, "##").view());
+  } else {
+    screen.write("0");
+    const JoinedText joined(static_cast<float>(minor));
+    const std::string_view digits = joined.view();
+    screen.write(digits.substr(digits.front() == ' ' ? 1 : 0));
+  }
+}
+
+// The on-line time "mmm:ss" as one text: minutes (value) and seconds (the
+// bits of the double in whole).
+void formOnlineTime(TextScreen& screen, const DeferredField& field) {
+  screen.write(PictureText(field.value, "###").view());
+  screen.write(":");
+  writeSeconds(screen, std::bit_cast<double>(field.whole));
+}
+
+// 6 when the minutes fill their three columns exactly and the seconds two
+// ("12:05", " 9", "59"), else 0.
+int onlineTimeLength(double major, double minor) {
+  if (!(major >= 0 && major < 999.5)) return 0;
+  if (minor > 9) return minor < 99.5 ? 6 : 0;
+  const auto single = static_cast<float>(minor);
+  return single >= 0 && single == std::trunc(single) ? 6 : 0;
+}
+
 }  // namespace
 
 void Statistics::writeCount(TextScreen& screen, ScreenCell cell, double value,
@@ -194,18 +252,19 @@ void Statistics::writeOnlineTime(TextScreen& screen, ScreenCell cell, double maj
                                  double minor) {
   screen.setColour(2, 0);
   screen.locate(cell.row, cell.column);
-  screen.write(PictureText(major, "###").view());
-  screen.lineEnd();
-  screen.locate(cell.row, cell.column + 3);
-  screen.write(":");
-  screen.locate(cell.row, cell.column + 4);
-  if (minor > 9) {
-    screen.write(PictureText(minor, "##").view());
+  const DeferredField field{&formOnlineTime, major, std::bit_cast<std::int64_t>(minor), {},
+                            onlineTimeLength(major, minor)};
+  if (field.length > 0) {
+    screen.writeLater(field);
   } else {
-    screen.write("0");
-    const JoinedText joined(static_cast<float>(minor));
-    const std::string_view digits = joined.view();
-    screen.write(digits.substr(digits.front() == ' ' ? 1 : 0));
+    // The minutes do not fit their three columns: ":" and the seconds go
+    // over their end.
+    screen.write(PictureText(major, "###").view());
+    screen.lineEnd();
+    screen.locate(cell.row, cell.column + 3);
+    screen.write(":");
+    screen.locate(cell.row, cell.column + 4);
+    writeSeconds(screen, minor);
   }
   screen.lineEnd();
   screen.setColour(2, 0);
@@ -216,10 +275,11 @@ void Statistics::writeCost(TextScreen& screen) const {
   screen.locate(cells::kCost.row, cells::kCost.column);
   if (!(costTotal > 0)) return;
   const double hundredths = static_cast<double>(costTotal / 100.0f);
+  // Both pictures hold every value their branch gives: six columns.
   if (costTotal < 99999) {
-    screen.write(PictureText(hundredths, "###.##").view());
+    screen.writeLater({&formPicture, hundredths, 0, "###.##", 6});
   } else if (static_cast<double>(costTotal) < 99999900.0) {
-    screen.write(PictureText(hundredths, "######").view());
+    screen.writeLater({&formPicture, hundredths, 0, "######", 6});
   } else {
     screen.write("******");
   }

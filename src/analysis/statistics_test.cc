@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "failure/run_end.h"
@@ -160,12 +161,14 @@ TEST(Statistics, OnlineTimeCell) {
   } cases[] = {
       {0, 0, "  0:00"}, {12, 5, " 12:05"}, {7, 10, "  7:10"}, {123, 59, "123:59"},
       {1000, 9, "%10:09"},  // ":" and the seconds are written over "%1000"
+      {3, 9.25, "  3: 9"},  {3, 2.5, "  3:02.5"},  {3, -1, "  3:0-1"},
   };
   for (const Case& c : cases) {
     TextScreen screen;
     screen.setColour(12, 4);
     Statistics::writeOnlineTime(screen, cells::kPollingOnline, c.major, c.minor);
-    EXPECT_EQ(cellsText(screen, 18, 64, 6), c.shown) << c.major;
+    EXPECT_EQ(cellsText(screen, 18, 64, static_cast<int>(std::strlen(c.shown))), c.shown)
+        << c.major << " " << c.minor;
     EXPECT_EQ(screen.attrAt(18, 68), makeAttribute(2, 0));
     EXPECT_EQ(screen.attribute(), makeAttribute(2, 0));
   }

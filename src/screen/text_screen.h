@@ -12,12 +12,15 @@
 // Deferred painters let frequently changing areas (the live log window, the
 // line counter) be put into the cells only when they matter: before any
 // cell is read, before the screen is cleared or scrolled, and before any
-// write on the rows the painters own (3-5 and 22-25). Deferred fields do the
-// same for single texts such as the statistics figures: the text of a field
-// is formed only when its cells matter (before any read, clear or scroll,
-// and before a write over them), and a field written again before that
-// replaces the one waiting there. The cells therefore always read back
-// exactly as if every update had been drawn at once.
+// write on the rows the painters draw on (3-5 and 23: the live log window
+// and the line counter; a painter draws nowhere else). A write elsewhere,
+// such as the status message filling row 24, leaves them waiting.
+// Deferred fields do the same for single texts such as the statistics
+// figures: the text of a field is formed only when its cells matter (before
+// any read, clear or scroll, and before a write over them), and a field
+// written again before that replaces the one waiting there. The cells
+// therefore always read back exactly as if every update had been drawn at
+// once.
 #pragma once
 
 #include <array>
@@ -37,8 +40,8 @@ constexpr std::uint8_t makeAttribute(int foreground, int background) {
 
 // An area of the screen that is kept outside the cells and put into them on
 // demand. paint() draws only what changed since its last paint (so cells
-// written over it later stay as written); it may change cursor and colour
-// freely, the screen restores both afterwards.
+// written over it later stay as written), on rows 3-5 and 23 only; it may
+// change cursor and colour freely, the screen restores both afterwards.
 class DeferredPainter {
  public:
   virtual ~DeferredPainter() = default;
@@ -174,8 +177,8 @@ class TextScreen {
     std::uint64_t high = 0;
   };
 
-  // The rows the painters draw on (3-5 and 22-25).
-  bool ownsRow() const { return row_ <= 5 || row_ >= 22; }
+  // The rows the painters draw on (3-5 and 23).
+  bool ownsRow() const { return (row_ >= 3 && row_ <= 5) || row_ == 23; }
   void flushIfOwnedRow() {
     if (deferred_ && ownsRow()) paintPainters();
   }

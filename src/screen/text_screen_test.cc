@@ -74,6 +74,9 @@ TEST(TextScreen, DeferredPainterRunsBeforeReadsAndOwnedRowsOnly) {
   EXPECT_EQ(screen.column(), 6);
   EXPECT_EQ(screen.attribute(), 2);
   screen.markDeferred();
+  screen.locate(24, 1);
+  screen.repeat(' ', 80);  // row 24 is no painter's
+  EXPECT_EQ(painter.paints, 1);
   screen.locate(23, 1);
   screen.write("y");
   EXPECT_EQ(painter.paints, 2);
