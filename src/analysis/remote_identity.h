@@ -27,6 +27,11 @@ struct RemoteIdentity {
   int unexpectedCount = 0;
   // Position 0: the main address; 1 onward: the words of the AKA: lines.
   std::array<std::string, kMaxAka + 1> akaList;
+  // No position of akaList past this one holds a text: whoever fills a
+  // position 1-50 raises it (SessionLines::akaLine), so that the list is
+  // looked at only as far as it was filled. Clearing the texts may leave it
+  // as it is.
+  int akaEnd = 0;
   int nextAkaSlot = 1;
   bool identified = false;
   bool connectWritten = false;

@@ -1,5 +1,6 @@
 #include "analysis/session_lines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/call_summary.h"
@@ -164,6 +165,7 @@ void SessionLines::akaLine(Run& run) {
     const int slot = identity.nextAkaSlot + k;
     if (slot <= RemoteIdentity::kMaxAka) {
       identity.akaList[slot].assign(line.word(4 + k));
+      if (slot > identity.akaEnd) identity.akaEnd = slot;
     }
   }
   // Past the last position nothing more is kept; the slot stops there.
@@ -208,7 +210,8 @@ void SessionLines::sysOpLine(Run& run) {
   report.write(kIndent);
   report.write("AKAs:   ");
   int written = 0;
-  for (int i = 1; i <= RemoteIdentity::kMaxAka; ++i) {
+  const int end = std::min(identity.akaEnd, RemoteIdentity::kMaxAka);
+  for (int i = 1; i <= end; ++i) {
     if (akas[i].empty()) continue;
     if (written > 0 && written % 4 == 0) {
       report.endLine();
@@ -221,23 +224,10 @@ void SessionLines::sysOpLine(Run& run) {
   report.endLine();
 }
 
-bool SessionLines::interrupts(const LineWords& line, SessionWord kind) {
-  if (line.word(1) == "----------") return true;
-  switch (kind) {
-    case SessionWord::Calling: {
-      const std::string_view text = line.text();
-      return firstAfterStart(text, ',') && firstAfterStart(text, ':') &&
-             firstAfterStart(text, '/');
-    }
-    case SessionWord::Ring:
-      return line.word(1) == "+";
-    case SessionWord::Event: {
-      const std::string_view event = line.word(4);
-      return event.size() >= 2 && event[1] == '-';
-    }
-    default:
-      return false;
-  }
+bool SessionLines::callingInterrupts(const LineWords& line) {
+  const std::string_view text = line.text();
+  return firstAfterStart(text, ',') && firstAfterStart(text, ':') &&
+         firstAfterStart(text, '/');
 }
 
 void SessionLines::onlineTime(Run& run, float& major, float& minor,

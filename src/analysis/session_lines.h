@@ -134,8 +134,26 @@ struct SessionLines {
   static bool interrupts(const LineWords& line) {
     return interrupts(line, sessionWord(line.word(3)));
   }
-  // The same, with `kind` the sessionWord of the line's word 3.
-  static bool interrupts(const LineWords& line, SessionWord kind);
+  // The same, with `kind` the sessionWord of the line's word 3. Inline:
+  // the session loops ask it for every line, and most lines are Other.
+  static bool interrupts(const LineWords& line, SessionWord kind) {
+    if (line.word(1) == "----------") return true;
+    switch (kind) {
+      case SessionWord::Calling:
+        return callingInterrupts(line);
+      case SessionWord::Ring:
+        return line.word(1) == "+";
+      case SessionWord::Event: {
+        const std::string_view event = line.word(4);
+        return event.size() >= 2 && event[1] == '-';
+      }
+      default:
+        return false;
+    }
+  }
+  // A "Calling" line: whether its first ",", ":" and "/" all stand after
+  // character 1.
+  static bool callingInterrupts(const LineWords& line);
   // Adds the on-line time of word 5 (minutes, ":", two-digit seconds and a
   // separator) to the pair and writes it at `cell` in 2 on 0.
   static void onlineTime(Run& run, float& major, float& minor, ScreenCell cell);
