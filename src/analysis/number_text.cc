@@ -161,6 +161,95 @@ bool roundedDigits(double value, int significant, std::uint64_t& digits, int& ex
   return false;
 }
 
+// Writes `count` zeros at out; returns the end.
+char* zeros(char* out, std::size_t count) { return std::fill_n(out, count, '0'); }
+
+// The number of decimal digits of a value (1 for 0).
+int digitCount(std::uint64_t value) {
+  int count = 1;
+  while (count < 20 && value >= kPowersOfTen[count]) ++count;
+  return count;
+}
+
+// Writes exactly `count` digits of value (zeros in front as needed) at out,
+// two at a time from the right; returns the end.
+char* writeDigits(char* out, std::uint64_t value, int count) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* at = out + count;
+  while (at - out >= 2) {
+    const auto pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    at -= 2;
+    at[0] = kPairs[pair];
+    at[1] = kPairs[pair + 1];
+  }
+  if (at != out) *--at = static_cast<char>('0' + value % 10);
+  return out + count;
+}
+
+// The digits of a positive value that is not whole, at out, when they are
+// quick to find: a double is m / 2^s (m odd once the trailing zero bits are
+// dropped), whose s binary places are exactly s decimal places, the digits
+// of (m mod 2^s) * 5^s. A value whose whole part and places need no more
+// than `significant` digits (a byte total in kilobytes: at most ten places)
+// is written in full; one with a whole part and more places is rounded to
+// `significant` digits in 64-bit integers as printf rounds, to nearest and a
+// tie to even (a single-precision rate: m below 2^24). Returns the end, or
+// nullptr for the values left to the general way.
+char* quickFraction(double magnitude, int significant, char* out) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (biased == 0 || biased == 0x7FF || significant < 1 || significant > 19) return nullptr;
+  std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  int shift = 1075 - biased;  // value = mantissa / 2^shift
+  const int dropped = std::countr_zero(mantissa);
+  mantissa >>= dropped;
+  shift -= dropped;
+  if (shift <= 0 || shift >= 64) return nullptr;  // whole, or below 2^-11
+  const std::uint64_t whole = mantissa >> shift;
+  const std::uint64_t fraction = mantissa & ((std::uint64_t{1} << shift) - 1);
+  const int wholeDigits = whole == 0 ? 0 : digitCount(whole);
+
+  if (shift <= 19) {
+    // 5^shift * fraction stays below 10^shift.
+    const std::uint64_t places = fraction * (kPowersOfTen[shift] >> shift);
+    const int placeDigits = digitCount(places);
+    if (whole == 0 ? placeDigits <= significant : wholeDigits + shift <= significant) {
+      out = whole == 0 ? (*out = '0', out + 1) : writeDigits(out, whole, wholeDigits);
+      *out++ = '.';
+      return writeDigits(out, places, shift);  // the last place is a 5, never 0
+    }
+  }
+
+  // Rounded: value * 10^kept, kept places after the point.
+  if (whole == 0 || wholeDigits >= significant) return nullptr;
+  const int kept = significant - wholeDigits;
+  std::uint64_t scaled = 0;
+  if (__builtin_mul_overflow(mantissa, kPowersOfTen[kept], &scaled)) return nullptr;
+  std::uint64_t rounded = scaled >> shift;
+  const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+  if (rounded == kPowersOfTen[significant]) {
+    // 99.99... rounded up to the next power of ten: a whole number.
+    *out++ = '1';
+    return zeros(out, static_cast<std::size_t>(wholeDigits));
+  }
+  // `significant` digits, the first wholeDigits of them before the point;
+  // trailing zeros of the places are dropped, and the point with them all.
+  char digits[24];
+  writeDigits(digits, rounded, significant);
+  int last = significant;
+  while (last > wholeDigits && digits[last - 1] == '0') --last;
+  out = std::copy(digits, digits + wholeDigits, out);
+  if (last == wholeDigits) return out;
+  *out++ = '.';
+  return std::copy(digits + wholeDigits, digits + last, out);
+}
+
 // The unsigned digits of `magnitude` (>= 0, finite) with `significant`
 // significant digits at most, trailing zeros dropped, no exponent, "0"
 // before the point of a value below 1.
@@ -209,9 +298,6 @@ std::string signedText(double value, int significant) {
   if (negative && text != "0") return "-" + text;
   return " " + text;
 }
-
-// Writes `count` zeros at out; returns the end.
-char* zeros(char* out, std::size_t count) { return std::fill_n(out, count, '0'); }
 
 // The span of a number at the start of text: [begin, end) holding an
 // optional sign, digits and at most one point.
@@ -390,6 +476,12 @@ JoinedText::JoinedText(double value, int significant) {
     out = std::to_chars(out, std::end(buffer_), static_cast<std::uint64_t>(magnitude)).ptr;
     text_ = std::string_view(buffer_, static_cast<std::size_t>(out - buffer_));
     return;
+  }
+  if (std::isfinite(value)) {
+    if (char* const end = quickFraction(magnitude, significant, out)) {
+      text_ = std::string_view(buffer_, static_cast<std::size_t>(end - buffer_));
+      return;
+    }
   }
   if (std::isfinite(value) && magnitude != std::trunc(magnitude) && significant >= 1 &&
       significant <= 19 && roundedDigits(magnitude, significant, digits, exponent)) {

@@ -160,6 +160,25 @@ TEST(NumberText, JoinedNumbersRoundLikePrintf) {
   }
 }
 
+TEST(NumberText, JoinedKilobytesAndRatesRoundLikePrintf) {
+  // Byte totals in kilobytes (written in full up to 16 digits, rounded
+  // beyond), rates of every size, and values that round up to a power of
+  // ten.
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 50000; ++i) {
+    const auto bytes = static_cast<std::int64_t>(random() >> (random() % 64));
+    const double kilobytes = static_cast<double>(bytes) / 1024.0;
+    ASSERT_EQ(joinedNumber(kilobytes), referenceJoined(kilobytes, 16)) << bytes;
+    const auto rate = static_cast<float>(std::ldexp(static_cast<double>(random() % 16777216),
+                                                    -static_cast<int>(random() % 40)));
+    ASSERT_EQ(joinedNumber(rate), referenceJoined(rate, 7)) << rate;
+  }
+  EXPECT_EQ(joinedNumber(9999999.5f), " 10000000");  // a tie, to even
+  EXPECT_EQ(joinedNumber(1023.9999999999999), " 1024");
+  EXPECT_EQ(joinedNumber(120563.2705078125), " 120563.2705078125");  // 16 digits in full
+  EXPECT_EQ(joinedNumber(1205630.2705078125), " 1205630.270507812");  // the tie to even
+}
+
 TEST(NumberText, PlainAndJoinedNumbers) {
   struct Case {
     double value;

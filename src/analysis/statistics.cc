@@ -75,11 +75,11 @@ static_assert(widthsKnown(kPollScale) && widthsKnown(kCallerScale));
 // Highest class (1-based) whose threshold the word reaches, or 0.
 template <std::size_t N>
 int classFor(const SpeedPrefixes& speed, const SpeedStep (&scale)[N]) {
+  // Without a branch per step: the speeds vary from call to call.
   int found = 0;
   for (std::size_t i = 0; i < N; ++i) {
-    if (speed.byWidth[scale[i].prefixWidth] >= scale[i].threshold) {
-      found = static_cast<int>(i) + 1;
-    }
+    const bool reached = speed.byWidth[scale[i].prefixWidth] >= scale[i].threshold;
+    found = reached ? static_cast<int>(i) + 1 : found;
   }
   return found;
 }
@@ -200,21 +200,27 @@ void writeSeconds(TextScreen& screen, double minor) {
   }
 }
 
-// The on-line time "mmm:ss" as one text: minutes (value) and seconds (the
-// bits of the double in whole).
+// The on-line time as one text: minutes (value) in "###", ":" and the
+// seconds (the bits of the double in whole) written over its fourth to
+// sixth columns, the end of a wider minutes text after them.
 void formOnlineTime(TextScreen& screen, const DeferredField& field) {
-  screen.write(PictureText(field.value, "###").view());
+  const PictureText minutes(field.value, "###");
+  const std::string_view text = minutes.view();
+  screen.write(text.substr(0, 3));
   screen.write(":");
   writeSeconds(screen, std::bit_cast<double>(field.whole));
+  if (text.size() > 6) screen.write(text.substr(6));
 }
 
-// 6 when the minutes fill their three columns exactly and the seconds two
-// ("12:05", " 9", "59"), else 0.
+// The length of that text when the minutes are not negative and the
+// seconds take two columns ("05", " 9", "59"), else 0.
 int onlineTimeLength(double major, double minor) {
-  if (!(major >= 0 && major < 999.5)) return 0;
-  if (minor > 9) return minor < 99.5 ? 6 : 0;
+  const int minutes = wholePictureLength(major, "###");
+  if (minutes == 0) return 0;
+  const int length = std::max(minutes, 6);
+  if (minor > 9) return minor < 99.5 ? length : 0;
   const auto single = static_cast<float>(minor);
-  return single >= 0 && single == std::trunc(single) ? 6 : 0;
+  return single >= 0 && single == std::trunc(single) ? length : 0;
 }
 
 }  // namespace
@@ -257,8 +263,6 @@ void Statistics::writeOnlineTime(TextScreen& screen, ScreenCell cell, double maj
   if (field.length > 0) {
     screen.writeLater(field);
   } else {
-    // The minutes do not fit their three columns: ":" and the seconds go
-    // over their end.
     screen.write(PictureText(major, "###").view());
     screen.lineEnd();
     screen.locate(cell.row, cell.column + 3);

@@ -70,15 +70,6 @@ void TextScreen::writeLaterElsewhere(const DeferredField& field) {
   ++changes_;
 }
 
-// The cursor past a text of `length` characters written at it.
-void TextScreen::moveOn(int length) {
-  column_ += length;
-  if (column_ > kColumns) {
-    column_ = 1;
-    ++row_;
-  }
-}
-
 void TextScreen::coverColumns(int row, int column, int count) {
   Columns& taken = fieldColumns_[row];
   taken.low |= columnBits(1, column, count);

@@ -111,15 +111,19 @@ class TextScreen {
   void writeLater(const DeferredField& field) {
     // Mostly a figure changing in its cell: the new text, as long as the
     // waiting one, takes its place (and its turn, as the latest).
+    // A text may end in column 80 (the cursor then goes on to the next
+    // row), but not on row 25, where that scrolls.
     const int length = field.length;
-    if (length > 0 && column_ + length <= kColumns && !(deferred_ && ownsRow())) {
+    const int end = column_ + length - 1;
+    if (length > 0 && (end < kColumns || (end == kColumns && row_ < kRows)) &&
+        !(deferred_ && ownsRow())) {
       const int waiting = fieldAt_[(row_ - 1) * kColumns + (column_ - 1)];
       if (waiting != 0 && fields_[waiting - 1].field.length == length) {
         WaitingField& replaced = fields_[waiting - 1];
         replaced.field = field;
         replaced.attribute = attribute_;
         replaced.order = ++lastOrder_;
-        column_ += length;
+        moveOn(length);
         ++changes_;
         return;
       }
@@ -191,7 +195,13 @@ class TextScreen {
   void paintFields();
   // The cursor past a deferred text, which ends in column 80 at the latest
   // and not on row 25.
-  void moveOn(int length);
+  void moveOn(int length) {
+    column_ += length;
+    if (column_ > kColumns) {
+      column_ = 1;
+      ++row_;
+    }
+  }
   // writeLater() for a new place, a longer or shorter text or one that
   // ends in column 80.
   void writeLaterElsewhere(const DeferredField& field);
