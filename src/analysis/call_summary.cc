@@ -1,6 +1,8 @@
 #include "analysis/call_summary.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "analysis/checked_single.h"
 #include "analysis/number_text.h"
@@ -68,9 +70,14 @@ void CallSummary::clearCall(RemoteIdentity& identity) {
   const int used = std::min(identity.unexpectedCount, RemoteIdentity::kMaxUnexpected);
   for (int i = 1; i <= used; ++i) identity.unexpectedPasswords[i].clear();
   identity.unexpectedCount = 0;
-  for (std::string& entry : identity.akaList) {
-    if (!entry.empty()) entry.clear();
+  // Which AKA entries are in use differs from call to call: they are found
+  // first without a branch per entry, then only those are cleared.
+  static_assert(RemoteIdentity::kMaxAka < 64);
+  std::uint64_t inUse = 0;
+  for (int i = 0; i <= RemoteIdentity::kMaxAka; ++i) {
+    inUse |= static_cast<std::uint64_t>(!identity.akaList[i].empty()) << i;
   }
+  for (; inUse != 0; inUse &= inUse - 1) identity.akaList[std::countr_zero(inUse)].clear();
 }
 
 }  // namespace talmor

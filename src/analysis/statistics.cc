@@ -45,10 +45,10 @@ struct SpeedPrefixes {
     // A point among the first characters (or no digit first) takes the
     // general way.
     const std::size_t reach = std::min(word.size(), kWidestPrefix);
-    double digits = 0;
+    std::uint32_t digits = 0;
     std::size_t width = 0;
     while (width < reach && word[width] >= '0' && word[width] <= '9') {
-      digits = digits * 10 + (word[width] - '0');
+      digits = digits * 10 + static_cast<std::uint32_t>(word[width] - '0');
       ++width;
       byWidth[width] = digits;
     }
@@ -75,13 +75,16 @@ static_assert(widthsKnown(kPollScale) && widthsKnown(kCallerScale));
 // Highest class (1-based) whose threshold the word reaches, or 0.
 template <std::size_t N>
 int classFor(const SpeedPrefixes& speed, const SpeedStep (&scale)[N]) {
-  // Without a branch per step: the speeds vary from call to call.
-  int found = 0;
+  // One bit per step reached, without a branch per step (the speeds vary
+  // from call to call): the class is the position of the highest bit.
+  static_assert(N < 32);
+  std::uint32_t reached = 0;
   for (std::size_t i = 0; i < N; ++i) {
-    const bool reached = speed.byWidth[scale[i].prefixWidth] >= scale[i].threshold;
-    found = reached ? static_cast<int>(i) + 1 : found;
+    reached |= static_cast<std::uint32_t>(speed.byWidth[scale[i].prefixWidth] >=
+                                          scale[i].threshold)
+               << i;
   }
-  return found;
+  return std::bit_width(reached);
 }
 
 ScreenCell pollCell(int pollClass, int leftColumn, int rightColumn) {
@@ -149,13 +152,27 @@ void formPicture(TextScreen& screen, const DeferredField& field) {
   screen.write(PictureText(field.value, field.picture).view());
 }
 
+// A deferred field, its members set one by one: a braced field made on
+// the way to the screen may be cleared as a whole first, which costs more
+// than filling it.
+DeferredField makeField(void (*form)(TextScreen&, const DeferredField&), double value,
+                        std::int64_t whole, std::string_view picture, int length) {
+  DeferredField field;
+  field.form = form;
+  field.value = value;
+  field.whole = whole;
+  field.picture = picture;
+  field.length = length;
+  return field;
+}
+
 // Writes the picture text now or as a deferred field.
 void writePicture(TextScreen& screen, double value, std::string_view picture) {
-  const DeferredField field{&formPicture, value, 0, picture, wholePictureLength(value, picture)};
-  if (field.length > 0) {
-    screen.writeLater(field);
+  const int length = wholePictureLength(value, picture);
+  if (length > 0) {
+    screen.writeLater(makeField(&formPicture, value, 0, picture, length));
   } else {
-    formPicture(screen, field);
+    screen.write(PictureText(value, picture).view());
   }
 }
 
@@ -236,7 +253,7 @@ void Statistics::writeByteTotal(TextScreen& screen, ScreenCell cell,
                                 std::int64_t total) {
   screen.locate(cell.row, cell.column);
   const std::int64_t kilobytes = roundHalfEven(static_cast<double>(total) / 1024.0);
-  const DeferredField field{&formByteTotal, 0, kilobytes, {}, byteTotalLength(kilobytes)};
+  const DeferredField field = makeField(&formByteTotal, 0, kilobytes, {}, byteTotalLength(kilobytes));
   if (field.length > 0) {
     screen.writeLater(field);
   } else {
@@ -258,8 +275,8 @@ void Statistics::writeOnlineTime(TextScreen& screen, ScreenCell cell, double maj
                                  double minor) {
   screen.setColour(2, 0);
   screen.locate(cell.row, cell.column);
-  const DeferredField field{&formOnlineTime, major, std::bit_cast<std::int64_t>(minor), {},
-                            onlineTimeLength(major, minor)};
+  const DeferredField field = makeField(&formOnlineTime, major, std::bit_cast<std::int64_t>(minor),
+                                       {}, onlineTimeLength(major, minor));
   if (field.length > 0) {
     screen.writeLater(field);
   } else {
@@ -281,9 +298,9 @@ void Statistics::writeCost(TextScreen& screen) const {
   const double hundredths = static_cast<double>(costTotal / 100.0f);
   // Both pictures hold every value their branch gives: six columns.
   if (costTotal < 99999) {
-    screen.writeLater({&formPicture, hundredths, 0, "###.##", 6});
+    screen.writeLater(makeField(&formPicture, hundredths, 0, "###.##", 6));
   } else if (static_cast<double>(costTotal) < 99999900.0) {
-    screen.writeLater({&formPicture, hundredths, 0, "######", 6});
+    screen.writeLater(makeField(&formPicture, hundredths, 0, "######", 6));
   } else {
     screen.write("******");
   }
