@@ -32,15 +32,16 @@ class LiveWindow : public DeferredPainter {
   // at most kKept characters and never allocates.
   void show(TextScreen& screen, std::string_view line);
   // show() for a line that kMaskReach readable bytes follow (a line of the
-  // log reader's buffer): the line's start is copied as one fixed-size
-  // block, which needs no call for the copy.
+  // log reader's buffer): the line's start is copied as one block of fixed
+  // size, which needs no call for the copy. All kKept bytes are readable
+  // once the line has kKept - kMaskReach characters.
   void showRead(TextScreen& screen, std::string_view line) {
     KeptLine& slot = nextSlot();
     slot.size = std::min(line.size(), kKept);
-    std::memcpy(slot.text.data(), line.data(), kMaskReach);
-    if (slot.size > kMaskReach) {
-      std::memcpy(slot.text.data() + kMaskReach, line.data() + kMaskReach,
-                  slot.size - kMaskReach);
+    if (line.size() >= kKept - kMaskReach) {
+      std::memcpy(slot.text.data(), line.data(), kKept);
+    } else {
+      std::memcpy(slot.text.data(), line.data(), kMaskReach);
     }
     dirty_ = true;
     screen.markDeferred();

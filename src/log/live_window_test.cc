@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace talmor {
 namespace {
@@ -131,6 +132,21 @@ TEST(LiveWindow, KeepsNoMoreOfALineThanItShows) {
     EXPECT_LE(kept.data() + kept.size(), begin + sizeof w.window);
   }
   EXPECT_EQ(rowText(w.screen, 5, 4, 77), huge.substr(0, 73) + ">");
+}
+
+TEST(LiveWindow, ReadLinesKeptLikeShownOnes) {
+  // A line of the reader's buffer is copied in fixed blocks that reach past
+  // its end, into the room that follows it, and never further (the
+  // sanitizer build sees every byte read outside the buffer).
+  for (std::size_t size : {0u, 1u, 10u, 11u, 12u, 63u, 64u, 65u, 74u, 75u, 76u, 300u}) {
+    std::string text(size, 'r');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.resize(size + kMaskReach, '#');
+    Window w;
+    w.window.showRead(w.screen, std::string_view(buffer.data(), size));
+    EXPECT_EQ(w.window.current(), text.substr(0, LiveWindow::kKept)) << size;
+  }
 }
 
 TEST(LiveWindow, KeepsItsBuffersOnceGrown) {
