@@ -80,36 +80,22 @@ DirectionFigures figuresOf(Run& run, Direction direction) {
 enum class FileKind { Bundle, Packet, Tic, Request, Other };
 
 // A mail bundle's kind is a day ("SU", "MO", ... "SA") and a digit; "PKT",
-// "TIC" and "REQ" name the others. The first byte picks the candidates.
+// "TIC" and "REQ" name the others. Compares in the order of how often the
+// kinds come, as a chain rather than a jump table (see SessionWord).
 FileKind fileKindOf(std::string_view kind) {
   if (kind.size() != 3) return FileKind::Other;  // no kind of two characters has a digit
-  const char second = kind[1];
-  bool day = false;
-  switch (kind[0]) {
-    case 'S':
-      day = second == 'U' || second == 'A';
-      break;
-    case 'M':
-      day = second == 'O';
-      break;
-    case 'T':
-      if (kind == "TIC") return FileKind::Tic;
-      day = second == 'U' || second == 'H';
-      break;
-    case 'W':
-      day = second == 'E';
-      break;
-    case 'F':
-      day = second == 'R';
-      break;
-    case 'P':
-      return kind == "PKT" ? FileKind::Packet : FileKind::Other;
-    case 'R':
-      return kind == "REQ" ? FileKind::Request : FileKind::Other;
-    default:
-      break;
+  if (kind == "PKT") return FileKind::Packet;
+  if (kind[2] >= '0' && kind[2] <= '9') {
+    const std::string_view day = kind.substr(0, 2);
+    if (day == "SU" || day == "MO" || day == "TU" || day == "WE" || day == "TH" ||
+        day == "FR" || day == "SA") {
+      return FileKind::Bundle;
+    }
+    return FileKind::Other;
   }
-  return day && kind[2] >= '0' && kind[2] <= '9' ? FileKind::Bundle : FileKind::Other;
+  if (kind == "TIC") return FileKind::Tic;
+  if (kind == "REQ") return FileKind::Request;
+  return FileKind::Other;
 }
 
 // The size and rate words as the mailer writes them ("66315," and "1828"):
@@ -224,27 +210,21 @@ void FileTransfer::account(Run& run, Direction direction, CallSide side) {
   // its own counter, anything else in otherFiles; a "File:" line for all
   // but bundles, packets, tickets and requests.
   f.otherFiles += 1;
-  switch (fileKindOf(fileKindText(line.word(4)))) {
-    case FileKind::Bundle:
-      f.bundles += 1;
-      f.otherFiles -= 1;
-      Statistics::writeFileCount(screen, f.bundlesCell, f.bundles);
-      break;
-    case FileKind::Packet:
-      f.packets += 1;
-      f.otherFiles -= 1;
-      Statistics::writeFileCount(screen, f.packetsCell, f.packets);
-      break;
-    case FileKind::Tic:
-      f.tics += 1;
-      f.otherFiles -= 1;
-      Statistics::writeFileCount(screen, f.ticsCell, f.tics);
-      break;
-    case FileKind::Request:
-      break;
-    case FileKind::Other:
-      writeFileLine(run);
-      break;
+  const FileKind kind = fileKindOf(fileKindText(line.word(4)));
+  if (kind == FileKind::Packet) {
+    f.packets += 1;
+    f.otherFiles -= 1;
+    Statistics::writeFileCount(screen, f.packetsCell, f.packets);
+  } else if (kind == FileKind::Bundle) {
+    f.bundles += 1;
+    f.otherFiles -= 1;
+    Statistics::writeFileCount(screen, f.bundlesCell, f.bundles);
+  } else if (kind == FileKind::Tic) {
+    f.tics += 1;
+    f.otherFiles -= 1;
+    Statistics::writeFileCount(screen, f.ticsCell, f.tics);
+  } else if (kind == FileKind::Other) {
+    writeFileLine(run);
   }
   if (f.otherFiles != 0) {
     Statistics::writeFileCount(screen, f.otherFilesCell, f.otherFiles);

@@ -172,24 +172,17 @@ void IncomingCall::run(Run& run) {
     if (!run.identity.identified && mark == "+" && SessionLines::pollerLine(run)) {
       return lostEnding(run, {});
     }
-    switch (kind) {
-      case SessionWord::Aka:
-        SessionLines::akaLine(run);
-        break;
-      case SessionWord::SysOp:
-        SessionLines::sysOpLine(run);
-        break;
-      case SessionWord::Sent:
-        FileTransfer::account(run, Direction::Sent, CallSide::Incoming);
-        break;
-      case SessionWord::Freq:
-        FileTransfer::writeRequestLine(run);
-        break;
-      case SessionWord::Rcvd:
-        FileTransfer::account(run, Direction::Received, CallSide::Incoming);
-        break;
-      default:
-        break;
+    // Transfers first: they are most of a session's lines.
+    if (kind == SessionWord::Sent) {
+      FileTransfer::account(run, Direction::Sent, CallSide::Incoming);
+    } else if (kind == SessionWord::Rcvd) {
+      FileTransfer::account(run, Direction::Received, CallSide::Incoming);
+    } else if (kind == SessionWord::SysOp) {
+      SessionLines::sysOpLine(run);
+    } else if (kind == SessionWord::Aka) {
+      SessionLines::akaLine(run);
+    } else if (kind == SessionWord::Freq) {
+      FileTransfer::writeRequestLine(run);
     }
     run.reader.next(run);
   }

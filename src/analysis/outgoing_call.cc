@@ -139,21 +139,15 @@ void OutgoingCall::run(Run& run) {
       run.identity.identified = true;
       run.identity.findMainAddress(line);
     }
-    switch (kind) {
-      case SessionWord::Aka:
-        SessionLines::akaLine(run);
-        break;
-      case SessionWord::SysOp:
-        SessionLines::sysOpLine(run);
-        break;
-      case SessionWord::Sent:
-        FileTransfer::account(run, Direction::Sent, CallSide::Outgoing);
-        break;
-      case SessionWord::Rcvd:
-        FileTransfer::account(run, Direction::Received, CallSide::Outgoing);
-        break;
-      default:
-        break;
+    // Transfers first: they are most of a session's lines.
+    if (kind == SessionWord::Sent) {
+      FileTransfer::account(run, Direction::Sent, CallSide::Outgoing);
+    } else if (kind == SessionWord::Rcvd) {
+      FileTransfer::account(run, Direction::Received, CallSide::Outgoing);
+    } else if (kind == SessionWord::SysOp) {
+      SessionLines::sysOpLine(run);
+    } else if (kind == SessionWord::Aka) {
+      SessionLines::akaLine(run);
     }
     run.reader.next(run);
   }

@@ -42,43 +42,30 @@ enum class SessionWord : unsigned char {
 };
 
 struct SessionLines {
-  // The kind that word 3 names. The length picks the few candidates (and
-  // for four-letter words the first byte), one comparison confirms.
+  // The kind that word 3 names. Tests in the order of how often the kinds
+  // come (transfers first), as a chain of compares rather than a jump
+  // table: the branches are then each predicted on their own.
   static SessionWord sessionWord(std::string_view word) {
-    switch (word.size()) {
-      case 2:
-        return word == "To" ? SessionWord::To : SessionWord::Other;
-      case 4:
-        switch (word[0]) {
-          case 'S':
-            return word == "Sent" ? SessionWord::Sent : SessionWord::Other;
-          case 'R':
-            if (word == "Rcvd") return SessionWord::Rcvd;
-            return word == "RING" ? SessionWord::Ring : SessionWord::Other;
-          case 'F':
-            return word == "From" ? SessionWord::From : SessionWord::Other;
-          case 'A':
-            return word == "AKA:" ? SessionWord::Aka : SessionWord::Other;
-          default:
-            return SessionWord::Other;
-        }
-      case 5:
-        if (word == "Event") return SessionWord::Event;
-        return word == "FREQ:" ? SessionWord::Freq : SessionWord::Other;
-      case 6:
-        return word == "SysOp:" ? SessionWord::SysOp : SessionWord::Other;
-      case 7:
-        if (word == "Calling") return SessionWord::Calling;
-        return word == "Session" ? SessionWord::Session : SessionWord::Other;
-      case 8:
-        return word == "Password" ? SessionWord::Password : SessionWord::Other;
-      case 10:
-        return word == "Unexpected" ? SessionWord::Unexpected : SessionWord::Other;
-      case 11:
-        return word == "Terminating" ? SessionWord::Terminating : SessionWord::Other;
-      default:
-        return SessionWord::Other;
+    const std::size_t size = word.size();
+    if (size == 4) {
+      if (word == "Sent") return SessionWord::Sent;
+      if (word == "Rcvd") return SessionWord::Rcvd;
+      if (word == "From") return SessionWord::From;
+      if (word == "AKA:") return SessionWord::Aka;
+      if (word == "RING") return SessionWord::Ring;
+      return SessionWord::Other;
     }
+    if (size == 6) return word == "SysOp:" ? SessionWord::SysOp : SessionWord::Other;
+    if (size == 2) return word == "To" ? SessionWord::To : SessionWord::Other;
+    if (size < 5) return SessionWord::Other;
+    if (word == "Calling") return SessionWord::Calling;
+    if (word == "Unexpected") return SessionWord::Unexpected;
+    if (word == "Event") return SessionWord::Event;
+    if (word == "FREQ:") return SessionWord::Freq;
+    if (word == "Session") return SessionWord::Session;
+    if (word == "Password") return SessionWord::Password;
+    if (word == "Terminating") return SessionWord::Terminating;
+    return SessionWord::Other;
   }
 
   // The kinds of line the handlers below act on. Most lines of a session
@@ -138,18 +125,17 @@ struct SessionLines {
   // the session loops ask it for every line, and most lines are Other.
   static bool interrupts(const LineWords& line, SessionWord kind) {
     if (line.word(1) == "----------") return true;
-    switch (kind) {
-      case SessionWord::Calling:
-        return callingInterrupts(line);
-      case SessionWord::Ring:
-        return line.word(1) == "+";
-      case SessionWord::Event: {
-        const std::string_view event = line.word(4);
-        return event.size() >= 2 && event[1] == '-';
-      }
-      default:
-        return false;
+    if (kind != SessionWord::Ring && kind != SessionWord::Calling &&
+        kind != SessionWord::Event) {
+      return false;
     }
+    if (kind == SessionWord::Ring) return line.word(1) == "+";
+    if (kind == SessionWord::Calling) return callingInterrupts(line);
+    if (kind == SessionWord::Event) {
+      const std::string_view event = line.word(4);
+      return event.size() >= 2 && event[1] == '-';
+    }
+    return false;
   }
   // A "Calling" line: whether its first ",", ":" and "/" all stand after
   // character 1.
