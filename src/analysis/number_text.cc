@@ -166,9 +166,12 @@ char* zeros(char* out, std::size_t count) { return std::fill_n(out, count, '0');
 
 // The number of decimal digits of a value (1 for 0).
 int digitCount(std::uint64_t value) {
-  int count = 1;
-  while (count < 20 && value >= kPowersOfTen[count]) ++count;
-  return count;
+  // From the number of bits: log10(2) is about 1233 / 4096, which gives the
+  // count or one less; the table tells which.
+  // (0 counts as 1, which is one digit; the powers of ten from 10 are even.)
+  const std::uint64_t odd = value | 1;
+  const int guess = static_cast<int>((std::bit_width(odd) * 1233) >> 12);
+  return guess + (odd >= kPowersOfTen[guess] ? 1 : 0);
 }
 
 // Writes exactly `count` digits of value (zeros in front as needed) at out,
@@ -471,9 +474,13 @@ JoinedText::JoinedText(double value, int significant) {
   const double magnitude = std::fabs(value);
   std::uint64_t digits = 0;
   int exponent = 0;
-  if (std::isfinite(value) && magnitude == std::trunc(magnitude) && magnitude < kTwoTo64) {
+  // Below 2^63 a value is whole when it survives a round trip through a
+  // whole number (no library call, as std::trunc may need).
+  if (magnitude < 9223372036854775808.0 &&
+      static_cast<double>(static_cast<std::int64_t>(magnitude)) == magnitude) {
     if (magnitude == 0) buffer_[0] = ' ';  // no "-0"
-    out = std::to_chars(out, std::end(buffer_), static_cast<std::uint64_t>(magnitude)).ptr;
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    out = writeDigits(out, whole, digitCount(whole));
     text_ = std::string_view(buffer_, static_cast<std::size_t>(out - buffer_));
     return;
   }
@@ -520,10 +527,12 @@ std::string joinedNumber(double value) {
 }
 
 JoinedText::JoinedText(std::int64_t value) {
-  buffer_[0] = ' ';
-  char* const start = value < 0 ? buffer_ : buffer_ + 1;
-  const auto result = std::to_chars(start, std::end(buffer_), value);
-  text_ = std::string_view(buffer_, static_cast<std::size_t>(result.ptr - buffer_));
+  buffer_[0] = value < 0 ? '-' : ' ';
+  // The magnitude as unsigned, which holds that of the lowest value too.
+  const std::uint64_t magnitude =
+      value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+  char* const end = writeDigits(buffer_ + 1, magnitude, digitCount(magnitude));
+  text_ = std::string_view(buffer_, static_cast<std::size_t>(end - buffer_));
 }
 
 std::string joinedInteger(std::int64_t value) {
@@ -581,7 +590,13 @@ float readSingle(std::string_view text) {
 }
 
 std::int64_t roundHalfEven(double value) {
-  const double rounded = std::nearbyint(value);
+  // Below 2^52 adding 2^52 leaves no binary places, so the addition itself
+  // rounds to the nearest whole number, a half to the even one (the default
+  // rounding); larger values are whole already. No library call.
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  const double magnitude = std::fabs(value);
+  const double rounded =
+      magnitude < kTwoTo52 ? std::copysign((magnitude + kTwoTo52) - kTwoTo52, value) : value;
   // 2^63 is exact as a double; the valid range is [-2^63, 2^63).
   constexpr double kLimit = 9223372036854775808.0;
   if (!(rounded >= -kLimit && rounded < kLimit)) throw Failure{kCodeOverflow};
