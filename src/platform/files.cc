@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "failure/run_end.h"
 #include "platform/byte_mask.h"
+#include "platform/read_ahead.h"
 #include "platform/signals.h"
+#include "platform/write_behind.h"
 
 namespace talmor {
 namespace {
@@ -147,13 +150,17 @@ bool OpenFiles::contains(dev_t device, ino_t inode) const {
 
 // ---------------------------------------------------------------- reading
 
+InputFile::InputFile(std::size_t bufferSize)
+    : blockSize_(std::max<std::size_t>(bufferSize, 1)),
+      carryRoom_(std::min(blockSize_, kCarryRoom)) {}
+
 InputFile::~InputFile() { close(); }
 
 void InputFile::open(std::string_view dosPath, OpenFiles& openFiles) {
   close();
   const std::string host = hostPath(dosPath);
   if (host.empty()) throw Failure{kCodeBadFileName};
-  // Not blocking: a FIFO is waited for in fill(), where a signal ends the
+  // Not blocking: a FIFO is waited for in fetch(), where a signal ends the
   // wait; for a regular file the flag changes nothing.
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw Failure{openFailureCode(host, errno)};
@@ -174,20 +181,35 @@ void InputFile::open(std::string_view dosPath, OpenFiles& openFiles) {
   inode_ = info.st_ino;
   openFiles_ = &openFiles;
   openFiles.add(device_, inode_);
-  capacity_ = bufferSize_;
-  buffer_.assign(capacity_ + kMaskReach, '\0');
+  const std::size_t stride = carryRoom_ + blockSize_ + kMaskReach;
+  // Zeroed: the look past the last byte read reads the reach (its bits are
+  // cut off, but the bytes are defined).
+  storage_ = std::make_unique<char[]>(kBlocks * stride);
+  for (int i = 0; i < kBlocks; ++i) blocks_[i] = storage_.get() + i * stride + carryRoom_;
+  current_ = nullptr;
+  text_ = nullptr;
   begin_ = end_ = 0;
   eof_ = false;
+  if (regular_) {
+    try {
+      ahead_ = std::make_unique<ReadAhead>(fd_, blocks_, blockSize_);
+    } catch (const std::system_error&) {
+      // No thread to be had: the file is read here, as a pipe is.
+    }
+  }
 }
 
 void InputFile::close() {
   if (fd_ < 0) return;
+  ahead_.reset();  // before the file closes under its thread
   ::close(fd_);
   fd_ = -1;
   if (openFiles_ != nullptr) openFiles_->remove(device_, inode_);
   openFiles_ = nullptr;
-  std::vector<char>().swap(buffer_);
-  capacity_ = 0;
+  storage_.reset();
+  std::vector<char>().swap(long_);
+  current_ = nullptr;
+  text_ = nullptr;
   begin_ = end_ = 0;
 }
 
@@ -204,38 +226,72 @@ void InputFile::waitForInput() {
   }
 }
 
-void InputFile::readMore() {
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
+void InputFile::release(char* block) {
+  if (block != nullptr && ahead_) ahead_->giveBack(block);
+}
+
+InputFile::Block InputFile::fetch() {
+  if (ahead_) {
+    const ReadAhead::Filled filled = ahead_->take();
+    if (!filled.last()) return {filled.data, filled.size};
+    // The thread has ended, and every block is this thread's again. What
+    // it took for the end is not the end yet: the end is where a read
+    // finds it when the bytes are needed, so that a log that grew in
+    // between is read on, below.
+    ahead_.reset();
+    if (filled.error != 0) throw Failure{failureCodeForErrno(filled.error)};
   }
-  if (end_ == capacity_) {
-    // Room for the longest line allowed and its line end, no more.
-    capacity_ = std::min(capacity_ * 2, InputFile::kMaxLineLength + 2);
-    buffer_.resize(capacity_ + kMaskReach);
-  }
-  ssize_t n;
+  char* const block = current_ == blocks_[0] ? blocks_[1] : blocks_[0];
   for (;;) {
     if (!regular_) waitForInput();
-    n = ::read(fd_, buffer_.data() + end_, capacity_ - end_);
-    if (n >= 0) break;
+    const ssize_t n = ::read(fd_, block, blockSize_);
+    if (n >= 0) return {block, static_cast<std::size_t>(n)};
     if (errno != EINTR && errno != EAGAIN) throw Failure{failureCodeForErrno(errno)};
     if (stopRequested()) throw Aborted{};
   }
-  if (n == 0) {
+}
+
+void InputFile::readMore() {
+  const std::size_t left = end_ - begin_;
+  const Block next = fetch();
+  if (next.size == 0) {
     eof_ = true;
     // The bytes before begin_ were handed out as lines, and a line never
     // takes the file's last byte before the end is known, so an unread
     // Ctrl-Z at end_ - 1 is the last byte of the file.
-    if (end_ > begin_ && buffer_[end_ - 1] == kCtrlZ) --end_;
+    if (left > 0 && text_[end_ - 1] == kCtrlZ) --end_;
+    release(next.data);
     return;
   }
-  end_ += static_cast<std::size_t>(n);
+  if (left <= carryRoom_) {
+    // The usual case: the start of a line moves into the room in front of
+    // the new bytes, and the block it was in goes back to be read into.
+    char* const start = next.data - left;
+    if (left > 0) std::memcpy(start, text_ + begin_, left);
+    release(current_);
+    current_ = next.data;
+    text_ = start;
+  } else {
+    // A longer unfinished line is gathered with the new bytes in long_.
+    if (current_ != nullptr) {
+      long_.resize(left + next.size + kMaskReach);
+      std::memcpy(long_.data(), text_ + begin_, left);
+      release(current_);
+      current_ = nullptr;
+    } else {
+      if (begin_ > 0) std::memmove(long_.data(), long_.data() + begin_, left);
+      long_.resize(left + next.size + kMaskReach);
+    }
+    std::memcpy(long_.data() + left, next.data, next.size);
+    release(next.data);
+    text_ = long_.data();
+  }
+  begin_ = 0;
+  end_ = left + next.size;
 }
 
 std::string_view InputFile::partialLine() const {
-  std::string_view bytes(buffer_.data() + begin_, end_ - begin_);
+  std::string_view bytes(text_ + begin_, end_ - begin_);
   if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
   return bytes.substr(0, kMaxLineLength);
 }
@@ -249,7 +305,7 @@ std::string_view InputFile::nextLine() {
   // Bytes before begin_ + searched hold no line end.
   std::size_t searched = 0;
   for (;;) {
-    const char* data = buffer_.data() + begin_;
+    const char* data = text_ + begin_;
     const std::size_t size = end_ - begin_;
     searched = std::min(searched, size);  // a dropped Ctrl-Z shortens the bytes
     // The first CR or LF, 64 bytes at a time (the buffer has room for the
@@ -271,7 +327,7 @@ std::string_view InputFile::nextLine() {
     // belongs to the line end).
     if (stop < size && (stop + 1 < size || eof_)) {
       begin_ += stop + 1;
-      if (begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
+      if (begin_ < end_ && text_[begin_] == '\n') ++begin_;
       return {data, stop};
     }
     if (stop == size && (eof_ || fd_ < 0)) {
@@ -285,6 +341,8 @@ std::string_view InputFile::nextLine() {
 
 // ---------------------------------------------------------------- writing
 
+TextOutput::TextOutput() = default;
+
 TextOutput::~TextOutput() { closeQuietly(); }
 
 void TextOutput::fail(int error) {
@@ -295,6 +353,7 @@ void TextOutput::fail(int error) {
 void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles) {
   closeQuietly();
   lastError_ = 0;
+  writeError_ = 0;
   const std::string host = hostPath(dosPath);
   if (host.empty()) fail(EINVAL);
   struct stat info;
@@ -307,7 +366,9 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles) {
   }
   int fd;
   do {
-    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // No O_TRUNC: emptying a long report is left to the writing thread
+    // (below). For a FIFO or device there is nothing to empty.
+    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     // Opening a FIFO waits for its reader; a signal ends the wait.
     if (fd < 0 && errno == EINTR && stopRequested()) throw Aborted{};
   } while (fd < 0 && errno == EINTR);
@@ -320,24 +381,68 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles) {
     ::close(fd);
     fail(error);
   }
+  // Not zeroed: every byte is written before it is handed on.
+  if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize);
   fd_ = fd;
   device_ = info.st_dev;
   inode_ = info.st_ino;
   openFiles_ = &openFiles;
   openFiles.add(device_, inode_);
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  bufferIndex_ = 0;
+  buffer_ = storage_.get();
   used_ = 0;
   capacity_ = kBufferSize;
+  if (S_ISREG(info.st_mode)) {
+    const bool truncate = info.st_size > 0;
+    try {
+      behind_ = std::make_unique<WriteBehind>(fd, kBuffers, truncate);
+    } catch (const std::system_error&) {
+      // No thread to be had: the file is emptied and written here.
+      if (truncate && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        closeQuietly();
+        fail(error);
+      }
+    }
+  }
+}
+
+void TextOutput::handOver() {
+  behind_->handOver(buffer_, used_);
+  bufferIndex_ = (bufferIndex_ + 1) % kBuffers;
+  buffer_ = storage_.get() + bufferIndex_ * kBufferSize;
+  used_ = 0;
+  // The pieces are written in turn, so once no more than kBuffers - 1 are
+  // pending the next buffer (handed over kBuffers turns ago) is free.
+  const int error = behind_->waitUntilPending(kBuffers - 1);
+  if (error != 0) {
+    writeError_ = error;
+    fail(error);
+  }
 }
 
 void TextOutput::writeThrough(std::string_view bytes) {
   if (fd_ < 0) return;
+  if (writeError_ != 0) fail(writeError_);
+  if (behind_) {
+    // Full buffers go to the writing thread, however long the bytes.
+    while (bytes.size() > capacity_ - used_) {
+      const std::size_t room = capacity_ - used_;
+      std::memcpy(buffer_ + used_, bytes.data(), room);
+      used_ = capacity_;
+      bytes.remove_prefix(room);
+      handOver();
+    }
+    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
   flush();
   if (bytes.size() >= capacity_) {
     writeOut(bytes.data(), bytes.size());
     return;
   }
-  std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+  std::memcpy(buffer_, bytes.data(), bytes.size());
   used_ = bytes.size();
 }
 
@@ -351,6 +456,7 @@ void TextOutput::writeOut(const char* data, std::size_t size) {
         if (stopRequested()) throw Aborted{};
         continue;
       }
+      writeError_ = errno;
       fail(errno);
     }
     done += static_cast<std::size_t>(n);
@@ -359,13 +465,25 @@ void TextOutput::writeOut(const char* data, std::size_t size) {
 
 void TextOutput::flush() {
   if (fd_ < 0) return;
+  if (writeError_ != 0) fail(writeError_);
+  if (behind_) {
+    if (used_ > 0) behind_->handOver(buffer_, used_);
+    used_ = 0;  // with nothing pending the buffer is free again
+    const int error = behind_->waitUntilPending(0);
+    if (error != 0) {
+      writeError_ = error;
+      fail(error);
+    }
+    return;
+  }
   const std::size_t size = used_;
   used_ = 0;  // written or, after an error, dropped
-  writeOut(buffer_.get(), size);
+  writeOut(buffer_, size);
 }
 
-// Forgets the file once it is closed; the buffer is kept for a next file.
+// Forgets the file once it is closed; the buffers are kept for a next file.
 void TextOutput::release() {
+  behind_.reset();  // writes what it was handed; before the file closes
   fd_ = -1;
   if (openFiles_ != nullptr) openFiles_->remove(device_, inode_);
   openFiles_ = nullptr;

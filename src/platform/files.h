@@ -14,6 +14,9 @@
 
 namespace talmor {
 
+class ReadAhead;
+class WriteBehind;
+
 // Maps a path built the DOS way to a host path: "\" and "/" both separate
 // components; a component that does not exist under its exact name is
 // matched without regard to case against the entries of its directory
@@ -41,21 +44,30 @@ class OpenFiles {
   std::vector<Id> ids_;
 };
 
-// The mailer log, read once from start to end through one large buffer.
-// A line ends at CR LF, LF, or a CR not followed by LF; the line end is not
-// part of the text; a last line without a line end is still a line; a
-// Ctrl-Z that is the very last byte of the file is not text.
+// The mailer log, read once from start to end in blocks of bufferSize
+// bytes. A line ends at CR LF, LF, or a CR not followed by LF; the line end
+// is not part of the text; a last line without a line end is still a line;
+// a Ctrl-Z that is the very last byte of the file is not text.
 //
-// Lines are handed out as views into the buffer, so reading copies nothing;
-// a view lasts until the buffer is next refilled (see answersFromBuffer),
-// and at least kMaskReach readable bytes follow it (see byte_mask.h). The
-// buffer grows only for a line longer than itself.
+// Lines are handed out as views into the blocks, so reading copies nothing;
+// a view lasts until the next refill (see answersFromBuffer), and at least
+// kMaskReach readable bytes follow it (see byte_mask.h). At a refill the
+// unfinished line moves in front of the next block; one longer than
+// kCarryRoom is gathered with the block in a buffer of its own, which grows
+// only for such lines.
+//
+// A regular file is read one block ahead on a thread of its own (see
+// read_ahead.h); a FIFO, pipe or device is read when the bytes are needed.
+// Where the read-ahead finds the end of the file the reading goes on
+// here, so that lines added to a growing log before it is taken to be at
+// its end are still read.
 class InputFile {
  public:
   static constexpr std::size_t kDefaultBufferSize = 1 << 18;
+  static constexpr std::size_t kCarryRoom = 4096;
 
-  explicit InputFile(std::size_t bufferSize = kDefaultBufferSize)
-      : bufferSize_(bufferSize < 1 ? 1 : bufferSize) {}
+  // Blocks of bufferSize bytes (at least 1); the carry room is no larger.
+  explicit InputFile(std::size_t bufferSize = kDefaultBufferSize);
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
@@ -75,7 +87,7 @@ class InputFile {
   bool answersFromBuffer() const {
     const std::size_t size = end_ - begin_;
     // A lone Ctrl-Z may be the last byte of the file, which is not text.
-    return size > 1 || eof_ || fd_ < 0 || (size == 1 && buffer_[begin_] != kCtrlZ);
+    return size > 1 || eof_ || fd_ < 0 || (size == 1 && text_[begin_] != kCtrlZ);
   }
   // The next line, without its line end. Call only when !atEnd(). The view
   // stays valid up to the next call of nextLine(), or of atEnd() when
@@ -93,35 +105,59 @@ class InputFile {
 
  private:
   static constexpr char kCtrlZ = 26;
+  static constexpr int kBlocks = 2;  // one taken lines from, one read into
+
+  struct Block {
+    char* data;
+    std::size_t size;  // 0 at the end of the file
+  };
 
   // atEnd() when the buffer cannot answer: reads until it can.
   bool atEndReading();
-  // Moves the unread bytes to the front and reads more after them (the
-  // buffer grows when they fill it). At the end of the file it notes eof_
-  // and drops a Ctrl-Z that is the last byte.
+  // Puts the next block after the unread bytes. At the end of the file it
+  // notes eof_ and drops a Ctrl-Z that is the last byte.
   void readMore();
+  // The next bytes of the file, in a block that text_ does not lie in.
+  // Throws Failure on a read error, Aborted on a signal while waiting.
+  Block fetch();
   void waitForInput();
+  // A block that lines are no longer taken from, for reading into again.
+  void release(char* block);
 
-  std::size_t bufferSize_;
+  std::size_t blockSize_;
+  std::size_t carryRoom_;  // room in front of every block
   int fd_ = -1;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   OpenFiles* openFiles_ = nullptr;
-  std::vector<char> buffer_;  // capacity_ bytes and the reach of a mask
-  std::size_t capacity_ = 0;
-  std::size_t begin_ = 0;  // first unread byte
-  std::size_t end_ = 0;    // end of the bytes read
+  // kBlocks blocks, each carryRoom_ + blockSize_ + kMaskReach bytes.
+  std::unique_ptr<char[]> storage_;
+  char* blocks_[kBlocks] = {};  // where each block's bytes start
+  char* current_ = nullptr;     // the block text_ lies in; null for long_
+  std::vector<char> long_;      // a line longer than the carry room
+  const char* text_ = nullptr;  // the bytes lines are taken from
+  std::size_t begin_ = 0;       // first unread byte of text_
+  std::size_t end_ = 0;         // end of the bytes read
   bool eof_ = false;
   bool regular_ = true;
+  std::unique_ptr<ReadAhead> ahead_;  // while a regular file is read ahead
 };
 
 // A text or raw output file, written through a buffer. Text files get
 // CR LF after every line (endLine); the ".ANS" file uses write only.
+//
+// A regular file is written on a thread of its own (see write_behind.h):
+// a full buffer is handed over and the next of kBuffers is filled
+// meanwhile. A write error there is reported at the next hand-over, flush
+// or close. A FIFO, pipe or device is written here, so that a signal ends
+// a write that waits. Once a write has failed, every later hand-over,
+// flush and close fails with the same error until the file is closed.
 class TextOutput {
  public:
   static constexpr std::size_t kBufferSize = 1 << 17;
+  static constexpr std::size_t kBuffers = 3;
 
-  TextOutput() = default;
+  TextOutput();
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
   ~TextOutput();
@@ -138,7 +174,7 @@ class TextOutput {
     // The report is built from many short pieces: the common case stays
     // inline. capacity_ is 0 while no file is open.
     if (bytes.size() <= capacity_ - used_) {
-      if (!bytes.empty()) std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      if (!bytes.empty()) std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
       return;
     }
@@ -153,7 +189,8 @@ class TextOutput {
   void close();
   // Closes without reporting errors (used while ending after a failure).
   void closeQuietly();
-  // Writes out what the buffer holds; throws Failure on a write error.
+  // Writes out what the buffer holds and waits until it is written; throws
+  // Failure on a write error.
   void flush();
   // The host error (errno) behind the last Failure thrown; 0 if none.
   int lastError() const { return lastError_; }
@@ -162,18 +199,25 @@ class TextOutput {
   [[noreturn]] void fail(int error);
   // write() for bytes that do not fit the buffer's free room.
   void writeThrough(std::string_view bytes);
-  // Writes bytes to the file; throws as flush() does.
+  // Hands the full buffer to the writing thread and takes the next one;
+  // throws Failure when a write has failed.
+  void handOver();
+  // Writes bytes to the file here; throws as flush() does.
   void writeOut(const char* data, std::size_t size);
   void release();
 
   int fd_ = -1;
   int lastError_ = 0;
+  int writeError_ = 0;  // the errno of a failed write, until closed
   dev_t device_ = 0;
   ino_t inode_ = 0;
   OpenFiles* openFiles_ = nullptr;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> storage_;  // kBuffers buffers, kept for a next file
+  char* buffer_ = nullptr;           // the one being filled
+  std::size_t bufferIndex_ = 0;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
+  std::unique_ptr<WriteBehind> behind_;  // while a regular file is written
 };
 
 // Deletes the file if it exists; any failure is ignored. A file that the

@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -171,6 +173,26 @@ TEST_F(FilesTest, AnyBytesThroughAnyBufferSize) {
   }
 }
 
+TEST_F(FilesTest, ALineAcrossBlocksOfTheReadAhead) {
+  // The unfinished line at the end of a block moves in front of the next
+  // one up to the carry room; a longer one, or one over several blocks, is
+  // gathered on its own, and the line after it is taken from a block again.
+  const std::size_t block = InputFile::kDefaultBufferSize;
+  const std::size_t room = InputFile::kCarryRoom;
+  for (std::size_t carried : {std::size_t{0}, std::size_t{1}, room - 1, room, room + 1,
+                              block - 2}) {
+    for (std::size_t after : {std::size_t{0}, std::size_t{5}, 3 * block}) {
+      // The first line ends `carried` bytes before the end of the first block.
+      const std::string first(block - carried - 2, 'a');
+      const std::string across = std::string(carried, 'b') + std::string(after, 'c');
+      const std::string last(3, 'd');
+      EXPECT_EQ(lines(first + "\r\n" + across + "\r\n" + last + "\n"),
+                (std::vector<std::string>{first, across, last}))
+          << carried << " + " << after;
+    }
+  }
+}
+
 TEST_F(FilesTest, ALineStaysValidWhileTheBufferAnswers) {
   put("LOG", "first\nsecond\nthird");
   InputFile input(8);
@@ -207,6 +229,85 @@ TEST_F(FilesTest, TextOutputWritesCrLfAndReplacesKeepingTheCaseGiven) {
   out.close();
   EXPECT_EQ(get("Other.Log"), "x\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir + "/OTHER.LOG"));
+}
+
+TEST_F(FilesTest, PiecesOfAnySizeArriveInOrderAndFlushWaitsForThem) {
+  std::string written;
+  TextOutput out;
+  out.create(dir + "/REPORT", openFiles);
+  auto piece = [&](std::size_t size, char c) {
+    std::string bytes(size, c);
+    bytes.back() = '|';
+    out.write(bytes);
+    written += bytes;
+  };
+  piece(10, 'a');
+  piece(TextOutput::kBufferSize - 10, 'b');  // fills the buffer exactly
+  piece(TextOutput::kBuffers * TextOutput::kBufferSize + 7, 'c');  // over all
+  piece(3, 'd');
+  out.flush();
+  EXPECT_EQ(get("REPORT"), written);
+  for (int i = 0; i < 1000; ++i) piece(1 + i % 300, static_cast<char>('e' + i % 20));
+  out.close();
+  EXPECT_EQ(get("REPORT"), written);
+}
+
+// Regular files made to fail their writes past a size, as a full disk
+// would; the writes happen on the writing thread.
+class WriteFailures : public FilesTest {
+ protected:
+  static constexpr rlim_t kLimit = TextOutput::kBufferSize + 100;
+  WriteFailures() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = kLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+  }
+  ~WriteFailures() override {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedSignal_);
+  }
+  // Writes more than the limit allows; a failure may already come here.
+  void overfill(TextOutput& out) {
+    codeOf([&] { out.write(std::string(3 * TextOutput::kBufferSize, 'x')); });
+  }
+  rlimit saved_{};
+  void (*savedSignal_)(int) = SIG_DFL;
+};
+
+TEST_F(WriteFailures, AFailedWriteIsReportedAndStaysReported) {
+  TextOutput out;
+  out.create(dir + "/REPORT", openFiles);
+  overfill(out);
+  EXPECT_EQ(codeOf([&] { out.flush(); }), kCodeDiskFull);
+  EXPECT_EQ(out.lastError(), EFBIG);
+  EXPECT_EQ(codeOf([&] { out.writeLine("more"); out.close(); }), kCodeDiskFull);
+  EXPECT_FALSE(out.isOpen());
+  // Nothing after the lost bytes was written.
+  EXPECT_EQ(get("REPORT"), std::string(kLimit, 'x'));
+}
+
+TEST_F(WriteFailures, CloseReportsAFailureNotYetSeen) {
+  TextOutput out;
+  out.create(dir + "/REPORT", openFiles);
+  // The byte over the limit is still in the buffer when close() comes.
+  out.write(std::string(kLimit + 1, 'x'));
+  EXPECT_EQ(codeOf([&] { out.close(); }), kCodeDiskFull);
+  EXPECT_EQ(out.lastError(), EFBIG);
+}
+
+TEST_F(WriteFailures, CloseQuietlyEndsWithAFailurePendingAndTheNextFileIsSound) {
+  TextOutput out;
+  out.create(dir + "/REPORT", openFiles);
+  overfill(out);
+  out.closeQuietly();
+  EXPECT_FALSE(out.isOpen());
+  out.create(dir + "/NEXT", openFiles);
+  out.writeLine("fine");
+  EXPECT_EQ(codeOf([&] { out.close(); }), 0);
+  EXPECT_EQ(out.lastError(), 0);
+  EXPECT_EQ(get("NEXT"), "fine\r\n");
 }
 
 TEST_F(FilesTest, HostErrorsBecomeFailureCodes) {

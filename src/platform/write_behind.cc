@@ -1,0 +1,93 @@
+#include "platform/write_behind.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/signals.h"
+
+namespace talmor {
+namespace {
+
+// Writes all of a piece; the errno when a write fails, else 0.
+int writeAll(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+WriteBehind::WriteBehind(int fd, std::size_t maxPending, bool truncate) : fd_(fd) {
+  pending_.reserve(maxPending);
+  // The new thread starts with this one's signal mask: with the stop
+  // signals held back it never takes one, and they always interrupt the
+  // waits of the main thread.
+  BlockedSignals blocked;
+  thread_ = std::thread(&WriteBehind::writePieces, this, truncate);
+}
+
+WriteBehind::~WriteBehind() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  pieceQueued_.notify_one();
+  thread_.join();
+}
+
+void WriteBehind::handOver(const char* data, std::size_t size) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_.push_back({data, size});
+  }
+  pieceQueued_.notify_one();
+}
+
+int WriteBehind::waitUntilPending(std::size_t count) {
+  std::unique_lock lock(mutex_);
+  pieceWritten_.wait(lock, [&] { return pending_.size() <= count; });
+  return error_;
+}
+
+int WriteBehind::error() {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+void WriteBehind::writePieces(bool truncate) {
+  if (truncate && ::ftruncate(fd_, 0) != 0) {
+    const int error = errno;
+    std::lock_guard lock(mutex_);
+    error_ = error;
+  }
+  for (;;) {
+    Piece piece;
+    bool failed;
+    {
+      std::unique_lock lock(mutex_);
+      pieceQueued_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+      if (pending_.empty()) return;  // stopped, and everything is written
+      piece = pending_.front();
+      failed = error_ != 0;
+    }
+    // After a failed write the rest is dropped: bytes after a lost piece
+    // would leave a hole in the file.
+    const int error = failed ? 0 : writeAll(fd_, piece.data, piece.size);
+    {
+      std::lock_guard lock(mutex_);
+      pending_.erase(pending_.begin());
+      if (error != 0) error_ = error;
+    }
+    pieceWritten_.notify_one();
+  }
+}
+
+}  // namespace talmor
