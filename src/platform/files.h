@@ -56,7 +56,7 @@ class OpenFiles {
 // kCarryRoom is gathered with the block in a buffer of its own, which grows
 // only for such lines.
 //
-// A regular file is read one block ahead on a thread of its own (see
+// A regular file is read a few blocks ahead on a thread of its own (see
 // read_ahead.h); a FIFO, pipe or device is read when the bytes are needed.
 // Where the read-ahead finds the end of the file the reading goes on
 // here, so that lines added to a growing log before it is taken to be at
@@ -105,7 +105,8 @@ class InputFile {
 
  private:
   static constexpr char kCtrlZ = 26;
-  static constexpr int kBlocks = 2;  // one taken lines from, one read into
+  // One that lines are taken from, the others read into ahead of it.
+  static constexpr int kBlocks = 4;
 
   struct Block {
     char* data;
@@ -148,14 +149,17 @@ class InputFile {
 //
 // A regular file is written on a thread of its own (see write_behind.h):
 // a full buffer is handed over and the next of kBuffers is filled
-// meanwhile. A write error there is reported at the next hand-over, flush
-// or close. A FIFO, pipe or device is written here, so that a signal ends
+// meanwhile. The buffers together are larger than a core's cache: a
+// buffer is filled again only once the writing thread's reads of it have
+// left that thread's cache (taking the lines back from another core cost
+// more than the thread saved). A write error there is reported at the
+// next hand-over, flush or close. A FIFO, pipe or device is written here, so that a signal ends
 // a write that waits. Once a write has failed, every later hand-over,
 // flush and close fails with the same error until the file is closed.
 class TextOutput {
  public:
-  static constexpr std::size_t kBufferSize = 1 << 17;
-  static constexpr std::size_t kBuffers = 3;
+  static constexpr std::size_t kBufferSize = 1 << 19;
+  static constexpr std::size_t kBuffers = 8;
 
   TextOutput();
   TextOutput(const TextOutput&) = delete;

@@ -1,5 +1,5 @@
-// ReadAhead: reads a regular file on a thread of its own, one block ahead
-// of the thread that takes the bytes, so that the kernel's copy of the
+// ReadAhead: reads a regular file on a thread of its own, ahead of the
+// thread that takes the bytes, so that the kernel's copy of the
 // file into the blocks is off the thread that analyses the log.
 //
 // The blocks belong to the caller; ReadAhead fills them in turn and hands
