@@ -11,8 +11,6 @@
 
 namespace talmor {
 
-int BatchConsole::pollKey() { return stopRequested() ? kEscape : kNoKey; }
-
 int BatchConsole::waitKey() { return stopRequested() ? kEscape : kPlainKey; }
 
 void BatchConsole::messageLine(std::string_view cp437Line, MessageStream stream) {

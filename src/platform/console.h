@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/signals.h"
+
 namespace talmor {
 
 class TextScreen;
@@ -36,10 +38,14 @@ class Console {
   virtual ~Console() = default;
 
   // The key waiting now, or kNoKey. Never waits. Cheap enough to be called
-  // for every log line: it looks at the terminal only every few
-  // milliseconds and brings the display up to date at most ~30 times a
-  // second.
-  virtual int pollKey() = 0;
+  // for every log line: the terminal console looks at the terminal only
+  // every few milliseconds and brings the display up to date at most ~30
+  // times a second; a console without keys of its own (batch) answers from
+  // the stop signals here, without a call.
+  int pollKey() {
+    if (signalsOnly_) return stopRequested() ? kEscape : kNoKey;
+    return pollKeyNow();
+  }
   // Shows the screen, then waits for one key and returns it (function and
   // cursor keys as one key that is not Esc). Batch: kPlainKey at once.
   virtual int waitKey() = 0;
@@ -55,6 +61,16 @@ class Console {
   // visible on the normal screen. Safe to call more than once.
   virtual void finish() = 0;
   virtual bool interactive() const = 0;
+
+ protected:
+  // signalsOnly: the console has no keys but those the stop signals stand
+  // for, and pollKeyNow is never called.
+  explicit Console(bool signalsOnly = false) : signalsOnly_(signalsOnly) {}
+  // pollKey for a console with keys of its own.
+  virtual int pollKeyNow() = 0;
+
+ private:
+  bool signalsOnly_;
 };
 
 // The console for this process: the terminal console when stdin and stdout
@@ -69,9 +85,8 @@ std::unique_ptr<Console> makeBatchConsole();
 // The batch console, writing to the given streams.
 class BatchConsole : public Console {
  public:
-  BatchConsole(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+  BatchConsole(std::FILE* out, std::FILE* err) : Console(true), out_(out), err_(err) {}
 
-  int pollKey() override;
   int waitKey() override;
   void bell() override {}
   void messageLine(std::string_view cp437Line, MessageStream stream) override;
@@ -80,6 +95,7 @@ class BatchConsole : public Console {
   bool interactive() const override { return false; }
 
  private:
+  int pollKeyNow() override { return kNoKey; }  // not called: no keys
   std::FILE* out_;
   std::FILE* err_;
   std::string utf8_;

@@ -25,7 +25,7 @@ class ScriptedConsole : public Console {
   std::vector<std::pair<MessageStream, std::string>> messages;
   std::vector<std::string> notices;
 
-  int pollKey() override {
+  int pollKeyNow() override {
     if (pollSkip > 0) {
       --pollSkip;
       return kNoKey;

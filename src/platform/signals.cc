@@ -4,13 +4,15 @@
 #include <initializer_list>
 
 namespace talmor {
+
+volatile std::sig_atomic_t stopSignalNote = 0;
+
 namespace {
 
-volatile std::sig_atomic_t stopSignal = 0;
 volatile std::sig_atomic_t resized = 0;
 bool installed = false;
 
-extern "C" void onStopSignal(int) { stopSignal = 1; }
+extern "C" void onStopSignal(int) { stopSignalNote = 1; }
 extern "C" void onResize(int) { resized = 1; }
 
 void install(int signal, void (*handler)(int)) {
@@ -45,7 +47,6 @@ BlockedSignals::BlockedSignals() {
 
 BlockedSignals::~BlockedSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
-bool stopRequested() { return stopSignal != 0; }
 
 bool takeResize() {
   if (resized == 0) return false;

@@ -11,13 +11,19 @@
 
 #include <signal.h>
 
+#include <csignal>
+
 namespace talmor {
 
 // Installs the handlers (once; later calls do nothing) and ignores SIGPIPE.
 void installSignalHandlers();
 
-// True once SIGINT, SIGTERM or SIGHUP has arrived.
-bool stopRequested();
+// The note of the stop signals, set by their handler.
+extern volatile std::sig_atomic_t stopSignalNote;
+
+// True once SIGINT, SIGTERM or SIGHUP has arrived. Inline: it is asked for
+// every log line.
+inline bool stopRequested() { return stopSignalNote != 0; }
 
 // True when the terminal changed its size since the last call.
 bool takeResize();

@@ -57,7 +57,7 @@ class TerminalConsole : public Console {
   explicit TerminalConsole(TextScreen& screen) : screen_(screen) {}
   ~TerminalConsole() override { finish(); }
 
-  int pollKey() override;
+  int pollKeyNow() override;
   int waitKey() override;
   void bell() override;
   void messageLine(std::string_view, MessageStream) override {}
@@ -206,7 +206,7 @@ void TerminalConsole::draw() {
   doupdate();
 }
 
-int TerminalConsole::pollKey() {
+int TerminalConsole::pollKeyNow() {
   if (stopRequested()) return kEscape;
   const std::int64_t time = now();
   if (time >= nextFrame_) {
