@@ -1,5 +1,6 @@
 #include "platform/write_behind.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 
 namespace talmor {
 namespace {
+
+constexpr std::size_t kWriteBackStretch = std::size_t{4} << 20;
 
 // Writes all of a piece; the errno when a write fails, else 0.
 int writeAll(int fd, const char* data, std::size_t size) {
@@ -68,6 +71,8 @@ void WriteBehind::writePieces(bool truncate) {
     std::lock_guard lock(mutex_);
     error_ = error;
   }
+  std::size_t written = 0;      // bytes written so far
+  std::size_t writtenBack = 0;  // of which write-back was started
   for (;;) {
     Piece piece;
     bool failed;
@@ -81,6 +86,19 @@ void WriteBehind::writePieces(bool truncate) {
     // After a failed write the rest is dropped: bytes after a lost piece
     // would leave a hole in the file.
     const int error = failed ? 0 : writeAll(fd_, piece.data, piece.size);
+    if (truncate && error == 0 && !failed) {
+      // A file that was emptied is written back to the disk when it is
+      // closed (ext4 and XFS do so, against losing it in a crash), which
+      // would hold up the close for many milliseconds. Starting that
+      // write-back here, a stretch at a time, leaves the close little to
+      // do. Only a request: any error shows where it always does.
+      written += piece.size;
+      if (written - writtenBack >= kWriteBackStretch) {
+        ::sync_file_range(fd_, static_cast<off_t>(writtenBack),
+                          static_cast<off_t>(written - writtenBack), SYNC_FILE_RANGE_WRITE);
+        writtenBack = written;
+      }
+    }
     {
       std::lock_guard lock(mutex_);
       pending_.erase(pending_.begin());

@@ -20,7 +20,8 @@ class WriteBehind {
  public:
   // Starts the thread for `fd`, which writes at most `maxPending` pieces
   // not yet written at a time. With `truncate` its first act is to empty
-  // the file (replacing a long report costs the kernel some time). The
+  // the file (replacing a long report costs the kernel some time), and it
+  // starts the file's write-back to the disk as it goes (see the .cc). The
   // handled stop signals are kept off the thread.
   WriteBehind(int fd, std::size_t maxPending, bool truncate);
   WriteBehind(const WriteBehind&) = delete;
