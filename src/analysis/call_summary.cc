@@ -1,7 +1,6 @@
 #include "analysis/call_summary.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 #include "analysis/checked_single.h"
@@ -70,14 +69,13 @@ void CallSummary::clearCall(RemoteIdentity& identity) {
   const int used = std::min(identity.unexpectedCount, RemoteIdentity::kMaxUnexpected);
   for (int i = 1; i <= used; ++i) identity.unexpectedPasswords[i].clear();
   identity.unexpectedCount = 0;
-  // Which AKA entries are in use differs from call to call: they are found
-  // first without a branch per entry, then only those are cleared.
-  static_assert(RemoteIdentity::kMaxAka < 64);
-  std::uint64_t inUse = 0;
-  for (int i = 0; i <= RemoteIdentity::kMaxAka; ++i) {
-    inUse |= static_cast<std::uint64_t>(!identity.akaList[i].empty()) << i;
+  // Positions past akaEnd hold no text: only those up to it are looked at
+  // (the list spans two dozen cache lines).
+  const int end = std::min(identity.akaEnd, RemoteIdentity::kMaxAka);
+  for (int i = 0; i <= end; ++i) {
+    if (!identity.akaList[i].empty()) identity.akaList[i].clear();
   }
-  for (; inUse != 0; inUse &= inUse - 1) identity.akaList[std::countr_zero(inUse)].clear();
+  identity.akaEnd = 0;  // all empty now
 }
 
 }  // namespace talmor

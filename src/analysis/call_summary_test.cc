@@ -28,6 +28,7 @@ void identify(RemoteIdentity& identity) {
   identity.unexpectedPasswords[2] = "2:1/2";
   identity.akaList[0] = "2:1/1";
   identity.akaList[50] = "2:1/50";
+  identity.akaEnd = 50;
   identity.addressSearchIndex = 7;
   identity.nextAkaSlot = 4;
 }
@@ -39,6 +40,7 @@ void expectCleared(const RemoteIdentity& identity) {
   EXPECT_EQ(identity.addressSearchIndex, 0);
   for (const std::string& entry : identity.unexpectedPasswords) EXPECT_EQ(entry, "");
   for (const std::string& entry : identity.akaList) EXPECT_EQ(entry, "");
+  EXPECT_EQ(identity.akaEnd, 0);
   EXPECT_EQ(identity.nextAkaSlot, 4);  // set by the next call itself
 }
 

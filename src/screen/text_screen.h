@@ -120,7 +120,7 @@ class TextScreen {
       const int waiting = fieldAt_[(row_ - 1) * kColumns + (column_ - 1)];
       if (waiting != 0 && fields_[waiting - 1].field.length == length) {
         WaitingField& replaced = fields_[waiting - 1];
-        replaced.field = field;
+        copyField(replaced.field, field);
         replaced.attribute = attribute_;
         replaced.order = ++lastOrder_;
         moveOn(length);
@@ -181,6 +181,16 @@ class TextScreen {
     std::uint64_t high = 0;
   };
 
+  // Copies a field member by member. The caller has mostly just made it
+  // member by member on the stack, and a copy as a whole would read those
+  // stores back in wider pieces, which waits until the stores are done.
+  static void copyField(DeferredField& to, const DeferredField& from) {
+    to.form = from.form;
+    to.value = from.value;
+    to.whole = from.whole;
+    to.picture = std::string_view(from.picture.data(), from.picture.size());
+    to.length = from.length;
+  }
   // The rows the painters draw on (3-5 and 23).
   bool ownsRow() const { return (row_ >= 3 && row_ <= 5) || row_ == 23; }
   void flushIfOwnedRow() {
