@@ -153,9 +153,10 @@ class InputFile {
 // buffer is filled again only once the writing thread's reads of it have
 // left that thread's cache (taking the lines back from another core cost
 // more than the thread saved). A write error there is reported at the
-// next hand-over, flush or close. A FIFO, pipe or device is written here, so that a signal ends
-// a write that waits. Once a write has failed, every later hand-over,
-// flush and close fails with the same error until the file is closed.
+// next hand-over, flush or close. A FIFO, pipe or device is written here,
+// so that a signal ends a write that waits. Once a write has failed, every
+// later hand-over, flush and close fails with the same error until the
+// file is closed.
 class TextOutput {
  public:
   static constexpr std::size_t kBufferSize = 1 << 19;
