@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "failure/run_end.h"
@@ -174,22 +175,40 @@ int digitCount(std::uint64_t value) {
   return guess + (odd >= kPowersOfTen[guess] ? 1 : 0);
 }
 
-// Writes exactly `count` digits of value (zeros in front as needed) at out,
-// two at a time from the right; returns the end.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the two digits of a value below 100 at out.
+void writePair(char* out, std::uint32_t value) {
+  std::memcpy(out, kDigitPairs + value * 2, 2);
+}
+
+// Writes exactly `count` digits of value (zeros in front as needed) at out;
+// returns the end. Eight digits at a time from the right, each eight split
+// into 32-bit halves and pairs: the pieces do not wait on one another, as
+// the digits of one long division chain would.
 char* writeDigits(char* out, std::uint64_t value, int count) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   char* at = out + count;
-  while (at - out >= 2) {
-    const auto pair = static_cast<std::size_t>(value % 100) * 2;
-    value /= 100;
-    at -= 2;
-    at[0] = kPairs[pair];
-    at[1] = kPairs[pair + 1];
+  while (at - out > 8) {
+    auto eight = static_cast<std::uint32_t>(value % 100000000);
+    value /= 100000000;
+    at -= 8;
+    const std::uint32_t high = eight / 10000;
+    const std::uint32_t low = eight % 10000;
+    writePair(at, high / 100);
+    writePair(at + 2, high % 100);
+    writePair(at + 4, low / 100);
+    writePair(at + 6, low % 100);
   }
-  if (at != out) *--at = static_cast<char>('0' + value % 10);
+  auto rest = static_cast<std::uint32_t>(value);
+  while (at - out >= 2) {
+    at -= 2;
+    writePair(at, rest % 100);
+    rest /= 100;
+  }
+  if (at != out) *--at = static_cast<char>('0' + rest % 10);
   return out + count;
 }
 
