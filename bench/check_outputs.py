@@ -21,17 +21,11 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from run import build  # noqa: E402  (the benchmark's release build)
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUT = ROOT / "bench" / "out"
-
-
-def build(source, directory):
-    subprocess.run(["cmake", "-S", str(source), "-B", str(directory),
-                    "-DCMAKE_BUILD_TYPE=Release", "-DTALMOR_TESTS=OFF"],
-                   check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(directory), "-j", str(min(8, os.cpu_count() or 1))],
-                   check=True, stdout=subprocess.DEVNULL)
-    return directory / "talmor"
 
 
 def reference_binary(revision):

@@ -26,13 +26,14 @@ OUT = ROOT / "bench" / "out"
 BUILD = ROOT / "build-bench"
 
 
-def build():
-    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(BUILD),
+def build(source=ROOT, directory=BUILD):
+    """Builds the release binary of the tree at `source` in `directory`."""
+    subprocess.run(["cmake", "-S", str(source), "-B", str(directory),
                     "-DCMAKE_BUILD_TYPE=Release", "-DTALMOR_TESTS=OFF"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "-j", str(min(8, os.cpu_count() or 1))],
+    subprocess.run(["cmake", "--build", str(directory), "-j", str(min(8, os.cpu_count() or 1))],
                    check=True, stdout=subprocess.DEVNULL)
-    return BUILD / "talmor"
+    return directory / "talmor"
 
 
 def generate(size, seed):
