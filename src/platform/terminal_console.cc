@@ -25,6 +25,7 @@
 #include "platform/key_reader.h"
 #include "platform/screen_print.h"
 #include "platform/signals.h"
+#include "platform/ticker.h"
 
 namespace talmor {
 namespace {
@@ -83,6 +84,8 @@ class TerminalConsole : public Console {
   bool redraw_ = true;
   std::int64_t nextFrame_ = 0;
   std::int64_t nextKeyLook_ = 0;
+  // Raised every key interval: most polls then need no clock read.
+  Ticker ticker_{std::chrono::nanoseconds(kKeyInterval)};
   bool brightColours_ = false;
   std::array<attr_t, 256> attributes_{};
   std::array<short, 256> pairs_{};
@@ -208,6 +211,8 @@ void TerminalConsole::draw() {
 
 int TerminalConsole::pollKeyNow() {
   if (stopRequested()) return kEscape;
+  // Neither a frame nor a look at the keys is due before the next tick.
+  if (!ticker_.due()) return kNoKey;
   const std::int64_t time = now();
   if (time >= nextFrame_) {
     nextFrame_ = time + kFrameInterval;
