@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -96,6 +98,27 @@ TEST(Faults, ReportOnAFullDisk) {
   RunHarness h;
   h.writeFile("FD.LOG", kDay);
   EXPECT_EQ(runTalmor(h, {"/OUT=/dev/full"}), kStatusFailed);
+  const std::string needle = "Error Code: 61 occured";
+  EXPECT_NE(h.readFile("stderr.txt").find(needle), std::string::npos);
+  EXPECT_NE(h.readFile("TALMOR.ERR").find(needle), std::string::npos);
+}
+
+TEST(Faults, ReportBeyondTheFileSizeLimit) {
+  // The limit is inherited by the program; the report of the sample log is
+  // far longer, the error report far shorter.
+  RunHarness h;
+  std::ifstream sample(std::string(TALMOR_SOURCE_DIR) + "/samples/fd/FD.LOG", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+  ASSERT_GT(log.size(), 100000u);
+  h.writeFile("FD.LOG", log);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = 16384;
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+  const pid_t pid = startTalmor(h, {});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(waitTalmor(pid), kStatusFailed);  // not killed by SIGXFSZ
   const std::string needle = "Error Code: 61 occured";
   EXPECT_NE(h.readFile("stderr.txt").find(needle), std::string::npos);
   EXPECT_NE(h.readFile("TALMOR.ERR").find(needle), std::string::npos);

@@ -36,6 +36,8 @@ void installSignalHandlers() {
   // write fails (EPIPE) and the failure handler ends the run, instead of
   // the signal killing the program with the terminal left as it was.
   std::signal(SIGPIPE, SIG_IGN);
+  // The same for an output that reaches the file-size limit (EFBIG).
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 BlockedSignals::BlockedSignals() {

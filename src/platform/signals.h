@@ -15,7 +15,9 @@
 
 namespace talmor {
 
-// Installs the handlers (once; later calls do nothing) and ignores SIGPIPE.
+// Installs the handlers (once; later calls do nothing) and ignores SIGPIPE
+// and SIGXFSZ, so that such failed writes end the run through the failure
+// handler.
 void installSignalHandlers();
 
 // The note of the stop signals, set by their handler.
