@@ -171,26 +171,17 @@ void FileTransfer::account(Run& run, Direction direction, CallSide side) {
     const std::string_view rateWord = line.word(6);
     std::uint32_t plainSize = 0;
     std::uint32_t plainRate = 0;
-    if (plainWhole(sizeWord, plainSize) && plainWhole(rateWord, plainRate)) {
-      // Whole figures: the sizes add without rounding.
-      const double size = plainSize;
-      const auto rate = static_cast<float>(plainRate);
-      run.call.fileRate = rate;
-      run.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
-      f.classBytes = addBytes(f.classBytes, plainSize);
-      f.classSeconds = checkedSingle(f.classSeconds + run.call.fileSeconds);
-      f.callBytes = addBytes(f.callBytes, plainSize);
-    } else {
-      // The size must fit a single-precision figure like any number of the
-      // log; it is then used at full precision.
-      const double size = readNumberInSingleRange(sizeWord);
-      const float rate = readSingle(rateWord);
-      run.call.fileRate = rate;
-      run.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
-      f.classBytes = addSize(f.classBytes, size);
-      f.classSeconds = checkedSingle(f.classSeconds + run.call.fileSeconds);
-      f.callBytes = addSize(f.callBytes, size);
-    }
+    const bool plain = plainWhole(sizeWord, plainSize) && plainWhole(rateWord, plainRate);
+    // Otherwise the size must fit a single-precision figure like any number
+    // of the log; it is then used at full precision.
+    const double size = plain ? double(plainSize) : readNumberInSingleRange(sizeWord);
+    const float rate = plain ? static_cast<float>(plainRate) : readSingle(rateWord);
+    run.call.fileRate = rate;
+    run.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
+    // Whole sizes add without rounding.
+    f.classBytes = plain ? addBytes(f.classBytes, plainSize) : addSize(f.classBytes, size);
+    f.classSeconds = checkedSingle(f.classSeconds + run.call.fileSeconds);
+    f.callBytes = plain ? addBytes(f.callBytes, plainSize) : addSize(f.callBytes, size);
     f.callSeconds = checkedSingle(f.callSeconds + run.call.fileSeconds);
     if (f.callSeconds != 0) {
       f.callRate = checkedSingle(double(static_cast<float>(f.callBytes)) /

@@ -153,23 +153,11 @@ void IncomingCall::run(Run& run) {
     SessionWord kind = SessionLines::sessionWord(line.word(3));
     if (SessionLines::interrupts(line, kind)) return interruptedEnding(run);
     if (kind == SessionWord::From) return completedEnding(run);
-    if (kind == SessionWord::Unexpected && SessionLines::isUnexpectedPassword(line)) {
-      SessionLines::unexpectedPasswords(run);  // moves to a later line
-      kind = SessionLines::sessionWord(line.word(3));
-    }
-    if (kind == SessionWord::Password && SessionLines::isPasswordError(line)) {
-      SessionLines::passwordError(run);
-    }
-    if (kind == SessionWord::Session && SessionLines::isHandshakeFailure(line)) {
-      SessionLines::handshakeFailure(run, stats.pollerHandshakeFailures,
-                                     cells::kPollerHandshakeFailures);
-    }
-    const std::string_view mark = line.word(1);
-    if ((mark == "?" || kind == SessionWord::Terminating) &&
-        SessionLines::isErrorLine(line) && SessionLines::errorLine(run)) {
+    if (SessionLines::errorSteps(run, line, kind, stats.pollerHandshakeFailures,
+                                 cells::kPollerHandshakeFailures)) {
       return;  // handshake failure: no summary
     }
-    if (!run.identity.identified && mark == "+" && SessionLines::pollerLine(run)) {
+    if (!run.identity.identified && line.word(1) == "+" && SessionLines::pollerLine(run)) {
       return lostEnding(run, {});
     }
     // Transfers first: they are most of a session's lines.

@@ -119,22 +119,11 @@ void OutgoingCall::run(Run& run) {
     SessionWord kind = SessionLines::sessionWord(line.word(3));
     if (SessionLines::interrupts(line, kind)) return interruptedEnding(run);
     if (kind == SessionWord::To) return completedEnding(run);
-    if (kind == SessionWord::Unexpected && SessionLines::isUnexpectedPassword(line)) {
-      SessionLines::unexpectedPasswords(run);  // moves to a later line
-      kind = SessionLines::sessionWord(line.word(3));
-    }
-    if (kind == SessionWord::Password && SessionLines::isPasswordError(line)) {
-      SessionLines::passwordError(run);
-    }
-    if (kind == SessionWord::Session && SessionLines::isHandshakeFailure(line)) {
-      SessionLines::handshakeFailure(run, stats.pollingErrors, cells::kPollingErrors);
-    }
-    const std::string_view mark = line.word(1);
-    if ((mark == "?" || kind == SessionWord::Terminating) &&
-        SessionLines::isErrorLine(line) && SessionLines::errorLine(run)) {
+    if (SessionLines::errorSteps(run, line, kind, stats.pollingErrors,
+                                 cells::kPollingErrors)) {
       return;  // handshake failure: no summary
     }
-    if (!run.identity.identified && mark == "+") {
+    if (!run.identity.identified && line.word(1) == "+") {
       // The first "+" line names the remote; the polling line already did.
       run.identity.identified = true;
       run.identity.findMainAddress(line);

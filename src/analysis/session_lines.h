@@ -85,6 +85,24 @@ struct SessionLines {
     return line.word(1) == "?" || (line.word(3) == "Terminating" && line.word(4) == "call");
   }
 
+  // The error steps both session loops take on a line, in their order:
+  // unexpected passwords (which move on to a later line; `kind` then names
+  // that line's word 3), a password error, a handshake failure (counted in
+  // `handshakeCounter`, shown at `handshakeCell`) and an error line. Each
+  // handler is called only for the kind it acts on and tests the rest
+  // itself. Returns true when the error line ends the call without a
+  // summary (see errorLine). Throws like the handlers.
+  static bool errorSteps(Run& run, const LineWords& line, SessionWord& kind,
+                         float& handshakeCounter, ScreenCell handshakeCell) {
+    if (kind == SessionWord::Unexpected) {
+      unexpectedPasswords(run);
+      kind = sessionWord(line.word(3));
+    }
+    if (kind == SessionWord::Password) passwordError(run);
+    if (kind == SessionWord::Session) handshakeFailure(run, handshakeCounter, handshakeCell);
+    return (kind == SessionWord::Terminating || line.word(1) == "?") && errorLine(run);
+  }
+
   // "Unexpected password," lines: word 7 of each goes into the next free
   // position of unexpectedPasswords (dropped once 50 are kept), and the
   // next line is read. Afterwards the current line is the first line that
