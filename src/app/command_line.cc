@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/options.h"
@@ -147,6 +148,33 @@ void CommandLine::read(std::string_view tail, Options& options,
     testToken(token, options, screen, console);
   }
   if (!blankSeen) testCompleteToken(token, screen, console);
+}
+
+bool CommandLine::takeOption(std::string& tail, std::string_view name) {
+  std::string kept;
+  bool taken = false;
+  std::size_t at = 0;
+  while (at < tail.size()) {
+    // One token, then the blanks after it.
+    const std::size_t start = at;
+    const std::size_t tokenEnd = std::min(tail.find(' ', start), tail.size());
+    const std::size_t next = std::min(tail.find_first_not_of(' ', tokenEnd), tail.size());
+    if (std::string_view(tail).substr(start, tokenEnd - start) == name) {
+      taken = true;
+      // With the blanks in front of it, or after it when nothing is kept
+      // yet; blanks after the last token stay where they were.
+      if (next == tail.size() && !kept.empty()) {
+        const std::size_t end = kept.find_last_not_of(' ');
+        kept.erase(end + 1);
+        kept.append(tail, tokenEnd, next - tokenEnd);
+      }
+    } else {
+      kept.append(tail, start, next - start);
+    }
+    at = next;
+  }
+  if (taken) tail = kept;
+  return taken;
 }
 
 }  // namespace talmor

@@ -2,6 +2,7 @@
 // help text and the two rejections.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace talmor {
@@ -19,6 +20,13 @@ struct CommandLine {
   // a node text longer than 2 characters with status 2.
   static void read(std::string_view tail, Options& options, TextScreen& screen,
                    Console& console);
+
+  // Takes every token that is exactly `name` (a long option such as
+  // "--INCREMENTAL", upper case like the tail) out of the tail, together
+  // with the blanks that joined it to the token before it (or to the one
+  // after it, for the first token), so that what is left reads as if it had
+  // never been given. Returns whether there was one. Never throws.
+  static bool takeOption(std::string& tail, std::string_view name);
 };
 
 }  // namespace talmor

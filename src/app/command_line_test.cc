@@ -249,5 +249,31 @@ TEST(CommandLine, StopSignalAtTheHelpWaitAborts) {
       testing::ExitedWithCode(3), "");
 }
 
+TEST(CommandLine, LongOptionTakenOutOfTheTail) {
+  const struct {
+    const char* tail;
+    bool taken;
+    const char* left;
+  } cases[] = {
+      {"--INCREMENTAL", true, ""},
+      {"--INCREMENTAL /NP", true, "/NP"},
+      {"/NP --INCREMENTAL", true, "/NP"},
+      {"/NP --INCREMENTAL /NB", true, "/NP /NB"},
+      {"/NP  --INCREMENTAL  /NB", true, "/NP  /NB"},
+      {"--INCREMENTAL /LOG=A --INCREMENTAL", true, "/LOG=A"},
+      {"/NP --INCREMENTAL  ", true, "/NP  "},
+      // Only the whole token counts.
+      {"/NP --INCREMENTALX", false, "/NP --INCREMENTALX"},
+      {"/OUT=--INCREMENTAL", false, "/OUT=--INCREMENTAL"},
+      {"-INCREMENTAL", false, "-INCREMENTAL"},
+      {"", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string tail = c.tail;
+    EXPECT_EQ(CommandLine::takeOption(tail, "--INCREMENTAL"), c.taken) << c.tail;
+    EXPECT_EQ(tail, c.left) << c.tail;
+  }
+}
+
 }  // namespace
 }  // namespace talmor

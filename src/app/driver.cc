@@ -62,6 +62,8 @@ void startUp(Run& run) {
   run.options = Options();
   run.reportDate = Driver::reportDate(run.clock.date());
   run.options.logName = "FD.LOG";
+  // Long options leave the tail before its tokens are read.
+  run.options.incremental = CommandLine::takeOption(run.commandTail, "--INCREMENTAL");
   run.options.commandLine = run.commandTail;
   if (!run.commandTail.empty()) {
     CommandLine::read(run.commandTail, run.options, screen, run.console);

@@ -13,6 +13,9 @@ struct Options {
   int beepFlag = 1;                // "/NOBEEP", "/NB" or the pause set 0
   int pauseFlag = 1;               // "/NOPAUSE", "/NP" or the pause set 0
   std::string commandLine;         // the command tail as evaluated
+  // "--INCREMENTAL": the run starts from the state that the last such run
+  // saved, and saves its own.
+  bool incremental = false;
 };
 
 }  // namespace talmor
