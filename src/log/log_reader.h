@@ -29,6 +29,15 @@ class LogReader : public DeferredPainter {
 
   LineWords& line() { return line_; }
   std::int32_t lineCounter() const { return counter_; }
+  // Whether the reading is inside a foreign section.
+  bool skipping() const { return skipping_; }
+  // Goes on from a saved reading: the line counter and the foreign-section
+  // state as they were (the counter's cells are taken to show it already).
+  void resume(std::int32_t counter, bool skipping) {
+    counter_ = counter;
+    skipping_ = skipping;
+    counterDirty_ = false;
+  }
   // Whether the log is exhausted; the current line stays valid. Waits for a
   // log that is a FIFO or pipe; a signal during that wait shows " ABORTED!"
   // and throws Aborted.

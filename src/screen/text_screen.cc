@@ -187,6 +187,14 @@ void TextScreen::addPainter(DeferredPainter* painter) {
   if (painterCount_ < kMaxPainters) painters_[painterCount_++] = painter;
 }
 
+void TextScreen::setCell(int row, int column, std::uint8_t character,
+                         std::uint8_t attribute) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) return;
+  flushDeferred();
+  cells_[(row - 1) * kColumns + (column - 1)] = Cell{character, attribute};
+  ++changes_;
+}
+
 void TextScreen::paintPainters() {
   if (!deferred_ || painting_) return;
   deferred_ = false;

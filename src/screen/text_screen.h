@@ -145,6 +145,11 @@ class TextScreen {
   // Read back one cell; deferred painters are flushed first.
   std::uint8_t charAt(int row, int column);
   std::uint8_t attrAt(int row, int column);
+  // Sets one cell as it stands, without moving the cursor or scrolling
+  // (for a screen put back as it was saved). Whatever the painters and the
+  // deferred fields hold is put into the cells first, so nothing waiting
+  // lands on the cell later. Positions outside the grid are ignored.
+  void setCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
 
   // Registers a painter (at most kMaxPainters; the screen does not own it).
   void addPainter(DeferredPainter* painter);

@@ -171,5 +171,31 @@ TEST(TextScreen, ADeferredFieldIsFormedOnlyWhenItsCellsMatter) {
   EXPECT_EQ(forms, 1);
 }
 
+TEST(TextScreen, SetCellPutsOneCellBackWithoutMovingOrScrolling) {
+  TextScreen screen;
+  screen.setColour(3, 1);
+  screen.locate(7, 9);
+  // A figure waiting on the cell is put in first, so it does not land on
+  // the set cell later.
+  const DeferredField field{[](TextScreen& s, const DeferredField& f) { s.write(f.picture); },
+                            0, 0, "77", 2};
+  screen.locate(12, 40);
+  screen.writeLater(field);
+  screen.locate(7, 9);
+  screen.setCell(12, 41, 'x', 0x4E);
+  screen.setCell(25, 80, 'z', 0x1F);  // the last cell: no scroll
+  screen.setCell(26, 1, 'q', 0x07);   // outside: ignored
+  EXPECT_EQ(screen.row(), 7);
+  EXPECT_EQ(screen.column(), 9);
+  EXPECT_EQ(screen.attribute(), makeAttribute(3, 1));
+  EXPECT_EQ(screen.charAt(12, 40), '7');
+  EXPECT_EQ(screen.charAt(12, 41), 'x');
+  EXPECT_EQ(screen.attrAt(12, 41), 0x4E);
+  EXPECT_EQ(screen.charAt(25, 80), 'z');
+  EXPECT_EQ(screen.attrAt(25, 80), 0x1F);
+  EXPECT_EQ(screen.charAt(1, 1), ' ');
+  EXPECT_EQ(screen.charAt(24, 80), ' ');
+}
+
 }  // namespace
 }  // namespace talmor

@@ -1,0 +1,54 @@
+// ReadingState: the records that make the state of the reading between two
+// passes of the main loop, written field by field into a record and read
+// back, so that a later run can go on where this one stopped.
+//
+// What the next line may look at is all here: the screen (every cell with
+// its colour, the cursor and the current colour), the live window's lines,
+// the line counter and the foreign-section state, the current line, the
+// dates and time stamps, the statistics, the identification state of the
+// remote and the connection text, and the beep and pause flags as the error
+// pause left them. CallState and the line pending flag are not: a pass
+// begins by clearing the one, and a state is taken only at a pass that has
+// no line pending.
+#pragma once
+
+#include <string>
+
+namespace talmor {
+
+class LiveWindow;
+class LogReader;
+class RecordReader;
+class RecordWriter;
+class TextScreen;
+struct LogClock;
+struct Options;
+struct RemoteIdentity;
+struct Statistics;
+
+// The records of one run that the reading state is made of.
+struct ReadingRecords {
+  TextScreen& screen;
+  LogReader& reader;
+  LiveWindow& window;
+  LogClock& logClock;
+  Statistics& stats;
+  RemoteIdentity& identity;
+  std::string& connectText;
+  Options& options;  // the beep and pause flags only
+};
+
+struct ReadingState {
+  // Appends the state to `out`. Puts what the screen's painters and
+  // deferred fields hold into its cells first (which changes nothing that
+  // can be read back). Never throws but std::bad_alloc.
+  static void save(const ReadingRecords& records, RecordWriter& out);
+  // Reads a state written by save() and puts it into the records, or, when
+  // the bytes are not such a state (cut short, a value out of its range),
+  // leaves every record as it was and returns false. The screen's cells,
+  // cursor and colour are replaced; the live window shows its lines at the
+  // next paint. Never throws but std::bad_alloc.
+  static bool restore(RecordReader& in, const ReadingRecords& records);
+};
+
+}  // namespace talmor

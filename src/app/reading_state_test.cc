@@ -1,0 +1,92 @@
+#include "app/reading_state.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/record_coding.h"
+#include "support/run_harness.h"
+
+namespace talmor {
+namespace {
+
+ReadingRecords recordsOf(Run& run) {
+  return ReadingRecords{run.screen,   run.reader,   run.window,      run.logClock,
+                        run.stats,    run.identity, run.connectText, run.options};
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(TALMOR_SOURCE_DIR) + "/tests/fixtures/calls/" + name,
+                   std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string saved(Run& run) {
+  std::string bytes;
+  RecordWriter out(bytes);
+  ReadingState::save(recordsOf(run), out);
+  return bytes;
+}
+
+// A whole run leaves every record filled in (screen, statistics, AKAs,
+// unexpected passwords, dates); its state, put into the records of a run
+// that never read a line, comes back the same, cell for cell.
+TEST(ReadingState, RoundTripOfFinishedRuns) {
+  for (const char* name : {"incoming_mail_session.log", "password_errors.log",
+                           "log_ends_mid_call.log", "outgoing_to.log"}) {
+    RunHarness full;
+    full.execute(fixture(name), "/NP /NB");
+    const std::string bytes = saved(full.run);
+
+    RunHarness fresh;
+    RecordReader in(bytes);
+    ASSERT_TRUE(ReadingState::restore(in, recordsOf(fresh.run))) << name;
+    EXPECT_TRUE(in.atEnd()) << name;
+    EXPECT_EQ(saved(fresh.run), bytes) << name;
+    for (int row = 1; row <= 25; ++row) {
+      ASSERT_EQ(fresh.rowText(row), full.rowText(row)) << name << " row " << row;
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(fresh.screen.attrAt(row, column), full.screen.attrAt(row, column));
+      }
+    }
+    EXPECT_EQ(fresh.screen.row(), full.screen.row());
+    EXPECT_EQ(fresh.screen.column(), full.screen.column());
+    EXPECT_EQ(fresh.screen.attribute(), full.screen.attribute());
+    EXPECT_EQ(fresh.run.reader.lineCounter(), full.run.reader.lineCounter());
+    EXPECT_EQ(fresh.run.window.current(), full.run.window.current());
+    EXPECT_EQ(fresh.run.window.older(), full.run.window.older());
+    EXPECT_EQ(fresh.run.logClock.currentDate, full.run.logClock.currentDate);
+    EXPECT_EQ(fresh.run.identity.akaList, full.run.identity.akaList);
+    EXPECT_EQ(fresh.run.stats.costTotal, full.run.stats.costTotal);
+    EXPECT_EQ(fresh.run.stats.bytesReceived, full.run.stats.bytesReceived);
+  }
+}
+
+// The bytes of a state cut anywhere, or with a value out of its range, are
+// no state: restore says so and changes no record.
+TEST(ReadingState, DamagedStateChangesNothing) {
+  RunHarness full;
+  full.execute(fixture("incoming_mail_session.log"), "/NP /NB");
+  const std::string bytes = saved(full.run);
+
+  RunHarness fresh;
+  fresh.run.options.beepFlag = 0;
+  const std::string before = saved(fresh.run);
+  for (std::size_t size = 0; size < bytes.size(); size += (size < 4100 ? 397 : 1)) {
+    RecordReader in(std::string_view(bytes).substr(0, size));
+    ASSERT_FALSE(ReadingState::restore(in, recordsOf(fresh.run))) << size;
+  }
+  // The screen row saved right after the cells: 26 is out of range.
+  std::string badRow = bytes;
+  badRow[2 * 2000] = 26;
+  RecordReader in(badRow);
+  EXPECT_FALSE(ReadingState::restore(in, recordsOf(fresh.run)));
+  EXPECT_EQ(saved(fresh.run), before);
+}
+
+}  // namespace
+}  // namespace talmor
