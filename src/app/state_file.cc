@@ -1,0 +1,149 @@
+#include "app/state_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/hash64.h"
+#include "platform/record_coding.h"
+#include "platform/whole_file.h"
+
+namespace talmor {
+namespace {
+
+constexpr std::string_view kMark("TALMOR STATE\r\n\x1A\n", 16);
+
+void saveCheck(RecordWriter& out, const StateCheck& check) {
+  out.text(check.logPath);
+  out.text(check.reportPath);
+  out.text(check.bbsDirectory);
+  out.text(check.nodeText);
+  out.i32(check.beepFlag);
+  out.i32(check.pauseFlag);
+  out.u64(check.logOffset);
+  out.u64(check.logHeadHash);
+  out.u64(check.logTailHash);
+  out.u64(check.reportSize);
+  out.u64(check.reportLength);
+  out.u64(check.reportTailHash);
+  out.u64(check.producedLineAt);
+  out.u64(check.producedLineLength);
+}
+
+void readCheck(RecordReader& in, StateCheck& check) {
+  in.text(check.logPath);
+  in.text(check.reportPath);
+  in.text(check.bbsDirectory);
+  in.text(check.nodeText);
+  check.beepFlag = in.i32In(0, 1);
+  check.pauseFlag = in.i32In(0, 1);
+  check.logOffset = in.u64();
+  check.logHeadHash = in.u64();
+  check.logTailHash = in.u64();
+  check.reportSize = in.u64();
+  check.reportLength = in.u64();
+  check.reportTailHash = in.u64();
+  check.producedLineAt = in.u64();
+  check.producedLineLength = in.u64();
+}
+
+bool fileSize(int fd, std::uint64_t& size) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
+  size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+}  // namespace
+
+std::string StateFile::nameFor(std::string_view reportHostPath) {
+  const std::size_t slash = reportHostPath.rfind('/');
+  const std::size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view name = reportHostPath.substr(nameAt);
+  if (name.empty() || name == "." || name == "..") return {};
+  const bool lower = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const bool upper = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  const std::size_t dot = name.rfind('.');
+  const std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (extension.size() == 3 && (extension[0] | 0x20) == 's' && (extension[1] | 0x20) == 't' &&
+      (extension[2] | 0x20) == 'a') {
+    return {};
+  }
+  std::string state(reportHostPath.substr(0, nameAt));
+  state += stem;
+  state += lower && !upper ? ".sta" : ".STA";
+  return state;
+}
+
+std::string StateFile::encode(const StateCheck& check, std::string_view readingState) {
+  std::string bytes;
+  bytes.reserve(kMark.size() + 256 + readingState.size());
+  RecordWriter out(bytes);
+  out.raw(kMark);
+  out.u32(kFormat);
+  out.text(check.version);
+  saveCheck(out, check);
+  out.text(readingState);
+  out.u64(hash64(bytes));
+  return bytes;
+}
+
+bool StateFile::decode(std::string_view bytes, std::string_view version, StateCheck& check,
+                       std::string_view& readingState) {
+  if (bytes.size() < kMark.size() + 8 || bytes.substr(0, kMark.size()) != kMark) return false;
+  const std::string_view body = bytes.substr(0, bytes.size() - 8);
+  RecordReader sum(bytes.substr(body.size()));
+  if (sum.u64() != hash64(body)) return false;
+  RecordReader in(body.substr(kMark.size()));
+  if (in.u32() != kFormat || in.text() != version || !in.ok()) return false;
+  StateCheck decoded;
+  decoded.version = std::string(version);
+  readCheck(in, decoded);
+  const std::uint64_t stateSize = in.u64();
+  const std::string_view state = stateSize == in.left() ? in.raw(in.left()) : std::string_view();
+  if (!in.ok() || stateSize != state.size() || !in.atEnd()) return false;
+  check = std::move(decoded);
+  readingState = state;
+  return true;
+}
+
+bool StateFile::sameSettings(const StateCheck& saved, const StateCheck& now) {
+  return saved.version == now.version && saved.logPath == now.logPath &&
+         saved.reportPath == now.reportPath && saved.bbsDirectory == now.bbsDirectory &&
+         saved.nodeText == now.nodeText && saved.beepFlag == now.beepFlag &&
+         saved.pauseFlag == now.pauseFlag;
+}
+
+bool StateFile::checkLog(int logFd, std::uint64_t offset, StateCheck& check) {
+  std::uint64_t size = 0;
+  if (!fileSize(logFd, size) || size < offset) return false;
+  const std::uint64_t span = std::min(kHashedSpan, offset);
+  check.logOffset = offset;
+  return hashFileRange(logFd, 0, span, check.logHeadHash) &&
+         hashFileRange(logFd, offset - span, offset, check.logTailHash);
+}
+
+bool StateFile::checkReport(int reportFd, std::uint64_t length, StateCheck& check) {
+  std::uint64_t size = 0;
+  if (!fileSize(reportFd, size) || size < length) return false;
+  check.reportSize = size;
+  check.reportLength = length;
+  return hashFileRange(reportFd, length - std::min(kHashedSpan, length), length,
+                       check.reportTailHash);
+}
+
+bool StateFile::logFits(int logFd, const StateCheck& saved) {
+  StateCheck now;
+  return checkLog(logFd, saved.logOffset, now) && now.logHeadHash == saved.logHeadHash &&
+         now.logTailHash == saved.logTailHash;
+}
+
+bool StateFile::reportFits(int reportFd, const StateCheck& saved) {
+  StateCheck now;
+  return checkReport(reportFd, saved.reportLength, now) && now.reportSize == saved.reportSize &&
+         now.reportTailHash == saved.reportTailHash;
+}
+
+}  // namespace talmor

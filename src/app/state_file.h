@@ -1,0 +1,82 @@
+// StateFile: the record that an incremental run leaves beside its report,
+// so that the next one can go on from where it stopped: what validates it
+// (StateCheck) and the state of the reading (see reading_state.h) at the
+// resume point.
+//
+// The bytes: a fixed mark, the format number, the program version, the
+// check, the reading state, and the hash64 of everything before it. A file
+// that is cut short, damaged, of another format or version, or anything
+// but such a record decodes as no state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace talmor {
+
+// What must still hold for a state to be used.
+struct StateCheck {
+  std::string version;  // the program version text
+  // The run's settings: resolved paths, node, and the beep and pause flags
+  // as the command line set them.
+  std::string logPath;
+  std::string reportPath;
+  std::string bbsDirectory;
+  std::string nodeText;
+  int beepFlag = 1;
+  int pauseFlag = 1;
+  // The log: its bytes before the resume point, the hash of its first
+  // bytes and of the bytes just before the resume point (kHashedSpan each,
+  // fewer when the log is shorter).
+  std::uint64_t logOffset = 0;
+  std::uint64_t logHeadHash = 0;
+  std::uint64_t logTailHash = 0;
+  // The report: its whole size as the run left it, its length at the
+  // resume point and the hash of its last kHashedSpan bytes there.
+  std::uint64_t reportSize = 0;
+  std::uint64_t reportLength = 0;
+  std::uint64_t reportTailHash = 0;
+  // Where the header's " Produced on: " line starts and its length without
+  // the line end (a later run writes its own date and time there).
+  std::uint64_t producedLineAt = 0;
+  std::uint64_t producedLineLength = 0;
+};
+
+struct StateFile {
+  // Raised whenever what is saved changes.
+  static constexpr std::uint32_t kFormat = 1;
+  static constexpr std::uint64_t kHashedSpan = 64 * 1024;
+  // More is no state of this program.
+  static constexpr std::size_t kMaxSize = std::size_t{1} << 30;
+
+  // The state file's host path for the report's host path: the report's
+  // name with its extension (the part of the last component after its
+  // last "."; none if it has no ".") replaced by ".STA", or by ".sta" when
+  // the name has lower-case letters and no capitals. Empty when that would
+  // be the report itself (a report named *.STA).
+  static std::string nameFor(std::string_view reportHostPath);
+
+  // The record's bytes.
+  static std::string encode(const StateCheck& check, std::string_view readingState);
+  // Reads a record; false (nothing set) unless it is whole, undamaged and
+  // of this format and `version`. `readingState` points into `bytes`.
+  static bool decode(std::string_view bytes, std::string_view version, StateCheck& check,
+                     std::string_view& readingState);
+
+  // Whether everything but the files' contents is the same as saved.
+  static bool sameSettings(const StateCheck& saved, const StateCheck& now);
+
+  // The log's part of a check for a resume point at `offset` (its hashes
+  // read from the open log). False when the log holds fewer bytes.
+  static bool checkLog(int logFd, std::uint64_t offset, StateCheck& check);
+  // The report's part for a resume point at `length` bytes (its size and
+  // hash read from the file). False when the report is shorter.
+  static bool checkReport(int reportFd, std::uint64_t length, StateCheck& check);
+  // Whether the log (at least logOffset bytes long, same hashes) and the
+  // report (reportSize bytes, same hash) are still those saved.
+  static bool logFits(int logFd, const StateCheck& saved);
+  static bool reportFits(int reportFd, const StateCheck& saved);
+};
+
+}  // namespace talmor
