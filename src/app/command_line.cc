@@ -92,9 +92,10 @@ bool startsWith(std::string_view token, std::string_view prefix) {
   return token.substr(0, prefix.size()) == prefix;
 }
 
-// The tests made on the token as it grows, after every character.
-void testToken(std::string_view token, Options& options, TextScreen& screen,
-               Console& console) {
+// The tests made on the token as it grows, after every character; typed
+// is the token as the user typed it.
+void testToken(std::string_view token, std::string_view typed, Options& options,
+               TextScreen& screen, Console& console) {
   if (token.find('?') != std::string_view::npos) showHelp(screen, console);
   if (startsWith(token, "/DIR=")) {
     reject("/DIR= is no longer a valid parameter as /LOG= can now",
@@ -102,7 +103,10 @@ void testToken(std::string_view token, Options& options, TextScreen& screen,
            console);
   }
   if (startsWith(token, "/LOG=")) options.logName = token.substr(5);
-  if (startsWith(token, "/OUT=")) options.outputName = token.substr(5);
+  if (startsWith(token, "/OUT=")) {
+    options.outputName = token.substr(5);
+    options.outputNameTyped = typed.substr(5);
+  }
   if (startsWith(token, "/NOBEEP") || startsWith(token, "/NB")) {
     options.beepFlag = 0;
   }
@@ -130,11 +134,15 @@ void testCompleteToken(std::string_view token, TextScreen& screen,
 }  // namespace
 
 void CommandLine::read(std::string_view tail, Options& options,
-                       TextScreen& screen, Console& console) {
+                       TextScreen& screen, Console& console,
+                       std::string_view typedTail) {
   options.commandLine = std::string(tail);
+  if (typedTail.size() != tail.size()) typedTail = tail;
   std::string token;
+  std::size_t tokenStart = 0;  // where the token begins in the tail
   bool blankSeen = false;
-  for (const char c : tail) {
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const char c = tail[i];
     if (c == ' ') {
       if (!blankSeen) {
         testCompleteToken(token, screen, console);
@@ -142,16 +150,25 @@ void CommandLine::read(std::string_view tail, Options& options,
       }
       blankSeen = true;
     } else {
+      if (token.empty()) tokenStart = i;
       token.push_back(c);
       blankSeen = false;
     }
-    testToken(token, options, screen, console);
+    testToken(token, typedTail.substr(tokenStart, token.size()), options, screen,
+              console);
   }
   if (!blankSeen) testCompleteToken(token, screen, console);
 }
 
-bool CommandLine::takeOption(std::string& tail, std::string_view name) {
+bool CommandLine::takeOption(std::string& tail, std::string_view name,
+                             std::string* typed) {
+  if (typed != nullptr && typed->size() != tail.size()) typed = nullptr;
   std::string kept;
+  std::string keptTyped;  // the same cuts in the typed tail
+  auto keep = [&](std::size_t from, std::size_t count) {
+    kept.append(tail, from, count);
+    if (typed != nullptr) keptTyped.append(*typed, from, count);
+  };
   bool taken = false;
   std::size_t at = 0;
   while (at < tail.size()) {
@@ -166,14 +183,18 @@ bool CommandLine::takeOption(std::string& tail, std::string_view name) {
       if (next == tail.size() && !kept.empty()) {
         const std::size_t end = kept.find_last_not_of(' ');
         kept.erase(end + 1);
-        kept.append(tail, tokenEnd, next - tokenEnd);
+        keptTyped.erase(std::min(end + 1, keptTyped.size()));
+        keep(tokenEnd, next - tokenEnd);
       }
     } else {
-      kept.append(tail, start, next - start);
+      keep(start, next - start);
     }
     at = next;
   }
-  if (taken) tail = kept;
+  if (taken) {
+    tail = kept;
+    if (typed != nullptr) *typed = keptTyped;
+  }
   return taken;
 }
 

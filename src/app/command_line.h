@@ -17,16 +17,20 @@ struct CommandLine {
   // run by throwing ProgramEnd once its text is on the screen and handed to
   // the console: the help ("?" in a token, or a token "--HELP" or "-H")
   // with status 0; "--VERSION" with status 0; the rejection of "/DIR=" or of
-  // a node text longer than 2 characters with status 2.
+  // a node text longer than 2 characters with status 2. typedTail is the
+  // tail before the upper-casing (empty, or of another length: the tail
+  // itself); options.outputNameTyped is the output name as found there.
   static void read(std::string_view tail, Options& options, TextScreen& screen,
-                   Console& console);
+                   Console& console, std::string_view typedTail = {});
 
   // Takes every token that is exactly `name` (a long option such as
   // "--INCREMENTAL", upper case like the tail) out of the tail, together
   // with the blanks that joined it to the token before it (or to the one
   // after it, for the first token), so that what is left reads as if it had
-  // never been given. Returns whether there was one. Never throws.
-  static bool takeOption(std::string& tail, std::string_view name);
+  // never been given. Returns whether there was one. Never throws. `typed`,
+  // the tail as typed (same length), loses the same characters.
+  static bool takeOption(std::string& tail, std::string_view name,
+                         std::string* typed = nullptr);
 };
 
 }  // namespace talmor

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -94,6 +95,33 @@ TEST(CommandLine, OptionsFromTokens) {
     EXPECT_EQ(options.commandLine, c.tail);
     EXPECT_TRUE(console.messages.empty()) << c.tail;
     EXPECT_EQ(rowText(screen, 1), "") << c.tail;
+  }
+}
+
+TEST(CommandLine, OutputNameAsTyped) {
+  struct Case {
+    std::string typed;
+    std::string outputName, outputNameTyped;
+  };
+  const Case cases[] = {
+      {"/out=/tmp/old.txt", "/TMP/OLD.TXT", "/tmp/old.txt"},
+      {"  /np  /Out=Report.Txt /nb", "REPORT.TXT", "Report.Txt"},
+      {"/out=a.txt /OUT=b.Txt", "B.TXT", "b.Txt"},
+      {"/OUT=.\\x\\Mixed.Log", ".\\X\\MIXED.LOG", ".\\x\\Mixed.Log"},
+      {"/log=fd.log", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string tail = c.typed;
+    tail.erase(0, tail.find_first_not_of(' '));
+    const std::string typed = tail;
+    for (char& ch : tail) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    TextScreen screen;
+    RecordingConsole console;
+    Options options;
+    CommandLine::read(tail, options, screen, console, typed);
+    EXPECT_EQ(options.outputName, c.outputName) << c.typed;
+    EXPECT_EQ(options.outputNameTyped, c.outputNameTyped) << c.typed;
+    EXPECT_EQ(options.commandLine, tail) << c.typed;
   }
 }
 
@@ -272,6 +300,13 @@ TEST(CommandLine, LongOptionTakenOutOfTheTail) {
     std::string tail = c.tail;
     EXPECT_EQ(CommandLine::takeOption(tail, "--INCREMENTAL"), c.taken) << c.tail;
     EXPECT_EQ(tail, c.left) << c.tail;
+    // The tail as typed loses the same characters.
+    std::string upper = c.tail;
+    std::string typed = c.tail;
+    for (char& ch : typed) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(CommandLine::takeOption(upper, "--INCREMENTAL", &typed), c.taken) << c.tail;
+    for (char& ch : typed) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(typed, c.left) << c.tail;
   }
 }
 

@@ -63,10 +63,11 @@ void startUp(Run& run) {
   run.reportDate = Driver::reportDate(run.clock.date());
   run.options.logName = "FD.LOG";
   // Long options leave the tail before its tokens are read.
-  run.options.incremental = CommandLine::takeOption(run.commandTail, "--INCREMENTAL");
+  run.options.incremental = CommandLine::takeOption(run.commandTail, "--INCREMENTAL", &run.typedTail);
   run.options.commandLine = run.commandTail;
   if (!run.commandTail.empty()) {
-    CommandLine::read(run.commandTail, run.options, screen, run.console);
+    CommandLine::read(run.commandTail, run.options, screen, run.console,
+                      run.typedTail);
   }
   PathResolver::resolve(run.options, run.environment, run.paths, screen,
                         run.console);
@@ -78,7 +79,7 @@ void startUp(Run& run) {
   screen.write(status);
   run.stats = Statistics();
   run.reader.open(run);
-  run.report.create(run.paths.reportPath, run.openFiles);
+  run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
   Driver::writeReportHeader(run);
 }
 

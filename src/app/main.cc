@@ -21,5 +21,6 @@ int main(int argc, char** argv) {
   talmor::Run run(screen, *console, clock);
   run.environment = talmor::readEnvironment();
   run.commandTail = talmor::commandTail(argc, argv);
+  run.typedTail = talmor::typedCommandTail(argc, argv);
   return talmor::Driver::execute(run);
 }

@@ -8,6 +8,7 @@ namespace talmor {
 struct Options {
   std::string logName = "FD.LOG";  // "/LOG="; refined into MailerPaths
   std::string outputName;          // "/OUT="; empty: TALMOR + node + .LOG
+  std::string outputNameTyped;     // the same as the user typed it
   std::string bbsDirectory;        // "/BBS="; empty: no BBS screens
   std::string nodeText;            // "/NODE="; at most 2 characters
   int beepFlag = 1;                // "/NOBEEP", "/NB" or the pause set 0

@@ -58,9 +58,14 @@ std::string upperCase(std::string text) {
   return text;
 }
 
+// The name placed as the rules say, in the spelling it was given.
+std::string placeName(std::string_view name, std::string_view directory) {
+  if (isBareName(name)) return std::string(directory) + std::string(name);
+  return std::string(name);
+}
+
 std::string resolveName(std::string_view name, std::string_view directory) {
-  if (isBareName(name)) return upperCase(std::string(directory) + std::string(name));
-  return upperCase(std::string(name));
+  return upperCase(placeName(name, directory));
 }
 
 }  // namespace
@@ -90,6 +95,15 @@ void PathResolver::resolve(const Options& options,
                                      : options.outputName;
   paths.inputLogPath = resolveName(logName, paths.mailerDirectory);
   paths.reportPath = resolveName(outputName, paths.mailerDirectory);
+  // A name the program makes (TALMOR.LOG) stays upper case; one given with
+  // "/OUT=" keeps the user's letters, so that a new file has the name typed.
+  const bool typed = !options.outputName.empty() &&
+                     upperCase(options.outputNameTyped) == options.outputName;
+  paths.reportPathTyped =
+      placeName(typed ? options.outputNameTyped : outputName, paths.mailerDirectory);
+  if (upperCase(paths.reportPathTyped) != paths.reportPath) {
+    paths.reportPathTyped = paths.reportPath;
+  }
   paths.bbsDirectory =
       options.bbsDirectory.empty() ? std::string() : asDirectory(options.bbsDirectory);
 }

@@ -17,7 +17,9 @@ struct PathResolver {
   // Fills `paths` from the options and the environment entries (NAME=value,
   // in order; the first "FD=" entry before any empty one is the mailer
   // directory). Bare names go into the mailer directory, other names stay
-  // as given; both come out upper case. A missing FD variable clears the
+  // as given; both come out upper case. paths.reportPathTyped is the report
+  // path in the spelling of the FD value and of options.outputNameTyped
+  // (the upper case path when that is not of the same length). A missing FD variable clears the
   // screen, shows its message (also handed to the console) and throws
   // ProgramEnd{2}, whatever names were given.
   static void resolve(const Options& options,

@@ -90,6 +90,36 @@ TEST(PathResolver, NamesAndDirectories) {
   }
 }
 
+TEST(PathResolver, TheReportPathInTheSpellingTyped) {
+  struct Case {
+    std::string fd, outputName, outputNameTyped, node;
+    std::string report, reportTyped;
+  };
+  const Case cases[] = {
+      {"/srv/Fido", "OLD.TXT", "old.txt", "", "/SRV/FIDO/OLD.TXT", "/srv/Fido/old.txt"},
+      {"/srv/fido", "/TMP/OLD.TXT", "/tmp/Old.txt", "", "/TMP/OLD.TXT", "/tmp/Old.txt"},
+      {"/srv/fido", ".\\R.TXT", ".\\r.txt", "1", ".\\R.TXT", ".\\r.txt"},
+      // The names the program makes stay upper case.
+      {"/srv/fido", "", "", "", "/SRV/FIDO/TALMOR.LOG", "/srv/fido/TALMOR.LOG"},
+      {"/srv/fido", "", "", "ab", "/SRV/FIDO/TALMORAB.LOG", "/srv/fido/TALMORAB.LOG"},
+      // A spelling that is not that of the name is not used.
+      {"/srv/fido", "OLD.TXT", "new.txt", "", "/SRV/FIDO/OLD.TXT", "/srv/fido/OLD.TXT"},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    options.outputName = c.outputName;
+    options.outputNameTyped = c.outputNameTyped;
+    options.nodeText = c.node;
+    for (char& ch : options.nodeText) ch = static_cast<char>(std::toupper(ch));
+    MailerPaths paths;
+    TextScreen screen;
+    ScriptedConsole console;
+    PathResolver::resolve(options, {"FD=" + c.fd}, paths, screen, console);
+    EXPECT_EQ(paths.reportPath, c.report) << c.outputNameTyped;
+    EXPECT_EQ(paths.reportPathTyped, c.reportTyped) << c.outputNameTyped;
+  }
+}
+
 TEST(PathResolver, FirstFdEntryBeforeTheEnd) {
   struct Case {
     std::vector<std::string> environment;

@@ -36,6 +36,7 @@ struct Run {
   const Clock& clock;
   std::vector<std::string> environment;  // NAME=value, in order
   std::string commandTail;               // upper-cased, as evaluated
+  std::string typedTail;                 // the same as typed (or empty)
 
   int savedForeground = 7;
   int savedBackground = 0;

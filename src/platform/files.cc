@@ -68,7 +68,8 @@ int openFailureCode(const std::string& host, int error) {
 
 }  // namespace
 
-std::string hostPath(std::string_view dosPath) {
+std::string hostPath(std::string_view dosPath, std::string_view typedPath) {
+  if (typedPath.size() != dosPath.size()) typedPath = dosPath;
   std::string result;
   std::size_t i = 0;
   if (!dosPath.empty() && (dosPath[0] == '/' || dosPath[0] == '\\')) {
@@ -80,6 +81,7 @@ std::string hostPath(std::string_view dosPath) {
     std::size_t end = dosPath.find_first_of("/\\", i);
     if (end == std::string_view::npos) end = dosPath.size();
     const std::string_view component = dosPath.substr(i, end - i);
+    const std::string_view typed = typedPath.substr(i, end - i);
     i = end + 1;
     if (component.empty()) continue;
     std::string candidate = result;
@@ -88,10 +90,8 @@ std::string hostPath(std::string_view dosPath) {
     candidate += component;
     if (component != "." && component != ".." && !exists(candidate)) {
       const std::string match = caseInsensitiveMatch(directory, component);
-      if (!match.empty()) {
-        candidate.resize(candidate.size() - component.size());
-        candidate += match;
-      }
+      candidate.resize(candidate.size() - component.size());
+      candidate += match.empty() ? typed : std::string_view(match);
     }
     result = std::move(candidate);
     first = false;
@@ -350,11 +350,12 @@ void TextOutput::fail(int error) {
   throw Failure{failureCodeForErrno(error)};
 }
 
-void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles) {
+void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
+                        std::string_view typedPath) {
   closeQuietly();
   lastError_ = 0;
   writeError_ = 0;
-  const std::string host = hostPath(dosPath);
+  const std::string host = hostPath(dosPath, typedPath);
   if (host.empty()) fail(EINVAL);
   struct stat info;
   if (::stat(host.c_str(), &info) == 0) {

@@ -21,8 +21,10 @@ class WriteBehind;
 // components; a component that does not exist under its exact name is
 // matched without regard to case against the entries of its directory
 // (exact name first, then the first match in byte order). Components that
-// match nothing keep the case they were given. Drive letters are kept.
-std::string hostPath(std::string_view dosPath);
+// match nothing take their letters from typedPath, the same path in the
+// user's spelling (ignored unless of the same length), so that a new file
+// gets the name typed. Drive letters are kept.
+std::string hostPath(std::string_view dosPath, std::string_view typedPath = {});
 
 // The failure code for a host errno value (53, 76, 64, 75, 70, 61, 57, 67,
 // 7, and 71 for a drive without its medium).
@@ -171,7 +173,9 @@ class TextOutput {
   // program has open, 76 for a missing directory, 70, 61, ...). Opening a
   // FIFO, and writing to a full pipe, wait; a signal that ends the run ends
   // the wait with Aborted.
-  void create(std::string_view dosPath, OpenFiles& openFiles);
+  // typedPath: the path in the user's spelling (see hostPath).
+  void create(std::string_view dosPath, OpenFiles& openFiles,
+              std::string_view typedPath = {});
   bool isOpen() const { return fd_ >= 0; }
   // Appends to the buffer, writing it out when full (throws as flush()
   // does). Nothing happens while the file is not open.

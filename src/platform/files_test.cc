@@ -93,6 +93,29 @@ TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
   for (const Case& c : cases) EXPECT_EQ(hostPath(c.dos), c.host) << c.dos;
 }
 
+TEST_F(FilesTest, HostPathGivesANewNameTheLettersTyped) {
+  put("srv/fd/Old.Txt", "");
+  put("srv/fd/REPORT.TXT", "");
+  struct Case {
+    std::string dos, typed, host;
+  };
+  const std::string up = dir + "/SRV/FD/";
+  const std::string typed = dir + "/srv/Fd/";
+  const Case cases[] = {
+      // Nothing matches: the letters typed.
+      {up + "NEW.TXT", typed + "new.txt", dir + "/srv/fd/new.txt"},
+      {up + "NEW.TXT", typed + "New.tXt", dir + "/srv/fd/New.tXt"},
+      {up + "NO\\NEW.TXT", typed + "no\\new.txt", dir + "/srv/fd/no/new.txt"},
+      // What exists is found whatever was typed.
+      {up + "OLD.TXT", typed + "old.txt", dir + "/srv/fd/Old.Txt"},
+      {up + "REPORT.TXT", typed + "report.txt", dir + "/srv/fd/REPORT.TXT"},
+      // A spelling of another length is no spelling of this path.
+      {up + "NEW.TXT", typed + "new.txtx", dir + "/srv/fd/NEW.TXT"},
+      {up + "NEW.TXT", "", dir + "/srv/fd/NEW.TXT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hostPath(c.dos, c.typed), c.host) << c.typed;
+}
+
 TEST_F(FilesTest, HostPathOfARelativeNameAndADriveLetter) {
   put("srv/fd.log", "");
   const std::filesystem::path before = std::filesystem::current_path();

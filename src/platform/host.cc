@@ -52,13 +52,18 @@ std::vector<std::string> readEnvironment() {
   return entries;
 }
 
-std::string commandTail(int argc, char** argv) {
+std::string typedCommandTail(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
   tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
+  return tail;
+}
+
+std::string commandTail(int argc, char** argv) {
+  std::string tail = typedCommandTail(argc, argv);
   for (char& c : tail) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

@@ -14,6 +14,10 @@ std::vector<std::string> readEnvironment();
 // The command tail: the arguments joined by single blanks, leading blanks
 // removed, a-z turned into A-Z (every other byte unchanged).
 std::string commandTail(int argc, char** argv);
+// The same tail as typed, before the upper-casing: every character at the
+// position it has in commandTail(), so that a value taken from the tail can
+// be found in the user's spelling.
+std::string typedCommandTail(int argc, char** argv);
 
 struct MemoryFigures {
   double freeString = 0;  // memory the system reports as available, bytes
