@@ -1,5 +1,6 @@
-// The interactive program on a pseudo-terminal of 80x25: what reaches the
-// terminal, and the terminal's modes after the run.
+// The interactive program on a pseudo-terminal (80x25 unless a test says
+// otherwise): what reaches the terminal, and the terminal's modes after the
+// run.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -33,11 +34,18 @@ struct Terminal {
   std::string output;  // every byte the program sent to the terminal
 };
 
-Terminal startOnTerminal(RunHarness& h, const std::vector<std::string>& arguments) {
+struct TerminalKind {
+  const char* term = "xterm";
+  unsigned short columns = 80;
+  unsigned short rows = 25;
+};
+
+Terminal startOnTerminal(RunHarness& h, const std::vector<std::string>& arguments,
+                         TerminalKind kind = {}) {
   Terminal t;
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = kind.rows;
+  size.ws_col = kind.columns;
   t.pid = ::forkpty(&t.master, nullptr, nullptr, &size);
   if (t.pid != 0) {
     ::fcntl(t.master, F_SETFL, O_NONBLOCK);
@@ -45,7 +53,7 @@ Terminal startOnTerminal(RunHarness& h, const std::vector<std::string>& argument
   }
   if (::chdir(h.directory.c_str()) != 0) ::_exit(126);
   ::setenv("FD", h.directory.c_str(), 1);
-  ::setenv("TERM", "xterm", 1);
+  ::setenv("TERM", kind.term, 1);
   std::vector<char*> argv{const_cast<char*>(TALMOR_BINARY)};
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -77,6 +85,18 @@ int finish(Terminal& t) {
   }
   drain(t);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Reads until the program has written `text` (true) or a long while has
+// passed (false).
+bool waitFor(Terminal& t, const std::string& text) {
+  for (int look = 0; look < kHangLimit; ++look) {
+    drain(t);
+    if (t.output.find(text) != std::string::npos) return true;
+    pollfd ready{t.master, POLLIN, 0};
+    ::poll(&ready, 1, 1);
+  }
+  return false;
 }
 
 bool linesAndEchoOn(const Terminal& t) {
@@ -157,6 +177,58 @@ TEST(Terminal, SignalWhileWaitingForTheLogRestoresTheTerminal) {
   ASSERT_NE(displayEnd, std::string::npos);
   ASSERT_NE(aborted, std::string::npos);
   EXPECT_GT(aborted, displayEnd);
+  ::close(t.master);
+}
+
+const std::string kErrorLog =
+    "----------  Mon 01 Jan 96, FD 2.20.mL\r\n"
+    "! 12:00:02  Out of memory in message base\r\n"
+    "+ 12:00:03  Done\r\n";
+
+// A terminal that cannot place the cursor is run as in batch mode: nothing
+// waits (the error line's pause goes on at once) and the last state of the
+// screen follows as plain lines, without a control sequence.
+TEST(Terminal, TypeThatCannotPlaceTheCursorGetsTheFinalScreenAsPlainLines) {
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    RunHarness h;
+    h.writeFile("FD.LOG", kErrorLog);
+    Terminal t = startOnTerminal(h, {}, TerminalKind{term});
+    EXPECT_EQ(finish(t), kStatusCompleted) << term << t.output;
+    EXPECT_EQ(t.output.find('\x1b'), std::string::npos) << term;
+    for (const std::string& row :
+         {glyphs("\xB3      Rejects:   0 Failed:   0       \xB3 Polling:   0"),
+          std::string("Mon 01 Jan 96, ! 12:00:02  Out of memory in message base"),
+          std::string("  Completed!")}) {
+      EXPECT_NE(t.output.find(row), std::string::npos) << term << ": " << row;
+    }
+    EXPECT_NE(h.readFile("TALMOR.LOG").find("  ERROR: Out of memory"), std::string::npos);
+    EXPECT_TRUE(linesAndEchoOn(t));
+    ::close(t.master);
+  }
+}
+
+// A terminal smaller than the window shows on its last row what it lacks
+// and, at the error pause, the keys; grown to 80x25 in the middle of the
+// pause it shows the whole window with the pause's own prompt at once.
+TEST(Terminal, SmallTerminalNamesItsSizeAndTheKeysUntilItGrows) {
+  RunHarness h;
+  h.writeFile("FD.LOG", kErrorLog);
+  Terminal t = startOnTerminal(h, {"/NB"}, TerminalKind{"xterm", 60, 20});
+  // (The last cell of the terminal is sent on its own.)
+  ASSERT_TRUE(waitFor(t, "Press a key: any goes on, P no pauses, B no beeps, Esc stop"))
+      << t.output;
+  // Row 20 is the notice's; the rows below are not shown.
+  EXPECT_EQ(t.output.find("Successful Connects"), std::string::npos);
+  EXPECT_EQ(t.output.find(" Press a key "), std::string::npos);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(::ioctl(t.master, TIOCSWINSZ, &size), 0);
+  EXPECT_TRUE(waitFor(t, " Press a key ")) << t.output;
+  EXPECT_NE(t.output.find("Successful Connects"), std::string::npos);
+  ASSERT_EQ(::write(t.master, "p", 1), 1);
+  EXPECT_EQ(finish(t), kStatusCompleted);
+  EXPECT_TRUE(linesAndEchoOn(t));
   ::close(t.master);
 }
 

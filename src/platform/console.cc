@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/screen_print.h"
 #include "platform/signals.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_type.h"
 
 namespace talmor {
 
@@ -19,6 +20,7 @@ void BatchConsole::messageLine(std::string_view cp437Line, MessageStream stream)
   utf8_.push_back('\n');
   std::FILE* file = stream == MessageStream::Out ? out_ : err_;
   std::fwrite(utf8_.data(), 1, utf8_.size(), file);
+  messagesPrinted_ = true;
 }
 
 void BatchConsole::notice(std::string_view text) {
@@ -28,6 +30,11 @@ void BatchConsole::notice(std::string_view text) {
 }
 
 void BatchConsole::finish() {
+  if (finalScreen_ != nullptr && !messagesPrinted_) {
+    const std::string text = plainScreen(*finalScreen_);
+    std::fwrite(text.data(), 1, text.size(), out_);
+  }
+  finalScreen_ = nullptr;
   std::fflush(out_);
   std::fflush(err_);
 }
@@ -38,12 +45,9 @@ std::unique_ptr<Console> makeBatchConsole() {
 
 std::unique_ptr<Console> openConsole(TextScreen& screen) {
   installSignalHandlers();
-  const char* term = std::getenv("TERM");
-  const bool drivable = term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
-  if (drivable && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-    return makeTerminalConsole(screen);
-  }
-  return makeBatchConsole();
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return makeBatchConsole();
+  if (terminalCanPlaceCursor(std::getenv("TERM"))) return makeTerminalConsole(screen);
+  return std::make_unique<BatchConsole>(stdout, stderr, &screen);
 }
 
 }  // namespace talmor

@@ -49,6 +49,10 @@ class Console {
   // Shows the screen, then waits for one key and returns it (function and
   // cursor keys as one key that is not Esc). Batch: kPlainKey at once.
   virtual int waitKey() = 0;
+  // waitKey at the error pause, where any key goes on, P ends the pauses
+  // and beeps, B the beeps and Esc the run: a display too small to show the
+  // prompt names those keys instead.
+  virtual int waitPauseKey() { return waitKey(); }
   // Rings the bell (terminal bell; nothing in batch mode).
   virtual void bell() = 0;
   // One line of a message text, already written to the screen.
@@ -74,18 +78,23 @@ class Console {
 };
 
 // The console for this process: the terminal console when stdin and stdout
-// are terminals (and the terminal can be driven), otherwise the batch
-// console. Installs the signal handlers.
+// are terminals and the terminal can place the cursor, otherwise the batch
+// console; on a terminal that cannot place the cursor (TERM=dumb, a type
+// the terminal database does not know) the batch console also prints the
+// final screen. Installs the signal handlers.
 std::unique_ptr<Console> openConsole(TextScreen& screen);
 
 // A console that draws nothing and answers every wait with kPlainKey;
 // message lines go to stdout or stderr as UTF-8.
 std::unique_ptr<Console> makeBatchConsole();
 
-// The batch console, writing to the given streams.
+// The batch console, writing to the given streams. With a `finalScreen`,
+// finish() prints the last state of its rows to `out` as plain lines, unless
+// message lines were printed (they already show what the screen holds).
 class BatchConsole : public Console {
  public:
-  BatchConsole(std::FILE* out, std::FILE* err) : Console(true), out_(out), err_(err) {}
+  BatchConsole(std::FILE* out, std::FILE* err, TextScreen* finalScreen = nullptr)
+      : Console(true), out_(out), err_(err), finalScreen_(finalScreen) {}
 
   int waitKey() override;
   void bell() override {}
@@ -98,6 +107,8 @@ class BatchConsole : public Console {
   int pollKeyNow() override { return kNoKey; }  // not called: no keys
   std::FILE* out_;
   std::FILE* err_;
+  TextScreen* finalScreen_;
+  bool messagesPrinted_ = false;
   std::string utf8_;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/signals.h"
+#include "screen/text_screen.h"
 
 namespace talmor {
 namespace {
@@ -52,6 +53,35 @@ TEST_F(BatchConsoleTest, MessageLinesAsUtf8OnTheirStreamsThenNotices) {
   EXPECT_EQ(contents(err),
             "Oh No! \xE2\x94\x8C\xE2\x94\x80 \xE2\x98\xBA \n"
             "Talmor: cannot write /X/TALMOR.ERR: No such file or directory\n");
+}
+
+// The console of a terminal that cannot place the cursor: the last state
+// of the screen as plain lines at the end, once, unless message lines
+// already showed it.
+TEST(BatchConsoleFinalScreen, PrintedOnceUnlessMessagesWere) {
+  struct Case {
+    bool message;
+    std::string out;
+  };
+  for (const Case& c : {Case{false, "\n \xE2\x94\x80 Completed!\n"},
+                        Case{true, "Oh No!\n"}}) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    TextScreen screen;
+    BatchConsole console(out, err, &screen);
+    EXPECT_EQ(console.waitKey(), kPlainKey);
+    EXPECT_FALSE(console.interactive());
+    screen.setColour(14, 1);
+    screen.locate(2, 2);
+    screen.write("\xC4 Completed!   ");
+    if (c.message) console.messageLine("Oh No!", MessageStream::Out);
+    console.finish();
+    console.finish();
+    EXPECT_EQ(contents(out), c.out) << c.message;
+    EXPECT_EQ(contents(err), "");
+    std::fclose(out);
+    std::fclose(err);
+  }
 }
 
 // In a child process, so that the signal's note does not outlive the test.

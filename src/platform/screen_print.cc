@@ -39,6 +39,18 @@ void appendSgr(std::string& out, std::uint8_t attribute, bool brightColours) {
   out += 'm';
 }
 
+bool isBlank(TextScreen& screen, int row, int column) {
+  const std::uint8_t character = screen.charAt(row, column);
+  return character == ' ' || character == 0;
+}
+
+// The number of columns of a row up to its last one that is not blank.
+int textColumns(TextScreen& screen, int row) {
+  int used = TextScreen::kColumns;
+  while (used > 0 && isBlank(screen, row, used)) --used;
+  return used;
+}
+
 }  // namespace
 
 int ansiColourOf(int colour) {
@@ -63,6 +75,20 @@ std::string printedScreen(TextScreen& screen, int columns, bool brightColours) {
       appendCp437AsUtf8(out, screen.charAt(row, column));
     }
     if (current != kPromptAttribute) out += "\x1B[0m";
+    out += '\n';
+  }
+  return out;
+}
+
+std::string plainScreen(TextScreen& screen) {
+  int rows = TextScreen::kRows;
+  while (rows > 0 && textColumns(screen, rows) == 0) --rows;
+  std::string out;
+  for (int row = 1; row <= rows; ++row) {
+    const int used = textColumns(screen, row);
+    for (int column = 1; column <= used; ++column) {
+      appendCp437AsUtf8(out, screen.charAt(row, column));
+    }
     out += '\n';
   }
   return out;

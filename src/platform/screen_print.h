@@ -1,6 +1,7 @@
 // The TextScreen as terminal text: what the terminal console leaves on the
 // normal screen at the end of an interactive run, so that the last state of
-// the screen stays visible above the shell prompt.
+// the screen stays visible above the shell prompt, and the plain lines that
+// a terminal which cannot place the cursor gets instead.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,11 @@ int ansiColourOf(int colour);
 // row and rows left empty at the bottom are left out. Empty when the
 // whole screen is blank.
 std::string printedScreen(TextScreen& screen, int columns, bool brightColours);
+
+// The rows of the screen as plain UTF-8 lines without colours, each ended
+// by "\n", as the batch console prints message texts: blanks at the end of
+// a row and rows left empty at the bottom are left out, whatever their
+// colours. Empty when the whole screen is blank.
+std::string plainScreen(TextScreen& screen);
 
 }  // namespace talmor

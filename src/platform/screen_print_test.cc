@@ -49,5 +49,24 @@ TEST(ScreenPrint, ColouredBlanksKeptGlyphsAsUtf8AndNarrowTerminalsClipped) {
   EXPECT_EQ(printedScreen(screen, 2, true), clipped);
 }
 
+TEST(ScreenPrint, PlainLinesWithoutColoursOrTrailingBlanks) {
+  TextScreen screen;
+  EXPECT_EQ(plainScreen(screen), "");
+  screen.setColour(14, 1);
+  screen.write("  Writing...   ");
+  screen.locate(3, 79);
+  screen.setColour(0, 0);
+  screen.write("\x01\xC4");  // the last column included
+  screen.locate(5, 1);
+  screen.setColour(12, 4);
+  screen.repeat(' ', 80);  // coloured blanks only: an empty line
+  screen.locate(7, 1);
+  screen.put(0);  // shown as a blank
+  screen.write("x");
+  std::string expected = "  Writing...\n\n" + std::string(78, ' ') +
+                         "\xE2\x98\xBA\xE2\x94\x80\n\n\n\n x\n";
+  EXPECT_EQ(plainScreen(screen), expected);
+}
+
 }  // namespace
 }  // namespace talmor

@@ -25,6 +25,7 @@
 #include "platform/key_reader.h"
 #include "platform/screen_print.h"
 #include "platform/signals.h"
+#include "platform/small_terminal_notice.h"
 #include "platform/ticker.h"
 
 namespace talmor {
@@ -35,6 +36,8 @@ constexpr std::int64_t kMillisecond = 1000000;
 constexpr std::int64_t kFrameInterval = 33 * kMillisecond;
 // The keyboard is looked at no more often than this.
 constexpr std::int64_t kKeyInterval = 5 * kMillisecond;
+// The notice of a small terminal: light grey on black, shown reversed.
+constexpr int kNoticeAttribute = 7;
 
 // Nanoseconds of the coarse monotonic clock: read without a system call,
 // precise to a few milliseconds, which is all the throttles need.
@@ -59,7 +62,8 @@ class TerminalConsole : public Console {
   ~TerminalConsole() override { finish(); }
 
   int pollKeyNow() override;
-  int waitKey() override;
+  int waitKey() override { return awaitKey(AwaitedKey::Any); }
+  int waitPauseKey() override { return awaitKey(AwaitedKey::Pause); }
   void bell() override;
   void messageLine(std::string_view, MessageStream) override {}
   void notice(std::string_view text) override { notices_.emplace_back(text); }
@@ -71,7 +75,9 @@ class TerminalConsole : public Console {
 
   bool start();
   void setUpColours();
+  int awaitKey(AwaitedKey awaited);
   void draw();
+  void drawNotice(const std::string& notice);
   void resize();
   void send(int row, int column, std::uint8_t character, std::uint8_t attribute);
 
@@ -90,6 +96,10 @@ class TerminalConsole : public Console {
   std::array<attr_t, 256> attributes_{};
   std::array<short, 256> pairs_{};
   std::vector<std::string> notices_;
+  // What a wait expects now, for the notice of a terminal too small to
+  // show the prompt row; the notice last sent (empty: none shown).
+  AwaitedKey awaited_ = AwaitedKey::None;
+  std::string noticeShown_;
 };
 
 bool TerminalConsole::start() {
@@ -190,21 +200,45 @@ void TerminalConsole::resize() {
   werase(stdscr);
   clearok(curscr, TRUE);
   diff_.invalidate();
+  noticeShown_.clear();
   redraw_ = true;
+}
+
+// A terminal smaller than the window shows the rows above its last one and
+// on that row, in reverse video, what it lacks and what is awaited.
+void TerminalConsole::drawNotice(const std::string& notice) {
+  if (notice == noticeShown_) return;
+  noticeShown_ = notice;
+  if (notice.empty()) return;
+  std::string line = notice;
+  line.resize(static_cast<std::size_t>(COLS), ' ');
+  // The last cell of the terminal cannot be written without the cursor
+  // leaving it; curses still puts it in place and says ERR.
+  mvwaddnstr(stdscr, LINES - 1, 0, line.c_str(), COLS);
+  mvwchgat(stdscr, LINES - 1, 0, COLS, attributes_[kNoticeAttribute] | A_REVERSE,
+           pairs_[kNoticeAttribute], nullptr);
 }
 
 void TerminalConsole::draw() {
   if (!start()) return;
   if (takeResize()) resize();
   screen_.flushDeferred();
-  if (!redraw_ && screen_.changes() == drawnChanges_) return;
+  const bool small = needsSizeNotice(COLS, LINES);
+  const std::string notice =
+      small ? smallTerminalNotice(COLS, LINES, awaited_) : std::string();
+  if (!redraw_ && notice == noticeShown_ && screen_.changes() == drawnChanges_) {
+    return;
+  }
   drawnChanges_ = screen_.changes();
   redraw_ = false;
-  diff_.update(screen_, LINES, COLS,
+  // The notice row takes the terminal's last row from the window.
+  const int rows = small ? LINES - 1 : LINES;
+  diff_.update(screen_, rows, COLS,
                [this](int row, int column, std::uint8_t character,
                       std::uint8_t attribute) {
                  send(row, column, character, attribute);
                });
+  drawNotice(notice);
   wnoutrefresh(stdscr);
   doupdate();
 }
@@ -223,15 +257,23 @@ int TerminalConsole::pollKeyNow() {
   return keys_.poll();
 }
 
-int TerminalConsole::waitKey() {
+int TerminalConsole::awaitKey(AwaitedKey awaited) {
   BlockedSignals blocked;
-  for (;;) {
-    if (stopRequested()) return kEscape;
-    draw();
-    if (state_ != State::Drawing) return kPlainKey;  // no terminal to ask
-    const int key = keys_.wait(blocked.waitMask());
-    if (key != kNoKey) return key;
+  awaited_ = awaited;
+  int key = kNoKey;
+  while (key == kNoKey) {
+    if (stopRequested()) {
+      key = kEscape;
+    } else {
+      // A change of size interrupts the wait: the display is drawn anew
+      // for the new size, the notice shown or taken away.
+      draw();
+      key = state_ != State::Drawing ? kPlainKey  // no terminal to ask
+                                     : keys_.wait(blocked.waitMask());
+    }
   }
+  awaited_ = AwaitedKey::None;
+  return key;
 }
 
 void TerminalConsole::bell() {

@@ -30,7 +30,7 @@ void ErrorPause::wait(TextScreen& screen, Console& console, int& pauseFlag,
   screen.write(" Press a key ");
   screen.setColour(0, 0);
   screen.locate(25, 80);
-  const int key = console.waitKey();
+  const int key = console.waitPauseKey();
   screen.setColour(7, 0);
   switch (key) {
     case kEscape:
