@@ -156,7 +156,7 @@ InputFile::InputFile(std::size_t bufferSize)
 
 InputFile::~InputFile() { close(); }
 
-void InputFile::open(std::string_view dosPath, OpenFiles& openFiles) {
+void InputFile::open(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t from) {
   close();
   const std::string host = hostPath(dosPath);
   if (host.empty()) throw Failure{kCodeBadFileName};
@@ -190,6 +190,16 @@ void InputFile::open(std::string_view dosPath, OpenFiles& openFiles) {
   text_ = nullptr;
   begin_ = end_ = 0;
   eof_ = false;
+  lineEndFinal_ = true;
+  fetched_ = droppedCtrlZ_ = 0;
+  if (regular_ && from > 0) {
+    if (::lseek(fd_, static_cast<off_t>(from), SEEK_SET) < 0) {
+      const int error = errno;
+      close();
+      throw Failure{failureCodeForErrno(error)};
+    }
+    fetched_ = from;
+  }
   if (regular_) {
     try {
       ahead_ = std::make_unique<ReadAhead>(fd_, blocks_, blockSize_);
@@ -259,10 +269,14 @@ void InputFile::readMore() {
     // The bytes before begin_ were handed out as lines, and a line never
     // takes the file's last byte before the end is known, so an unread
     // Ctrl-Z at end_ - 1 is the last byte of the file.
-    if (left > 0 && text_[end_ - 1] == kCtrlZ) --end_;
+    if (left > 0 && text_[end_ - 1] == kCtrlZ) {
+      --end_;
+      droppedCtrlZ_ = 1;
+    }
     release(next.data);
     return;
   }
+  fetched_ += next.size;
   if (left <= carryRoom_) {
     // The usual case: the start of a line moves into the room in front of
     // the new bytes, and the block it was in goes back to be read into.
@@ -321,17 +335,20 @@ std::string_view InputFile::nextLine() {
     if (stop > kMaxLineLength) throw Failure{kCodeOutOfStringSpace};
     if (stop < size && data[stop] == '\n') {
       begin_ += stop + 1;
+      lineEndFinal_ = true;
       return {data, stop};
     }
     // A CR ends the line once the byte after it is known (a LF after it
     // belongs to the line end).
     if (stop < size && (stop + 1 < size || eof_)) {
       begin_ += stop + 1;
+      lineEndFinal_ = begin_ < end_;  // a CR that is the last byte may get its LF
       if (begin_ < end_ && text_[begin_] == '\n') ++begin_;
       return {data, stop};
     }
     if (stop == size && (eof_ || fd_ < 0)) {
       begin_ = end_;
+      lineEndFinal_ = false;
       return {data, size};  // the last line, without a line end
     }
     searched = stop;
@@ -392,6 +409,7 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
   bufferIndex_ = 0;
   buffer_ = storage_.get();
   used_ = 0;
+  handed_ = 0;
   capacity_ = kBufferSize;
   if (S_ISREG(info.st_mode)) {
     const bool truncate = info.st_size > 0;
@@ -408,8 +426,69 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
   }
 }
 
+void TextOutput::extend(std::string_view dosPath, OpenFiles& openFiles,
+                        std::uint64_t keep) {
+  closeQuietly();
+  lastError_ = 0;
+  writeError_ = 0;
+  const std::string host = hostPath(dosPath);
+  if (host.empty()) fail(EINVAL);
+  const int fd = ::open(host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    lastError_ = errno;
+    throw Failure{openFailureCode(host, lastError_)};
+  }
+  struct stat info;
+  int error = 0;
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = EISDIR;
+  } else if (openFiles.contains(info.st_dev, info.st_ino)) {
+    ::close(fd);
+    lastError_ = EBUSY;
+    throw Failure{kCodeFileAlreadyOpen};
+  } else if (::ftruncate(fd, static_cast<off_t>(keep)) != 0 ||
+             ::lseek(fd, 0, SEEK_END) < 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::close(fd);
+    fail(error);
+  }
+  if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize);
+  fd_ = fd;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  openFiles_ = &openFiles;
+  openFiles.add(device_, inode_);
+  bufferIndex_ = 0;
+  buffer_ = storage_.get();
+  used_ = 0;
+  handed_ = keep;
+  capacity_ = kBufferSize;
+  try {
+    behind_ = std::make_unique<WriteBehind>(fd, kBuffers, false);
+  } catch (const std::system_error&) {
+    // No thread to be had: the file is written here.
+  }
+}
+
+void TextOutput::overwrite(std::uint64_t at, std::string_view bytes) {
+  if (fd_ < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 void TextOutput::handOver() {
   behind_->handOver(buffer_, used_);
+  handed_ += used_;
   bufferIndex_ = (bufferIndex_ + 1) % kBuffers;
   buffer_ = storage_.get() + bufferIndex_ * kBufferSize;
   used_ = 0;
@@ -440,6 +519,7 @@ void TextOutput::writeThrough(std::string_view bytes) {
   }
   flush();
   if (bytes.size() >= capacity_) {
+    handed_ += bytes.size();
     writeOut(bytes.data(), bytes.size());
     return;
   }
@@ -469,6 +549,7 @@ void TextOutput::flush() {
   if (writeError_ != 0) fail(writeError_);
   if (behind_) {
     if (used_ > 0) behind_->handOver(buffer_, used_);
+    handed_ += used_;
     used_ = 0;  // with nothing pending the buffer is free again
     const int error = behind_->waitUntilPending(0);
     if (error != 0) {
@@ -478,6 +559,7 @@ void TextOutput::flush() {
     return;
   }
   const std::size_t size = used_;
+  handed_ += used_;
   used_ = 0;  // written or, after an error, dropped
   writeOut(buffer_, size);
 }

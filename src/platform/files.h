@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -75,8 +76,21 @@ class InputFile {
   ~InputFile();
 
   // Opens for reading. Throws Failure (53 missing, 76 directory missing...).
-  void open(std::string_view dosPath, OpenFiles& openFiles);
+  // A regular file is read from byte `from` on (a position() saved
+  // earlier); other kinds of file from their start.
+  void open(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t from = 0);
   bool isOpen() const { return fd_ >= 0; }
+  bool isRegular() const { return regular_; }
+  // The open file itself (for reads that do not move its offset).
+  int descriptor() const { return fd_; }
+  // The bytes of the file before the first one not yet handed out in a
+  // line (a dropped last Ctrl-Z is not handed out).
+  std::uint64_t position() const { return fetched_ - droppedCtrlZ_ - (end_ - begin_); }
+  // Whether the last line handed out ended in a way that bytes added to
+  // the file cannot change: with a LF, or with a CR whose next byte was
+  // read. A last line without a line end, or one ended by a CR that was
+  // the last byte, may still grow. True before the first line.
+  bool lineEndFinal() const { return lineEndFinal_; }
   // True when no further line can be read. May refill the buffer; throws
   // Failure on a read error. Waits for input on a FIFO or pipe; a signal
   // that ends the run (see platform/signals.h) ends the wait with Aborted.
@@ -143,6 +157,9 @@ class InputFile {
   std::size_t end_ = 0;         // end of the bytes read
   bool eof_ = false;
   bool regular_ = true;
+  bool lineEndFinal_ = true;
+  std::uint64_t fetched_ = 0;  // file bytes before text_ + end_, with a dropped Ctrl-Z
+  std::uint64_t droppedCtrlZ_ = 0;
   std::unique_ptr<ReadAhead> ahead_;  // while a regular file is read ahead
 };
 
@@ -176,7 +193,19 @@ class TextOutput {
   // typedPath: the path in the user's spelling (see hostPath).
   void create(std::string_view dosPath, OpenFiles& openFiles,
               std::string_view typedPath = {});
+  // Opens the existing regular file to go on writing at byte `keep`: the
+  // file is cut there, and what is written comes after it. A link is not
+  // followed. Throws Failure as create() does (and 53 when it is missing,
+  // 75 when it is not a regular file).
+  void extend(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t keep);
+  // Puts `bytes` into the file at byte `at`, in place, before anything is
+  // written after the kept part; at + size must lie within it. Throws
+  // Failure on a write error.
+  void overwrite(std::uint64_t at, std::string_view bytes);
   bool isOpen() const { return fd_ >= 0; }
+  // The bytes the file holds with what was written, buffered bytes
+  // included (from 0 after create(), from `keep` after extend()).
+  std::uint64_t size() const { return handed_ + used_; }
   // Appends to the buffer, writing it out when full (throws as flush()
   // does). Nothing happens while the file is not open.
   void write(std::string_view bytes) {
@@ -226,6 +255,7 @@ class TextOutput {
   std::size_t bufferIndex_ = 0;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
+  std::uint64_t handed_ = 0;  // bytes no longer in the buffer: written or handed over
   std::unique_ptr<WriteBehind> behind_;  // while a regular file is written
 };
 

@@ -237,6 +237,81 @@ TEST_F(FilesTest, TheLongestLineAllowed) {
   EXPECT_EQ(codeOf([&] { lines(longest + "x"); }), kCodeOutOfStringSpace);
 }
 
+// After every line the position is where the next one starts, a read from
+// there gives the lines that follow, and whether the line end may still
+// change is known: for every small and every buffer size.
+TEST_F(FilesTest, PositionAfterEachLineAndReadingOnFromIt) {
+  const std::string_view contents[] = {
+      "a\r\nbb\ncc\rd", "a\n", "\r", "a\r", "a\r\r\nb", "abc", "a\r\n\x1A", "a\x1A",
+      "\x1A\x1A", "\n\r\n\r", "one\ntwo\r\nthree\rfour\n\x1A", "a\rb\r",
+  };
+  for (const std::string_view content : contents) {
+    for (const std::size_t bufferSize : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                         std::size_t{64}, InputFile::kDefaultBufferSize}) {
+      const std::vector<std::string> all = lines(content, bufferSize);
+      InputFile input(bufferSize);
+      input.open(dir + "/LOG", openFiles);
+      EXPECT_EQ(input.position(), 0u);
+      EXPECT_TRUE(input.lineEndFinal());
+      std::size_t count = 0;
+      while (!input.atEnd()) {
+        const std::string line(input.nextLine());
+        ++count;
+        const std::uint64_t at = input.position();
+        // The line end is final unless the line took the file's last byte
+        // (a dropped Ctrl-Z aside).
+        std::string_view text = content;
+        if (!text.empty() && text.back() == '\x1A') text.remove_suffix(1);
+        const bool last = at >= text.size();
+        const bool final = !last || text.back() == '\n';
+        EXPECT_EQ(input.lineEndFinal(), final) << testing::PrintToString(content) << " " << count;
+        InputFile rest(bufferSize);
+        rest.open(dir + "/LOG", openFiles, at);
+        EXPECT_EQ(rest.position(), at);
+        std::vector<std::string> after;
+        while (!rest.atEnd()) after.emplace_back(rest.nextLine());
+        // A line cut after a CR that a LF follows would read that LF as
+        // an empty line: only positions with a final line end are asked.
+        if (final) {
+          EXPECT_EQ(after, std::vector<std::string>(all.begin() + static_cast<long>(count), all.end()))
+              << testing::PrintToString(content) << " from " << at << " buffer " << bufferSize;
+        }
+      }
+      EXPECT_EQ(count, all.size());
+      std::string_view text = content;
+      EXPECT_EQ(input.position(), !text.empty() && text.back() == '\x1A' ? text.size() - 1 : text.size());
+    }
+  }
+}
+
+TEST_F(FilesTest, ExtendCutsTheFileAndWritesOnCountingItsBytes) {
+  put("REPORT", "line 1\r\nline 2\r\nold end\r\n");
+  TextOutput out;
+  out.create(dir + "/OTHER", openFiles);
+  EXPECT_EQ(out.size(), 0u);
+  out.writeLine("12345");
+  EXPECT_EQ(out.size(), 7u);
+  out.close();
+
+  out.extend(dir + "/REPORT", openFiles, 16);
+  EXPECT_EQ(out.size(), 16u);
+  out.overwrite(0, "LINE");
+  out.writeLine("new end");
+  std::string big(3 * TextOutput::kBufferSize + 5, 'z');
+  out.write(big);
+  EXPECT_EQ(out.size(), 16u + 9 + big.size());
+  out.close();
+  EXPECT_EQ(get("REPORT"), "LINE 1\r\nline 2\r\nnew end\r\n" + big);
+
+  // A link is not followed, nor a missing file created.
+  put("TARGET", "precious");
+  ASSERT_EQ(::symlink((dir + "/TARGET").c_str(), (dir + "/LINK").c_str()), 0);
+  EXPECT_NE(codeOf([&] { out.extend(dir + "/LINK", openFiles, 0); }), 0);
+  EXPECT_EQ(codeOf([&] { out.extend(dir + "/MISSING", openFiles, 0); }), 53);
+  EXPECT_EQ(get("TARGET"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/MISSING"));
+}
+
 TEST_F(FilesTest, TextOutputWritesCrLfAndReplacesKeepingTheCaseGiven) {
   put("New.Txt", "old content that is longer\r\n");
   TextOutput out;
