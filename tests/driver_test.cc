@@ -1,8 +1,12 @@
 #include "app/driver.h"
 
 #include <gtest/gtest.h>
-#include "failure/run_end.h"
 
+#include <csignal>
+#include <string>
+
+#include "failure/run_end.h"
+#include "platform/signals.h"
 #include "support/run_harness.h"
 
 namespace talmor {
@@ -26,6 +30,41 @@ TEST(Driver, ReaderReturnsEveryLineThenEndOfLog) {
   }
   EXPECT_EQ(seen, "a|b|c|d|");
   EXPECT_EQ(h.run.reader.lineCounter(), 5);
+}
+
+// A stop signal that came while the command line and the paths were
+// worked out ends the run before anything is drawn or opened, however long
+// the paths, and says so.
+TEST(Driver, StopSignalDuringStartUpEndsTheRunThere) {
+  struct Note {
+    explicit Note(int signal) { stopSignalNote = signal; }
+    ~Note() { stopSignalNote = 0; }
+  };
+  struct Case {
+    std::string fd;  // empty: the harness's directory
+    std::string tail;
+    int signal;
+    std::string name;
+  };
+  const std::string longPath = "/" + std::string(130000, 'd');
+  const Case cases[] = {
+      {"", "/NP /NB", SIGTERM, "SIGTERM"},
+      {longPath, "", SIGTERM, "SIGTERM"},
+      {longPath, "/LOG=" + longPath + "/L /OUT=" + longPath + "/O", SIGHUP, "SIGHUP"},
+      {"", "/NODE=1", SIGINT, "SIGINT"},
+  };
+  for (const Case& c : cases) {
+    RunHarness h;
+    if (!c.fd.empty()) h.run.environment = {"FD=" + c.fd};
+    const Note note(c.signal);
+    EXPECT_EQ(h.execute("+ 12:00:00  a line\r\n", c.tail), kStatusAborted) << c.name;
+    EXPECT_EQ(h.console.notices,
+              std::vector<std::string>{"Talmor: stopped by " + c.name +
+                                       " before the log was read; no report was written"});
+    EXPECT_FALSE(h.fileExists("TALMOR.LOG"));
+    EXPECT_FALSE(h.fileExists("TALMOR1.LOG"));
+    EXPECT_EQ(h.rowText(1), std::string(80, ' '));  // no window drawn
+  }
 }
 
 }  // namespace

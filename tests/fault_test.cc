@@ -190,7 +190,8 @@ TEST(Faults, ReportToAPipeWithoutReader) {
 }
 
 // A signal while the program waits for more of a log that is a FIFO, before
-// any writer came and after some lines: the run ends as Esc would end it.
+// any writer came and after some lines: the run ends as Esc would end it,
+// and one line on standard error says which signal stopped it where.
 TEST(Faults, SignalWhileWaitingForTheLog) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     for (const bool linesFirst : {false, true}) {
@@ -217,7 +218,10 @@ TEST(Faults, SignalWhileWaitingForTheLog) {
       EXPECT_EQ(report.find("ERROR: first error\r\n") != std::string::npos,
                 linesFirst);
       EXPECT_EQ(report.find("\xD5\xCD\xCD"), std::string::npos);  // no copy
-      EXPECT_EQ(h.readFile("stderr.txt"), "");
+      const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+      EXPECT_EQ(h.readFile("stderr.txt"),
+                "Talmor: stopped by " + name + " at log line " + (linesFirst ? "2" : "0") +
+                    "; the report holds the lines up to there\n");
       EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
     }
   }

@@ -83,9 +83,11 @@ const Hostile kCases[] = {
      {"BBS", "BBS/TALMOR.ANS", "BBS/TALMOR.ASC", "FD.LOG", "TALMOR.ERR"}, "FD.LOG"},
     {"LogNamedAsTheErrorReport", "TALMOR.ERR", kOverflowLog, "/LOG=TALMOR.ERR", 1,
      {"BBS", "TALMOR.ERR", "TALMOR.LOG"}, "TALMOR.ERR"},
-    // The node makes the default report name a path into a directory that
-    // does not exist.
-    {"NodeWithSeparators", "FD.LOG", kDay, "/BBS=BBS /NODE=\\.", 1,
+    // A node with a separator would make the names paths into another
+    // directory: it is refused before anything is opened.
+    {"NodeWithSeparators", "FD.LOG", kDay, "/BBS=BBS /NODE=\\.", 2,
+     {"BBS", "FD.LOG"}, "FD.LOG"},
+    {"NodeWithASlash", "FD.LOG", kDay, "/BBS=BBS /NODE=/X", 2,
      {"BBS", "FD.LOG"}, "FD.LOG"},
     {"BbsDirectoryWithParent", "FD.LOG", kDay, "/BBS=BBS\\..\\BBS", 0,
      {"BBS", "BBS/TALMOR.ANS", "BBS/TALMOR.ASC", "BBS/TALMOR.ASL", "FD.LOG",

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "app/options.h"
@@ -55,6 +56,15 @@ constexpr std::string_view kHelpSecondPage[] = {
     "",
 };
 
+// Ends the run after the help or the version: status 0 once the text is
+// written, 1 with a line on standard error when it could not be.
+[[noreturn]] void endShown(Console& console) {
+  const int error = console.flushMessages();
+  if (error == 0) throw ProgramEnd{kStatusCompleted};
+  console.notice("Talmor: cannot write standard output: " + std::string(std::strerror(error)));
+  throw ProgramEnd{kStatusFailed};
+}
+
 // Writes one message line to the screen and hands it to the console.
 void say(std::string_view line, MessageStream stream, TextScreen& screen,
          Console& console) {
@@ -72,7 +82,7 @@ void say(std::string_view line, MessageStream stream, TextScreen& screen,
   for (std::string_view line : kHelpSecondPage) {
     say(line, MessageStream::Out, screen, console);
   }
-  throw ProgramEnd{kStatusCompleted};
+  endShown(console);
 }
 
 // The title, a beep and the given explanation, framed by empty lines.
@@ -92,20 +102,33 @@ bool startsWith(std::string_view token, std::string_view prefix) {
   return token.substr(0, prefix.size()) == prefix;
 }
 
-// The tests made on the token as it grows, after every character; typed
-// is the token as the user typed it.
-void testToken(std::string_view token, std::string_view typed, Options& options,
-               TextScreen& screen, Console& console) {
-  if (token.find('?') != std::string_view::npos) showHelp(screen, console);
+// Keeps `value` equal to the token's characters from position `from` on,
+// as the token grows by one character: only the new one is added.
+void follow(std::string& value, std::string_view token, std::size_t from) {
+  if (token.size() == from) {
+    value.clear();
+  } else {
+    value.push_back(token.back());
+  }
+}
+
+// The tests made on the token as it grows, after every character (`added`,
+// a blank included); typed is the token as the user typed it. Each test
+// costs the same whatever the token's length: a "?" can only be the
+// character just added, since an earlier one ended the run, and the values
+// grow with the token.
+void testToken(std::string_view token, std::string_view typed, char added,
+               Options& options, TextScreen& screen, Console& console) {
+  if (added == '?') showHelp(screen, console);
   if (startsWith(token, "/DIR=")) {
     reject("/DIR= is no longer a valid parameter as /LOG= can now",
            "handle full paths. See documentation or type TALMOR /?", screen,
            console);
   }
-  if (startsWith(token, "/LOG=")) options.logName = token.substr(5);
+  if (startsWith(token, "/LOG=")) follow(options.logName, token, 5);
   if (startsWith(token, "/OUT=")) {
-    options.outputName = token.substr(5);
-    options.outputNameTyped = typed.substr(5);
+    follow(options.outputName, token, 5);
+    follow(options.outputNameTyped, typed, 5);
   }
   if (startsWith(token, "/NOBEEP") || startsWith(token, "/NB")) {
     options.beepFlag = 0;
@@ -113,10 +136,18 @@ void testToken(std::string_view token, std::string_view typed, Options& options,
   if (startsWith(token, "/NOPAUSE") || startsWith(token, "/NP")) {
     options.pauseFlag = 0;
   }
-  if (startsWith(token, "/BBS=")) options.bbsDirectory = token.substr(5);
-  if (startsWith(token, "/NODE=")) options.nodeText = token.substr(6);
+  if (startsWith(token, "/BBS=")) follow(options.bbsDirectory, token, 5);
+  if (startsWith(token, "/NODE=")) follow(options.nodeText, token, 6);
   if (options.nodeText.size() > 2) {
     reject("The /NODE parameter can only be 2 characters in length.",
+           "You have supplied /NODE=" + options.nodeText, screen, console);
+  }
+  // The node text becomes part of file names: a separator in it would put
+  // the report and the screens into another directory.
+  const bool inNode = token.size() > 6 && startsWith(token, "/NODE=");
+  if (inNode && (added == '/' || added == '\\')) {
+    reject("The /NODE parameter cannot contain the character \"" +
+               std::string(1, added) + "\".",
            "You have supplied /NODE=" + options.nodeText, screen, console);
   }
 }
@@ -127,7 +158,7 @@ void testCompleteToken(std::string_view token, TextScreen& screen,
   if (token == "--HELP" || token == "-H") showHelp(screen, console);
   if (token == "--VERSION") {
     say(kTitle, MessageStream::Out, screen, console);
-    throw ProgramEnd{kStatusCompleted};
+    endShown(console);
   }
 }
 
@@ -154,8 +185,8 @@ void CommandLine::read(std::string_view tail, Options& options,
       token.push_back(c);
       blankSeen = false;
     }
-    testToken(token, typedTail.substr(tokenStart, token.size()), options, screen,
-              console);
+    testToken(token, typedTail.substr(tokenStart, token.size()), c, options,
+              screen, console);
   }
   if (!blankSeen) testCompleteToken(token, screen, console);
 }

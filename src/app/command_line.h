@@ -1,5 +1,5 @@
 // CommandLine: the tokens of the command tail, the options they set, the
-// help text and the two rejections.
+// help text and the rejections.
 #pragma once
 
 #include <string>
@@ -16,10 +16,14 @@ struct CommandLine {
   // by token from the left; options.commandLine keeps the tail. Ends the
   // run by throwing ProgramEnd once its text is on the screen and handed to
   // the console: the help ("?" in a token, or a token "--HELP" or "-H")
-  // with status 0; "--VERSION" with status 0; the rejection of "/DIR=" or of
-  // a node text longer than 2 characters with status 2. typedTail is the
-  // tail before the upper-casing (empty, or of another length: the tail
-  // itself); options.outputNameTyped is the output name as found there.
+  // and "--VERSION" with status 0, or with status 1 and the notice
+  // "Talmor: cannot write standard output: REASON" when the console could
+  // not write them out; the rejection of "/DIR=", of a node text longer
+  // than 2 characters or of one holding "/" or "\" (each as soon as the
+  // character arrives) with status 2. Time linear in the tail's length.
+  // typedTail is the tail before the upper-casing (empty, or of another
+  // length: the tail itself); options.outputNameTyped is the output name as
+  // found there.
   static void read(std::string_view tail, Options& options, TextScreen& screen,
                    Console& console, std::string_view typedTail = {});
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,10 @@ TEST(CommandLine, OptionsFromTokens) {
       {"/XYZ HELLO --HELPX -HX --VERSIONS", "FD.LOG", "", "", "", 1, 1},
       {"/LOG=C:\\FD\\FD.OLD /OUT=.\\R.TXT /NODE=7 /NP", "C:\\FD\\FD.OLD",
        ".\\R.TXT", "", "7", 1, 0},
+      {"/LOG=/OUT=X /BBS=/LOG=Y", "/OUT=X", "", "/LOG=Y", "", 1, 1},
+      {"/LOG=A /LOG= /OUT=B /OUT=", "", "", "", "", 1, 1},
+      {"/LOG=" + std::string(131000, 'L') + " /OUT=" + std::string(131000, 'O'),
+       std::string(131000, 'L'), std::string(131000, 'O'), "", "", 1, 1},
   };
   for (const Case& c : cases) {
     TextScreen screen;
@@ -129,6 +135,9 @@ constexpr std::string_view kHelp = " Talmor [/LOG={ [Path] Log File}]  [/OUT={ [
 constexpr std::string_view kDir = "/DIR= is no longer a valid parameter as /LOG= can now";
 constexpr std::string_view kNode = "The /NODE parameter can only be 2 characters in length.";
 constexpr std::string_view kVersion = "Talmor Statistics Generator 2.11";
+constexpr std::string_view kNodeSlash = "The /NODE parameter cannot contain the character \"/\".";
+constexpr std::string_view kNodeBackslash =
+    "The /NODE parameter cannot contain the character \"\\\".";
 
 TEST(CommandLine, TokensThatEndTheRun) {
   struct Case {
@@ -149,6 +158,11 @@ TEST(CommandLine, TokensThatEndTheRun) {
       {"-H ", 0, kHelp},
       {"/NB --HELP /NODE=123", 0, kHelp},
       {"/NODE=123 --HELP", 2, kNode},
+      {"/NODE=/X", 2, kNodeSlash},
+      {"/NODE=A\\B", 2, kNodeBackslash},
+      {"/NODE=1/ /?", 2, kNodeSlash},
+      {"/NODE=12/", 2, kNode},
+      {"/LOG=/X/Y /OUT=\\A\\B /BBS=/C/ /NODE=1 /?", 0, kHelp},
       {"--VERSION", 0, kVersion},
       {"--VERSION /DIR=X", 0, kVersion},
       {"/? --VERSION", 0, kHelp},
@@ -236,6 +250,12 @@ TEST(CommandLine, RejectionsBeepAfterTheTitle) {
       {"/NB /NODE=1234",
        {"", std::string(kVersion), "", std::string(kNode),
         "You have supplied /NODE=123", ""}},
+      {"/NODE=/X",
+       {"", std::string(kVersion), "", std::string(kNodeSlash),
+        "You have supplied /NODE=/", ""}},
+      {"/NODE=A\\B",
+       {"", std::string(kVersion), "", std::string(kNodeBackslash),
+        "You have supplied /NODE=A\\", ""}},
   };
   for (const Case& c : cases) {
     TextScreen screen;
@@ -252,6 +272,37 @@ TEST(CommandLine, RejectionsBeepAfterTheTitle) {
     EXPECT_EQ(console.bellsAfter, std::vector<std::size_t>{2}) << c.tail;
     EXPECT_TRUE(console.waitsAfter.empty());
     EXPECT_EQ(screen.row(), 7);
+  }
+}
+
+// The help and the version that cannot be written end with status 1 and
+// say why; written, they end with 0 and no notice.
+TEST(CommandLine, HelpAndVersionThatCannotBeWritten) {
+  struct FailingConsole : RecordingConsole {
+    int error = 0;
+    int flushMessages() override { return error; }
+  };
+  struct Case {
+    std::string tail;
+    int error;
+    int status;
+  };
+  const Case cases[] = {
+      {"--VERSION", ENOSPC, 1}, {"/?", ENOSPC, 1}, {"--HELP", EPIPE, 1},
+      {"--VERSION", 0, 0},      {"/?", 0, 0},
+  };
+  for (const Case& c : cases) {
+    TextScreen screen;
+    FailingConsole console;
+    console.error = c.error;
+    Options options;
+    const Outcome outcome = read(c.tail, options, screen, console);
+    EXPECT_EQ(outcome.status, c.status) << c.tail;
+    const std::vector<std::string> notices =
+        c.error == 0 ? std::vector<std::string>{}
+                     : std::vector<std::string>{"Talmor: cannot write standard output: " +
+                                                std::string(std::strerror(c.error))};
+    EXPECT_EQ(console.notices, notices) << c.tail;
   }
 }
 

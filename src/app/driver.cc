@@ -11,10 +11,12 @@
 #include "app/command_line.h"
 #include "app/path_resolver.h"
 #include "app/run_context.h"
+#include "app/status_line.h"
 #include "export/screen_export.h"
 #include "failure/error_report.h"
 #include "failure/run_end.h"
 #include "log/log_clock.h"
+#include "platform/signals.h"
 #include "screen/processing_window.h"
 
 namespace talmor {
@@ -24,33 +26,24 @@ constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr",
                                         "May", "Jun", "Jul", "Aug",
                                         "Sep", "Oct", "Nov", "Dec"};
 
-// Shortens the status text one character at a time from whichever path is
-// then the longer (the log path on a tie) until it fits in 79 columns.
-std::string statusLine(const std::string& logPath,
-                       const std::string& reportPath) {
-  std::string log = logPath;
-  std::string report = reportPath;
-  std::size_t logCut = 0;
-  std::size_t reportCut = 0;
-  auto shown = [](const std::string& path, std::size_t cut) {
-    return cut == 0 ? path : "..." + path.substr(cut + 3);
-  };
-  auto text = [&]() {
-    return "Processing Log... " + shown(log, logCut) + " into " +
-           shown(report, reportCut);
-  };
-  while (text().size() > 79) {
-    const std::size_t logLength = shown(log, logCut).size();
-    const std::size_t reportLength = shown(report, reportCut).size();
-    if (logLength >= reportLength && logLength > 3) {
-      logCut = logCut == 0 ? 1 : logCut + 1;
-    } else if (reportLength > 3) {
-      reportCut = reportCut == 0 ? 1 : reportCut + 1;
-    } else {
-      break;
-    }
+// A stop signal that came during start-up ends the run there, as it does
+// at a read: " ABORTED!" once the window is drawn, and Aborted.
+void stopPoint(Run& run, bool windowDrawn) {
+  if (!stopRequested()) return;
+  if (windowDrawn) {
+    run.screen.locate(24, 72);
+    run.screen.setColour(14, 0);
+    run.screen.write(" ABORTED!");
   }
-  return text();
+  throw Aborted{};
+}
+
+// The line a batch run stopped by a signal leaves on standard error.
+std::string stopLine(const Run& run, bool reportWritten) {
+  const std::string start = "Talmor: stopped by " + std::string(stopSignalName());
+  if (!reportWritten) return start + " before the log was read; no report was written";
+  return start + " at log line " + std::to_string(run.reader.lineCounter()) +
+         "; the report holds the lines up to there";
 }
 
 void startUp(Run& run) {
@@ -71,12 +64,14 @@ void startUp(Run& run) {
   }
   PathResolver::resolve(run.options, run.environment, run.paths, screen,
                         run.console);
+  stopPoint(run, false);
   ProcessingWindow::draw(screen, kVersionText);
   const std::string status =
-      statusLine(run.paths.inputLogPath, run.paths.reportPath);
+      statusLineText(run.paths.inputLogPath, run.paths.reportPath);
   screen.locate(25, 80 - static_cast<int>(status.size()));
   screen.setColour(11, 0);
   screen.write(status);
+  stopPoint(run, true);
   run.stats = Statistics();
   run.reader.open(run);
   run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
@@ -174,8 +169,12 @@ int Driver::execute(Run& run) {
       throw Failure{kCodeOutOfMemory};
     }
   } catch (const Aborted&) {
+    const bool reportWritten = run.report.isOpen();
     closeQuietly(run);
     status = kStatusAborted;
+    if (stopRequested() && !run.console.interactive()) {
+      run.console.notice(stopLine(run, reportWritten));
+    }
   } catch (const ProgramEnd& end) {
     closeQuietly(run);
     status = end.status;

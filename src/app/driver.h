@@ -11,7 +11,11 @@ struct Run;
 struct Driver {
   // Runs the whole program on `run` (environment and command tail filled
   // in). Returns the exit status: 0 completed or help, 1 fatal failure,
-  // 2 rejected command line or missing FD, 3 aborted.
+  // 2 rejected command line or missing FD, 3 aborted. A stop signal is
+  // acted on during start-up as at a read; a batch run that a signal
+  // stopped hands the console the notice "Talmor: stopped by SIGTERM at log
+  // line N; the report holds the lines up to there" (or, before the report
+  // was created, "... before the log was read; no report was written").
   static int execute(Run& run);
 
   // The report header's five lines.

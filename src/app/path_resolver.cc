@@ -82,11 +82,12 @@ void PathResolver::resolve(const Options& options,
       break;
     }
   }
-  if (found == nullptr) missingFd(screen, console);
+  // An empty value names no directory: it counts as not set, rather than
+  // as the root of the file system.
+  if (found == nullptr || found->size() == 3) missingFd(screen, console);
 
   const std::string_view value = std::string_view(*found).substr(3);
-  paths.mailerDirectoryText =
-      value.empty() ? "* FD Environment variable not found *" : std::string(value);
+  paths.mailerDirectoryText = std::string(value);
   paths.mailerDirectory = asDirectory(value);
 
   const std::string logName = options.logName.empty() ? "FD.LOG" : options.logName;

@@ -19,9 +19,10 @@ struct PathResolver {
   // directory). Bare names go into the mailer directory, other names stay
   // as given; both come out upper case. paths.reportPathTyped is the report
   // path in the spelling of the FD value and of options.outputNameTyped
-  // (the upper case path when that is not of the same length). A missing FD variable clears the
-  // screen, shows its message (also handed to the console) and throws
-  // ProgramEnd{2}, whatever names were given.
+  // (the upper case path when that is not of the same length). A missing
+  // FD variable, or one with an empty value, clears the screen, shows its
+  // message (also handed to the console) and throws ProgramEnd{2},
+  // whatever names were given.
   static void resolve(const Options& options,
                       const std::vector<std::string>& environment,
                       MailerPaths& paths, TextScreen& screen, Console& console);

@@ -32,7 +32,6 @@ TEST(PathResolver, NamesAndDirectories) {
     std::string fd, logName, outputName, bbs, node;
     std::string directory, directoryText, log, report, bbsDirectory;
   };
-  const std::string none = "* FD Environment variable not found *";
   const Case cases[] = {
       {"C:\\FD", "FD.LOG", "", "", "",
        "C:\\FD\\", "C:\\FD", "C:\\FD\\FD.LOG", "C:\\FD\\TALMOR.LOG", ""},
@@ -54,8 +53,6 @@ TEST(PathResolver, NamesAndDirectories) {
        "C:\\FD\\", "C:\\FD", "C:\\FD\\FD.LOG", "C:\\FD\\TALMOR1.LOG", ""},
       {"C:\\FD", "FD.LOG", "REPORT.TXT", "", "1",
        "C:\\FD\\", "C:\\FD", "C:\\FD\\FD.LOG", "C:\\FD\\REPORT.TXT", ""},
-      {"", "FD.LOG", "", "", "",
-       "\\", none, "\\FD.LOG", "\\TALMOR.LOG", ""},
       {"C:\\FD", "FD.LOG", "", "C:\\BBS", "12",
        "C:\\FD\\", "C:\\FD", "C:\\FD\\FD.LOG", "C:\\FD\\TALMOR12.LOG", "C:\\BBS\\"},
       {"C:\\FD", "FD.LOG", "", "C:\\BBS\\", "",
@@ -131,6 +128,9 @@ TEST(PathResolver, FirstFdEntryBeforeTheEnd) {
       {{"FD=/A", "FD=/B"}, "/A/"},
       {{"PATH=/X", "", "FD=/B"}, ""},
       {{"FD", "FDX=/A"}, ""},
+      // An empty value counts as not set, also before another entry.
+      {{"FD="}, ""},
+      {{"PATH=/X", "FD=", "FD=/B"}, ""},
       {{}, ""},
   };
   for (const Case& c : cases) {
@@ -153,6 +153,7 @@ TEST(PathResolver, FirstFdEntryBeforeTheEnd) {
   }
 }
 
+// An FD variable with an empty value is taken as missing.
 TEST(PathResolver, MissingFdClearsTheScreenAndEndsEvenWithFullPaths) {
   const std::vector<std::string> lines = {
       "Oh No! FD environment variable has not been set!",
@@ -164,30 +165,34 @@ TEST(PathResolver, MissingFdClearsTheScreenAndEndsEvenWithFullPaths) {
       "",
       "Ending Talmor! 2.11    :(",
   };
-  Options options;
-  options.logName = "C:\\FD\\FD.LOG";
-  options.outputName = "C:\\FD\\OUT.TXT";
-  MailerPaths paths;
-  TextScreen screen;
-  screen.locate(12, 5);
-  screen.write("left over");
-  ScriptedConsole console;
-  int status = -1;
-  try {
-    PathResolver::resolve(options, {"PATH=/usr/bin"}, paths, screen, console);
-  } catch (const ProgramEnd& end) {
-    status = end.status;
+  for (const std::vector<std::string>& environment :
+       {std::vector<std::string>{"PATH=/usr/bin"}, std::vector<std::string>{"PATH=/usr/bin", "FD="}}) {
+    Options options;
+    options.logName = "C:\\FD\\FD.LOG";
+    options.outputName = "C:\\FD\\OUT.TXT";
+    MailerPaths paths;
+    TextScreen screen;
+    screen.locate(12, 5);
+    screen.write("left over");
+    ScriptedConsole console;
+    int status = -1;
+    try {
+      PathResolver::resolve(options, environment, paths, screen, console);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    const std::string label = environment.back();
+    EXPECT_EQ(status, 2) << label;
+    ASSERT_EQ(console.messages.size(), lines.size()) << label;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(console.messages[i].first, MessageStream::Err);
+      EXPECT_EQ(console.messages[i].second, lines[i]) << label;
+      EXPECT_EQ(rowText(screen, static_cast<int>(i) + 1), lines[i]) << label;
+    }
+    EXPECT_EQ(rowText(screen, 12), "") << label;
+    EXPECT_EQ(screen.row(), 9) << label;
+    EXPECT_TRUE(paths.inputLogPath.empty()) << label;
   }
-  EXPECT_EQ(status, 2);
-  ASSERT_EQ(console.messages.size(), lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(console.messages[i].first, MessageStream::Err);
-    EXPECT_EQ(console.messages[i].second, lines[i]);
-    EXPECT_EQ(rowText(screen, static_cast<int>(i) + 1), lines[i]);
-  }
-  EXPECT_EQ(rowText(screen, 12), "");
-  EXPECT_EQ(screen.row(), 9);
-  EXPECT_TRUE(paths.inputLogPath.empty());
 }
 
 // The upper-cased paths still find the files of a lower-case directory.

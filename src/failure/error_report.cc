@@ -13,6 +13,9 @@ namespace talmor {
 namespace {
 
 constexpr std::string_view kErrorFileName = "TALMOR.ERR";
+// A log line longer than this is shown cut, with "..." after it: a damaged
+// log may hold a "line" of megabytes, which the report is no place for.
+constexpr std::size_t kShownLineLength = 1000;
 constexpr std::string_view kCheckAdvice =
     "Please check command line switches and FD environment variable.";
 
@@ -36,6 +39,11 @@ Shown shownValues(Run& run) {
 }
 
 std::string number(double value) { return plainNumber(value); }
+
+std::string shownLogLine(std::string_view text) {
+  if (text.size() <= kShownLineLength) return std::string(text);
+  return std::string(text.substr(0, kShownLineLength)) + "...";
+}
 
 std::string freeLine(std::string_view start, const MemoryFigures& memory) {
   return std::string(start) + number(memory.freeString) +
@@ -113,7 +121,7 @@ void show(Run& run, int code) {
   const std::string codeLine =
       "Error Code:" + number(code) + "occured on processing Log line" +
       number(run.reader.lineCounter()) + ":";
-  const std::string logLine(run.line().text());
+  const std::string logLine = shownLogLine(run.line().text());
   const MemoryFigures memory = readMemoryFigures();
   const std::string reportTo =
       std::string("       Please Report this error to:  ") + kMakerName;

@@ -1,7 +1,8 @@
 // ErrorReport: the single place for fatal failures. Shows the message
 // chosen by the failure code and, for unexpected codes, writes TALMOR.ERR
 // into the mailer directory. The values shown are those of the run at the
-// moment of the failure (empty when not yet set).
+// moment of the failure (empty when not yet set); the current log line
+// shows as its first 1,000 characters, followed by "..." when it is longer.
 #pragma once
 
 #include <string>

@@ -225,6 +225,39 @@ TEST_F(ErrorReportTest, UnexpectedFailureReplacesTheReportFile) {
   EXPECT_TRUE(h.console.notices.empty());
 }
 
+// A log line of any length shows as at most its first 1,000 characters and
+// "...", in the failure screen's lines and in TALMOR.ERR alike.
+TEST(ErrorReportLogLine, LongLinesAreCut) {
+  struct Case {
+    std::size_t length;
+    std::string shown;
+  };
+  // Characters that tell their place: a cut in the wrong place shows.
+  auto text = [](std::size_t length) {
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line.push_back(static_cast<char>('a' + i % 26));
+    return line;
+  };
+  const Case cases[] = {
+      {0, ""},
+      {999, text(999)},
+      {1000, text(1000)},
+      {1001, text(1000) + "..."},
+      {std::size_t{16} << 20, text(1000) + "..."},
+  };
+  for (const Case& c : cases) {
+    RunHarness h;
+    h.openLog(text(c.length) + "\r\n");
+    h.next();
+    ErrorReport::handle(h.run, kCodeOutOfStringSpace);
+    ASSERT_GT(h.console.messages.size(), 3u);
+    EXPECT_EQ(h.console.messages[3].second, c.shown) << c.length;
+    const Lines file = splitCrLf(h.readFile("TALMOR.ERR"));
+    ASSERT_GT(file.size(), 3u);
+    EXPECT_EQ(file[3], c.shown) << c.length;
+  }
+}
+
 TEST_F(ErrorReportTest, BeforeThePathsTheReportFileGoesToTheCurrentDirectory) {
   talmor::Run& run = h.run;
   run.paths = MailerPaths();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/cp437.h"
@@ -19,8 +20,19 @@ void BatchConsole::messageLine(std::string_view cp437Line, MessageStream stream)
   for (char c : cp437Line) appendCp437AsUtf8(utf8_, static_cast<std::uint8_t>(c));
   utf8_.push_back('\n');
   std::FILE* file = stream == MessageStream::Out ? out_ : err_;
-  std::fwrite(utf8_.data(), 1, utf8_.size(), file);
+  errno = 0;
+  if (std::fwrite(utf8_.data(), 1, utf8_.size(), file) != utf8_.size() &&
+      file == out_ && outError_ == 0) {
+    outError_ = errno != 0 ? errno : EIO;
+  }
   messagesPrinted_ = true;
+}
+
+int BatchConsole::flushMessages() {
+  errno = 0;
+  if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+  if (outError_ == 0 && std::ferror(out_) != 0) outError_ = EIO;
+  return outError_;
 }
 
 void BatchConsole::notice(std::string_view text) {

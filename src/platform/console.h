@@ -61,6 +61,10 @@ class Console {
   // failure handler's "cannot write"): standard error, after the screen
   // text; the terminal console prints it after the final screen.
   virtual void notice(std::string_view text) = 0;
+  // Writes out the message lines for standard output handed over so far.
+  // Returns 0, or the host error (errno) when they could not all be
+  // written there (a full disk, a closed pipe).
+  virtual int flushMessages() { return 0; }
   // Ends the display: terminal modes restored and the final 25 rows left
   // visible on the normal screen. Safe to call more than once.
   virtual void finish() = 0;
@@ -100,6 +104,7 @@ class BatchConsole : public Console {
   void bell() override {}
   void messageLine(std::string_view cp437Line, MessageStream stream) override;
   void notice(std::string_view text) override;
+  int flushMessages() override;
   void finish() override;
   bool interactive() const override { return false; }
 
@@ -110,6 +115,7 @@ class BatchConsole : public Console {
   TextScreen* finalScreen_;
   bool messagesPrinted_ = false;
   std::string utf8_;
+  int outError_ = 0;  // the first failed write to out_
 };
 
 }  // namespace talmor

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -79,6 +80,37 @@ TEST(BatchConsoleFinalScreen, PrintedOnceUnlessMessagesWere) {
     console.finish();
     EXPECT_EQ(contents(out), c.out) << c.message;
     EXPECT_EQ(contents(err), "");
+    std::fclose(out);
+    std::fclose(err);
+  }
+}
+
+// Message lines that standard output cannot take are reported with the
+// host's error when they are written out; a stream that takes them is 0.
+TEST(BatchConsoleMessages, WriteErrorsOfStandardOutput) {
+  struct Case {
+    const char* out;
+    std::size_t lines;
+    int error;
+  };
+  const Case cases[] = {
+      {"/dev/full", 1, ENOSPC},
+      {"/dev/full", 1000, ENOSPC},  // more than the stream's buffer holds
+      {"/dev/null", 1000, 0},
+      {"/dev/full", 0, 0},  // nothing to write
+  };
+  for (const Case& c : cases) {
+    std::FILE* out = std::fopen(c.out, "w");
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    BatchConsole console(out, err);
+    for (std::size_t i = 0; i < c.lines; ++i) {
+      console.messageLine("Talmor Statistics Generator 2.11", MessageStream::Out);
+    }
+    console.messageLine("to standard error", MessageStream::Err);
+    EXPECT_EQ(console.flushMessages(), c.error) << c.out << " " << c.lines;
+    EXPECT_EQ(console.flushMessages(), c.error) << "asked again";
+    console.finish();
     std::fclose(out);
     std::fclose(err);
   }

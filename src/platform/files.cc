@@ -77,6 +77,9 @@ std::string hostPath(std::string_view dosPath, std::string_view typedPath) {
     i = 1;
   }
   bool first = true;
+  // A component found under no spelling has nothing below it: the rest of
+  // the path is taken as typed, without a look at the file system.
+  bool looking = true;
   while (i <= dosPath.size()) {
     std::size_t end = dosPath.find_first_of("/\\", i);
     if (end == std::string_view::npos) end = dosPath.size();
@@ -84,17 +87,26 @@ std::string hostPath(std::string_view dosPath, std::string_view typedPath) {
     const std::string_view typed = typedPath.substr(i, end - i);
     i = end + 1;
     if (component.empty()) continue;
-    std::string candidate = result;
-    if (!first && candidate != "/") candidate += '/';
-    const std::string directory = candidate.empty() ? "." : candidate;
-    candidate += component;
-    if (component != "." && component != ".." && !exists(candidate)) {
-      const std::string match = caseInsensitiveMatch(directory, component);
-      candidate.resize(candidate.size() - component.size());
-      candidate += match.empty() ? typed : std::string_view(match);
-    }
-    result = std::move(candidate);
+    if (!first && result != "/") result += '/';
     first = false;
+    const std::size_t nameAt = result.size();
+    if (component == "." || component == "..") {
+      result += component;
+      continue;
+    }
+    if (looking) {
+      result += component;
+      if (exists(result)) continue;
+      const std::string directory = nameAt == 0 ? "." : result.substr(0, nameAt);
+      const std::string match = caseInsensitiveMatch(directory, component);
+      result.resize(nameAt);
+      if (!match.empty()) {
+        result += match;
+        continue;
+      }
+      looking = false;
+    }
+    result += typed;
   }
   return result;
 }
@@ -352,6 +364,9 @@ std::string_view InputFile::nextLine() {
       return {data, size};  // the last line, without a line end
     }
     searched = stop;
+    // A stop signal is acted on between blocks, also within a line that
+    // runs on for megabytes (a damaged log read from a regular file).
+    if (stopRequested()) throw Aborted{};
     readMore();
   }
 }

@@ -107,7 +107,8 @@ class InputFile {
   }
   // The next line, without its line end. Call only when !atEnd(). The view
   // stays valid up to the next call of nextLine(), or of atEnd() when
-  // answersFromBuffer() is false. Throws as atEnd() does, and Failure{14}
+  // answersFromBuffer() is false. Throws as atEnd() does, Aborted when a
+  // stop signal has come and the line needs more bytes, and Failure{14}
   // (out of string space) for a line of more than 16 MiB.
   std::string_view nextLine();
   // After nextLine() threw: the bytes of the line read so far, without a

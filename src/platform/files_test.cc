@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "failure/run_end.h"
+#include "platform/signals.h"
 
 namespace talmor {
 namespace {
@@ -87,6 +88,9 @@ TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
       {dir + "/NOPE/FD.LOG", dir + "/NOPE/FD.LOG"},
       {dir + "//SRV\\/FIDO\\", dir + "/srv/fido"},
       {dir + "/SRV/./FIDO/../FIDO", dir + "/srv/./fido/../fido"},
+      // Below a directory that is not there nothing is looked for.
+      {dir + "/NOPE/../SRV/FIDO", dir + "/NOPE/../SRV/FIDO"},
+      {dir + "/NOPE/SRV/FIDO/FD/FD.LOG", dir + "/NOPE/SRV/FIDO/FD/FD.LOG"},
       {"", ""},
       {"\\", "/"},
   };
@@ -310,6 +314,43 @@ TEST_F(FilesTest, ExtendCutsTheFileAndWritesOnCountingItsBytes) {
   EXPECT_EQ(codeOf([&] { out.extend(dir + "/MISSING", openFiles, 0); }), 53);
   EXPECT_EQ(get("TARGET"), "precious");
   EXPECT_FALSE(std::filesystem::exists(dir + "/MISSING"));
+}
+
+// A stop signal is acted on while a line runs on past the bytes at hand,
+// however long it is; a line that the bytes at hand hold is still given.
+TEST_F(FilesTest, AStopSignalEndsALineThatNeedsMoreBytes) {
+  struct Note {
+    Note() { stopSignalNote = SIGTERM; }
+    ~Note() { stopSignalNote = 0; }
+  };
+  struct Case {
+    std::string content;
+    bool aborted;
+  };
+  const Case cases[] = {
+      {"short\r\n" + std::string(20000, 'x'), false},
+      {std::string(20000, '\0'), true},
+      {std::string(20000, 'x') + "\r\nshort\r\n", true},
+  };
+  for (const Case& c : cases) {
+    put("LOG", c.content);
+    InputFile input(4096);
+    input.open(dir + "/LOG", openFiles);
+    ASSERT_FALSE(input.atEnd());
+    const Note note;
+    bool aborted = false;
+    std::string line;
+    try {
+      line = input.nextLine();
+    } catch (const Aborted&) {
+      aborted = true;
+    }
+    EXPECT_EQ(aborted, c.aborted) << c.content.substr(0, 8);
+    if (!c.aborted) {
+      EXPECT_EQ(line, "short");
+    }
+    input.close();
+  }
 }
 
 TEST_F(FilesTest, TextOutputWritesCrLfAndReplacesKeepingTheCaseGiven) {

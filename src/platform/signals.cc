@@ -12,7 +12,9 @@ namespace {
 volatile std::sig_atomic_t resized = 0;
 bool installed = false;
 
-extern "C" void onStopSignal(int) { stopSignalNote = 1; }
+extern "C" void onStopSignal(int signal) {
+  if (stopSignalNote == 0) stopSignalNote = signal;
+}
 extern "C" void onResize(int) { resized = 1; }
 
 void install(int signal, void (*handler)(int)) {
@@ -49,6 +51,20 @@ BlockedSignals::BlockedSignals() {
 
 BlockedSignals::~BlockedSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
+std::string_view stopSignalName() {
+  switch (stopSignalNote) {
+    case 0:
+      return {};
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
 
 bool takeResize() {
   if (resized == 0) return false;

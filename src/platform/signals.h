@@ -12,6 +12,7 @@
 #include <signal.h>
 
 #include <csignal>
+#include <string_view>
 
 namespace talmor {
 
@@ -20,12 +21,17 @@ namespace talmor {
 // handler.
 void installSignalHandlers();
 
-// The note of the stop signals, set by their handler.
+// The note of the stop signals, set by their handler: 0 until one comes,
+// then the number of the first that came.
 extern volatile std::sig_atomic_t stopSignalNote;
 
 // True once SIGINT, SIGTERM or SIGHUP has arrived. Inline: it is asked for
 // every log line.
 inline bool stopRequested() { return stopSignalNote != 0; }
+
+// The name of the stop signal that came ("SIGTERM", "SIGINT" or "SIGHUP");
+// empty while none has.
+std::string_view stopSignalName();
 
 // True when the terminal changed its size since the last call.
 bool takeResize();
