@@ -1,0 +1,141 @@
+// NodeTable: who called and how much. One row per remote main address seen
+// in an identification line (the first "+" line of a mail session), and one
+// row for the sessions that never named an address.
+//
+// The call analyses tell the table what a session was, as it happens:
+// beginSession when a session is counted (pollsIn or pollsOut), identify at
+// the identification line, countFile for every "Sent" and "Rcvd" line the
+// statistics account, addOnline and addCost where the statistics add the
+// call's on-line time and cost, endSession when the session ends. The
+// figures of a session are gathered first and added to its row when it
+// ends, so files logged before the identification line still go to the
+// node that the session names. A session still open when the log ends is
+// added by closeOpenSession, neither completed nor failed.
+//
+// Memory grows with the number of distinct addresses only: a session reuses
+// the table's working texts; a row is allocated when an address is first
+// seen. Nothing here throws but std::bad_alloc.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/file_transfer.h"
+
+namespace talmor {
+
+// The figures of one row.
+struct NodeRow {
+  std::string systemName;  // last seen; empty for the unknown row
+  std::int64_t sessionsIn = 0;
+  std::int64_t sessionsOut = 0;
+  std::int64_t failed = 0;  // sessions lost or cut short after they began
+  std::int64_t bytesSent = 0;
+  std::int64_t bytesReceived = 0;
+  std::int64_t filesSent = 0;  // completely transferred files
+  std::int64_t filesReceived = 0;
+  std::int64_t incompleteSent = 0;  // "(incomplete)" files
+  std::int64_t incompleteReceived = 0;
+  double onlineSeconds = 0;  // of completed sessions, as the statistics add them
+  double cost = 0;           // hundredths, as the statistics add them
+  std::uint32_t lastDate = 0;  // index into NodeTable::dates()
+  char lastTime[8] = {};       // time stamp of the last session's first line
+  std::uint8_t lastTimeLength = 0;
+
+  std::string_view lastTimeText() const { return {lastTime, lastTimeLength}; }
+  std::int64_t bytesMoved() const { return bytesSent + bytesReceived; }
+};
+
+// A row as listed: its address ("(unknown)" for the unknown row) and figures.
+struct NodeListing {
+  std::string_view address;
+  const NodeRow* row;
+};
+
+class NodeTable {
+ public:
+  static constexpr std::string_view kUnknownAddress = "(unknown)";
+
+  NodeTable();
+
+  // A mail session has begun: `date` and `time` are the log's current date
+  // and last time stamp. A session still open is closed first.
+  void beginSession(CallSide side, std::string_view date, std::string_view time);
+  // The identification line named the remote. An address that is empty
+  // leaves the session unknown. Trailing commas are not part of an address.
+  // The name is kept as given. Ignored outside a session.
+  void identify(std::string_view address, std::string_view systemName);
+  // A "Sent" or "Rcvd" line: `bytes` is what the statistics added to the
+  // byte total (0 for an incomplete file).
+  void countFile(Direction direction, bool complete, std::int64_t bytes);
+  void addOnline(double seconds);
+  void addCost(double hundredths);
+  // The session ended: completed (on its on-line time line) or failed
+  // (lost, interrupted, or a handshake failure that ended it).
+  void endSession(bool failed);
+  // A session still open (the log ended inside it) is added as it stands.
+  void closeOpenSession();
+  bool sessionOpen() const { return open_; }
+
+  // The rows sorted by bytes moved (both directions, most first), then by
+  // address in byte order; the unknown row, when any session went there,
+  // sorts like any other.
+  std::vector<NodeListing> sorted() const;
+  // The sum over every row (its name empty, its date and time of no use).
+  NodeRow totals() const;
+  // The dates that rows refer to (NodeRow::lastDate).
+  const std::vector<std::string>& dates() const { return dates_; }
+  std::size_t size() const { return rows_.size() + (unknownUsed_ ? 1 : 0); }
+  // The rows that have an address (all but the unknown row).
+  std::size_t addressRows() const { return rows_.size(); }
+
+  // Plain field-by-field form of the table, for keeping it between runs:
+  // every row with its address, then the dates. `put` receives each field
+  // as a text; `load` takes the fields in the same order from `get`, which
+  // returns false when there is no further field. load() returns false
+  // (and leaves the table empty) when the fields do not make a table.
+  void save(const std::function<void(std::string_view)>& put) const;
+  bool load(const std::function<bool(std::string&)>& get);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+
+  // The session being gathered.
+  struct Session {
+    CallSide side = CallSide::Incoming;
+    std::string address;  // empty: not identified by an address
+    std::string systemName;
+    std::uint32_t date = 0;
+    char time[8] = {};
+    std::uint8_t timeLength = 0;
+    std::int64_t bytesSent = 0;
+    std::int64_t bytesReceived = 0;
+    std::int64_t filesSent = 0;
+    std::int64_t filesReceived = 0;
+    std::int64_t incompleteSent = 0;
+    std::int64_t incompleteReceived = 0;
+    double onlineSeconds = 0;
+    double cost = 0;
+  };
+
+  void post(bool failed);
+  std::uint32_t dateIndex(std::string_view date);
+
+  std::unordered_map<std::string, NodeRow, Hash, std::equal_to<>> rows_;
+  NodeRow unknown_;
+  bool unknownUsed_ = false;
+  std::vector<std::string> dates_;
+  Session session_;
+  bool open_ = false;
+};
+
+}  // namespace talmor

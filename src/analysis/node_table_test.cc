@@ -1,0 +1,217 @@
+#include "analysis/node_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace talmor {
+namespace {
+
+const NodeRow* rowOf(const NodeTable& table, std::string_view address) {
+  for (const NodeListing& listing : table.sorted()) {
+    if (listing.address == address) return listing.row;
+  }
+  return nullptr;
+}
+
+TEST(NodeTable, FilesBeforeTheIdentificationGoToTheNodeItNames) {
+  NodeTable table;
+  table.beginSession(CallSide::Incoming, "Mon 01 Jan 96,", "1:00:00");
+  table.countFile(Direction::Sent, true, 1000);
+  table.countFile(Direction::Received, false, 0);
+  table.identify("2:253/608,", "Harbour Lights");
+  table.countFile(Direction::Received, true, 300);
+  table.addOnline(83);
+  table.addCost(45);
+  table.endSession(false);
+
+  ASSERT_EQ(table.size(), 1u);
+  const NodeRow* row = rowOf(table, "2:253/608");  // the comma is no part of it
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->systemName, "Harbour Lights");
+  EXPECT_EQ(row->sessionsIn, 1);
+  EXPECT_EQ(row->sessionsOut, 0);
+  EXPECT_EQ(row->failed, 0);
+  EXPECT_EQ(row->bytesSent, 1000);
+  EXPECT_EQ(row->bytesReceived, 300);
+  EXPECT_EQ(row->filesSent, 1);
+  EXPECT_EQ(row->filesReceived, 1);
+  EXPECT_EQ(row->incompleteReceived, 1);
+  EXPECT_EQ(row->onlineSeconds, 83);
+  EXPECT_EQ(row->cost, 45);
+  EXPECT_EQ(table.dates()[row->lastDate], "Mon 01 Jan 96,");
+  EXPECT_EQ(row->lastTimeText(), "1:00:00");
+}
+
+TEST(NodeTable, SessionsAddUpPerAddressAndTheLastNameAndTimeStay) {
+  NodeTable table;
+  struct Session {
+    CallSide side;
+    const char* address;
+    const char* name;
+    const char* date;
+    const char* time;
+    bool failed;
+  };
+  const Session sessions[] = {
+      {CallSide::Incoming, "1:1/1", "Old Name", "Mon 01 Jan 96,", "01:00:00", false},
+      {CallSide::Outgoing, "1:1/1", "New Name", "Tue 02 Jan 96,", "02:00:00", true},
+      {CallSide::Incoming, "", "Ignored", "Tue 02 Jan 96,", "03:00:00", true},
+      {CallSide::Outgoing, "", "", "Wed 03 Jan 96,", "04:00:00", false},
+  };
+  for (const Session& s : sessions) {
+    table.beginSession(s.side, s.date, s.time);
+    table.identify(s.address, s.name);
+    table.endSession(s.failed);
+  }
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.addressRows(), 1u);
+  const NodeRow* node = rowOf(table, "1:1/1");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->systemName, "New Name");
+  EXPECT_EQ(node->sessionsIn, 1);
+  EXPECT_EQ(node->sessionsOut, 1);
+  EXPECT_EQ(node->failed, 1);
+  EXPECT_EQ(table.dates()[node->lastDate], "Tue 02 Jan 96,");
+  EXPECT_EQ(node->lastTimeText(), "02:00:00");
+  const NodeRow* unknown = rowOf(table, NodeTable::kUnknownAddress);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->systemName, "");
+  EXPECT_EQ(unknown->sessionsIn, 1);
+  EXPECT_EQ(unknown->sessionsOut, 1);
+  EXPECT_EQ(unknown->failed, 1);
+  EXPECT_EQ(unknown->lastTimeText(), "04:00:00");
+}
+
+TEST(NodeTable, OutsideASessionNothingCounts) {
+  NodeTable table;
+  table.identify("1:1/1", "X");
+  table.countFile(Direction::Sent, true, 5);
+  table.addOnline(1);
+  table.addCost(1);
+  table.endSession(true);
+  table.closeOpenSession();
+  EXPECT_EQ(table.size(), 0u);
+  EXPECT_EQ(table.totals().bytesSent, 0);
+}
+
+TEST(NodeTable, AnOpenSessionIsAddedWhenTheNextBeginsOrTheLogEnds) {
+  NodeTable table;
+  table.beginSession(CallSide::Incoming, "D", "1:00:00");
+  table.identify("1:1/1", "A");
+  table.countFile(Direction::Sent, true, 10);
+  table.beginSession(CallSide::Outgoing, "D", "2:00:00");
+  table.identify("1:1/2", "B");
+  table.countFile(Direction::Received, true, 20);
+  EXPECT_TRUE(table.sessionOpen());
+  table.closeOpenSession();
+  EXPECT_FALSE(table.sessionOpen());
+  const NodeRow totals = table.totals();
+  EXPECT_EQ(totals.sessionsIn, 1);
+  EXPECT_EQ(totals.sessionsOut, 1);
+  EXPECT_EQ(totals.failed, 0);
+  EXPECT_EQ(totals.bytesSent, 10);
+  EXPECT_EQ(totals.bytesReceived, 20);
+}
+
+TEST(NodeTable, SortedByBytesMovedThenByAddress) {
+  NodeTable table;
+  struct Node {
+    const char* address;
+    std::int64_t sent;
+    std::int64_t received;
+  };
+  const Node nodes[] = {{"2:2/2", 10, 0}, {"1:1/1", 0, 10}, {"3:3/3", 30, 1},
+                        {"", 5, 5},       {"1:1/10", 0, 0}};
+  for (const Node& n : nodes) {
+    table.beginSession(CallSide::Incoming, "D", "1:00:00");
+    table.identify(n.address, "X");
+    table.countFile(Direction::Sent, true, n.sent);
+    table.countFile(Direction::Received, true, n.received);
+    table.endSession(false);
+  }
+  std::vector<std::string> order;
+  for (const NodeListing& listing : table.sorted()) order.emplace_back(listing.address);
+  EXPECT_EQ(order, (std::vector<std::string>{"3:3/3", "(unknown)", "1:1/1", "2:2/2", "1:1/10"}));
+  EXPECT_EQ(table.totals().bytesMoved(), 10 + 10 + 31 + 10);
+}
+
+std::vector<std::string> saved(const NodeTable& table) {
+  std::vector<std::string> fields;
+  table.save([&fields](std::string_view field) { fields.emplace_back(field); });
+  return fields;
+}
+
+bool loaded(NodeTable& table, const std::vector<std::string>& fields) {
+  std::size_t next = 0;
+  return table.load([&](std::string& field) {
+    if (next == fields.size()) return false;
+    field = fields[next++];
+    return true;
+  });
+}
+
+NodeTable sampleTable() {
+  NodeTable table;
+  table.beginSession(CallSide::Incoming, "Mon 01 Jan 96,", "9:05:00");
+  table.identify("2:253/608", "Harbour Lights");
+  table.countFile(Direction::Sent, true, 123456789012);
+  table.countFile(Direction::Received, false, 0);
+  table.addOnline(0.1);
+  table.addCost(12.5);
+  table.endSession(true);
+  table.beginSession(CallSide::Outgoing, "Tue 02 Jan 96,", "10:00:00");
+  table.countFile(Direction::Received, true, 7);
+  table.endSession(false);
+  return table;
+}
+
+TEST(NodeTable, SavedFieldsLoadIntoTheSameTable) {
+  const NodeTable table = sampleTable();
+  const std::vector<std::string> fields = saved(table);
+  NodeTable copy;
+  ASSERT_TRUE(loaded(copy, fields));
+  EXPECT_EQ(saved(copy), fields);
+  const NodeRow* row = rowOf(copy, "2:253/608");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->bytesSent, 123456789012);
+  EXPECT_EQ(row->onlineSeconds, 0.1);  // exactly
+  EXPECT_EQ(row->cost, 12.5);
+  EXPECT_EQ(row->lastTimeText(), "9:05:00");
+  EXPECT_EQ(copy.dates()[row->lastDate], "Mon 01 Jan 96,");
+  ASSERT_NE(rowOf(copy, NodeTable::kUnknownAddress), nullptr);
+  // A loaded table goes on counting where it was.
+  copy.beginSession(CallSide::Incoming, "Tue 02 Jan 96,", "11:00:00");
+  copy.identify("2:253/608", "Harbour Lights");
+  copy.endSession(false);
+  EXPECT_EQ(rowOf(copy, "2:253/608")->sessionsIn, 2);
+  EXPECT_EQ(copy.dates()[rowOf(copy, "2:253/608")->lastDate], "Tue 02 Jan 96,");
+}
+
+TEST(NodeTable, FieldsThatMakeNoTableLeaveItEmpty) {
+  const std::vector<std::string> fields = saved(sampleTable());
+  // Cut short at every field, and with one field spoilt at each place.
+  for (std::size_t n = 0; n < fields.size(); ++n) {
+    NodeTable table = sampleTable();
+    EXPECT_FALSE(loaded(table, std::vector<std::string>(fields.begin(), fields.begin() + n)))
+        << "cut at " << n;
+    EXPECT_EQ(table.size(), 0u);
+  }
+  int rejected = 0;
+  for (std::size_t n = 0; n < fields.size(); ++n) {
+    std::vector<std::string> spoilt = fields;
+    spoilt[n] = "x";
+    NodeTable table;
+    if (!loaded(table, spoilt)) {
+      ++rejected;
+      EXPECT_EQ(table.size(), 0u);
+    }
+  }
+  // Texts (address, name, date, time) may be anything but a number field
+  // may not; the time must also keep its length.
+  EXPECT_GE(rejected, 2 * 14);
+}
+
+}  // namespace
+}  // namespace talmor
