@@ -1,0 +1,215 @@
+#include "export/node_summary.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/node_table.h"
+#include "platform/files.h"
+
+namespace talmor {
+namespace {
+
+constexpr std::size_t kWidth = 79;
+constexpr std::size_t kMaxAddress = 24;
+constexpr std::size_t kMaxLast = 33;
+
+// The figures of the second line of a row, in their order.
+constexpr int kFigures = 9;
+constexpr std::array<std::string_view, kFigures> kHeadings = {
+    "In", "Out", "Failed", "Sent kB", "Files", "Rcvd kB", "Files", "On-line", "Cost"};
+// Widths that leave room between the figures of a usual table; narrowed to
+// what the figures need when the line would not fit otherwise.
+constexpr std::array<std::size_t, kFigures> kRoomyWidths = {6, 6, 7, 10, 6, 10, 6, 9, 10};
+
+// A text as 7-bit printable characters.
+void appendPlain(std::string& line, std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    line.push_back(byte >= 32 && byte <= 126 ? c : '?');
+  }
+}
+
+void appendWhole(std::string& text, std::int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  text.append(buffer, result.ptr);
+}
+
+// Whole seconds as minutes:seconds.
+std::string onlineText(double seconds) {
+  const double rounded = std::nearbyint(seconds);
+  std::string text;
+  double magnitude = std::fabs(rounded);
+  if (rounded < 0) text.push_back('-');
+  if (!(magnitude < 9.2e18)) magnitude = 9.2e18;
+  const auto whole = static_cast<std::int64_t>(magnitude);
+  appendWhole(text, whole / 60);
+  text.push_back(':');
+  const auto rest = whole % 60;
+  text.push_back(static_cast<char>('0' + rest / 10));
+  text.push_back(static_cast<char>('0' + rest % 10));
+  return text;
+}
+
+// Hundredths as currency units with two decimals.
+std::string costText(double hundredths) {
+  char buffer[64];
+  const int length = std::snprintf(buffer, sizeof buffer, "%.2f", hundredths / 100.0);
+  return std::string(buffer, static_cast<std::size_t>(std::clamp(length, 0, 63)));
+}
+
+std::array<std::string, kFigures> figuresOf(const NodeRow& row) {
+  std::array<std::string, kFigures> texts;
+  const std::int64_t wholes[] = {row.sessionsIn,
+                                 row.sessionsOut,
+                                 row.failed,
+                                 NodeSummary::kilobytes(row.bytesSent),
+                                 row.filesSent,
+                                 NodeSummary::kilobytes(row.bytesReceived),
+                                 row.filesReceived};
+  for (int i = 0; i < 7; ++i) appendWhole(texts[i], wholes[i]);
+  texts[7] = onlineText(row.onlineSeconds);
+  texts[8] = costText(row.cost);
+  return texts;
+}
+
+// The date as the log's day line gives it, without trailing commas, and
+// the time stamp.
+std::string lastSessionText(const NodeTable& table, const NodeRow& row) {
+  std::string_view date = table.dates()[row.lastDate];
+  while (!date.empty() && date.back() == ',') date.remove_suffix(1);
+  std::string text;
+  appendPlain(text, date);
+  if (!text.empty() && row.lastTimeLength > 0) text.push_back(' ');
+  // A one-digit hour gets its "0", as on the window.
+  if (row.lastTimeLength == 7) text.push_back('0');
+  appendPlain(text, row.lastTimeText());
+  if (text.size() > kMaxLast) text.resize(kMaxLast);
+  return text;
+}
+
+void trimEnd(std::string& line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+}
+
+struct Layout {
+  std::size_t address = 7;  // "Address"
+  std::size_t name = 0;
+  std::size_t last = 12;  // "Last session"
+  std::array<std::size_t, kFigures> figures{};
+};
+
+class Writer {
+ public:
+  Writer(const Layout& layout, TextOutput& file) : layout_(layout), file_(file) {}
+
+  void firstLine(std::string_view address, std::string_view name, std::string_view last) {
+    line_.clear();
+    column(address, layout_.address);
+    line_.push_back(' ');
+    column(name, layout_.name);
+    line_.push_back(' ');
+    appendPlain(line_, last);
+    emit();
+  }
+
+  void secondLine(const std::array<std::string, kFigures>& texts) {
+    line_.clear();
+    for (int i = 0; i < kFigures; ++i) {
+      if (i > 0) line_.push_back(' ');
+      line_.append(layout_.figures[i] - std::min(layout_.figures[i], texts[i].size()), ' ');
+      line_.append(texts[i]);
+    }
+    emit();
+  }
+
+  void rule() { file_.writeLine(std::string(kWidth, '-')); }
+
+ private:
+  // Left-aligned in `width` columns, cut when longer.
+  void column(std::string_view text, std::size_t width) {
+    const std::size_t start = line_.size();
+    appendPlain(line_, text.substr(0, std::min(text.size(), width)));
+    line_.append(width - (line_.size() - start), ' ');
+  }
+
+  void emit() {
+    trimEnd(line_);
+    file_.writeLine(line_);
+  }
+
+  const Layout& layout_;
+  TextOutput& file_;
+  std::string line_;
+};
+
+}  // namespace
+
+std::int64_t NodeSummary::kilobytes(std::int64_t bytes) {
+  const bool negative = bytes < 0;
+  // The magnitude, without overflow for the lowest value.
+  const std::uint64_t magnitude =
+      negative ? ~static_cast<std::uint64_t>(bytes) + 1 : static_cast<std::uint64_t>(bytes);
+  std::uint64_t whole = magnitude / 1024;
+  const std::uint64_t rest = magnitude % 1024;
+  if (rest > 512 || (rest == 512 && whole % 2 == 1)) ++whole;
+  const auto result = static_cast<std::int64_t>(whole);
+  return negative ? -result : result;
+}
+
+std::string NodeSummary::pathFor(std::string_view reportPath) {
+  const std::size_t separator = reportPath.find_last_of("\\/");
+  const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
+  const std::size_t dot = reportPath.find_last_of('.');
+  std::string path(reportPath);
+  if (dot != std::string_view::npos && dot >= nameStart) path.resize(dot);
+  return path + ".NOD";
+}
+
+void NodeSummary::write(const NodeTable& table, TextOutput& file) {
+  const std::vector<NodeListing> rows = table.sorted();
+  const NodeRow totals = table.totals();
+
+  Layout layout;
+  std::array<std::size_t, kFigures> needed{};
+  for (int i = 0; i < kFigures; ++i) needed[i] = kHeadings[i].size();
+  auto widen = [&needed](const std::array<std::string, kFigures>& texts) {
+    for (int i = 0; i < kFigures; ++i) needed[i] = std::max(needed[i], texts[i].size());
+  };
+  for (const NodeListing& listing : rows) {
+    layout.address = std::max(layout.address, std::min(listing.address.size(), kMaxAddress));
+    layout.last = std::max(layout.last, lastSessionText(table, *listing.row).size());
+    widen(figuresOf(*listing.row));
+  }
+  widen(figuresOf(totals));
+  layout.name = kWidth - layout.address - layout.last - 2;
+  std::size_t roomy = kFigures - 1;
+  for (int i = 0; i < kFigures; ++i) roomy += std::max(needed[i], kRoomyWidths[i]);
+  for (int i = 0; i < kFigures; ++i) {
+    layout.figures[i] = roomy <= kWidth ? std::max(needed[i], kRoomyWidths[i]) : needed[i];
+  }
+
+  Writer writer(layout, file);
+  writer.firstLine("Address", "System", "Last session");
+  std::array<std::string, kFigures> headings;
+  for (int i = 0; i < kFigures; ++i) headings[i] = kHeadings[i];
+  writer.secondLine(headings);
+  writer.rule();
+  for (const NodeListing& listing : rows) {
+    writer.firstLine(listing.address, listing.row->systemName,
+                     lastSessionText(table, *listing.row));
+    writer.secondLine(figuresOf(*listing.row));
+  }
+  writer.rule();
+  std::string count;
+  const std::size_t nodes = table.addressRows();
+  appendWhole(count, static_cast<std::int64_t>(nodes));
+  count += nodes == 1 ? " node" : " nodes";
+  writer.firstLine("Total", count, "");
+  writer.secondLine(figuresOf(totals));
+}
+
+}  // namespace talmor
