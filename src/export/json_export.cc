@@ -1,0 +1,212 @@
+#include "export/json_export.h"
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "analysis/node_table.h"
+#include "analysis/statistics.h"
+#include "platform/files.h"
+
+namespace talmor {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The window's label and the lowest speed of each class.
+struct SpeedClass {
+  std::string_view label;
+  int lowestSpeed;
+};
+
+constexpr SpeedClass kPollClasses[Statistics::kPollClasses] = {
+    {"<2.4", 0},     {"4.8", 4800},   {"7.2", 7200},   {"9.6", 9600},   {"12.0", 12000},
+    {"14.4", 14400}, {"16.8", 16800}, {"19.2", 19200}, {"21.6", 21600}, {"24.0", 24000},
+    {"26.4", 26400}, {"28.8", 28800}, {"31.2", 31200}, {"33.6", 33600},
+};
+
+constexpr SpeedClass kCallerClasses[Statistics::kCallerClasses] = {
+    {"0.3", 300},    {"1.2", 1200},   {"2.4", 2400},   {"4.8", 4800},
+    {"7.2", 7200},   {"9.6", 9600},   {"12.0", 12000}, {"14.4", 14400},
+    {"16.8", 16800}, {"19.2", 19200}, {"21.6", 21600}, {"24.0", 24000},
+    {"26.4", 26400}, {"28.8", 28800}, {"31.2", 31200}, {"33.6", 33600},
+};
+
+// Numbers are written as the shortest text that reads back as the same
+// value, as std::to_chars forms it. The library writes a double with up to
+// 17 digits (1.0865147000000001e+20 for the single 1.0865147e+20), so a
+// number goes into the document as a string of that text behind a mark,
+// and the mark's strings are turned into the bare texts when the document
+// is written. No other string can hold the mark (see text).
+constexpr char kNumberMark = '\x1f';
+// How a marked string comes out of the library: its opening quote and the
+// mark as an escaped control character.
+constexpr std::string_view kMarkedText = "\"\\u001f";
+
+template <typename T>
+Json exactNumber(T value) {
+  char buffer[64];
+  buffer[0] = kNumberMark;
+  const auto result = std::to_chars(buffer + 1, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// A single-precision figure.
+Json single(float value) { return exactNumber(value); }
+
+// A sum of the node table, kept in double precision.
+Json real(double value) { return exactNumber(value); }
+
+// A text of the log or the command line. A byte that is the number mark is
+// written as U+FFFD, like a byte that is not UTF-8.
+std::string text(std::string_view bytes) {
+  std::string copy;
+  copy.reserve(bytes.size());
+  for (const char c : bytes) {
+    if (c == kNumberMark) {
+      copy += "\xEF\xBF\xBD";
+    } else {
+      copy.push_back(c);
+    }
+  }
+  return copy;
+}
+
+Json statisticsOf(const Statistics& s) {
+  Json classes = Json::array();
+  for (int c = 1; c <= Statistics::kPollClasses; ++c) {
+    const SpeedClass& k = kPollClasses[c - 1];
+    classes.push_back(Json{{"class", c},
+                           {"label", text(k.label)},
+                           {"lowest_speed", k.lowestSpeed},
+                           {"outgoing_sessions", single(s.pollsOut[c])},
+                           {"incoming_sessions", single(s.pollsIn[c])},
+                           {"bytes_sent", s.bytesSent[c]},
+                           {"bytes_received", s.bytesReceived[c]},
+                           {"seconds_sent", single(s.secondsSent[c])},
+                           {"seconds_received", single(s.secondsReceived[c])},
+                           {"rate_sent", single(s.rateSent[c])},
+                           {"rate_received", single(s.rateReceived[c])}});
+  }
+  Json callers = Json::array();
+  callers.push_back(Json{{"class", 0},
+                         {"label", nullptr},
+                         {"lowest_speed", nullptr},
+                         {"callers", single(s.callers[0])}});
+  for (int k = 1; k <= Statistics::kCallerClasses; ++k) {
+    const SpeedClass& c = kCallerClasses[k - 1];
+    callers.push_back(Json{{"class", k},
+                           {"label", text(c.label)},
+                           {"lowest_speed", c.lowestSpeed},
+                           {"callers", single(s.callers[k])}});
+  }
+  return Json{
+      {"speed_classes", classes},
+      {"callers_by_speed", callers},
+      {"successful_connects", single(s.successfulConnects)},
+      {"rejects", single(s.rejects)},
+      {"failed_calls", single(s.failedCalls)},
+      {"files_sent",
+       Json{{"bundles", single(s.txBundles)},
+            {"packets", single(s.txPackets)},
+            {"tics", single(s.txTics)},
+            {"other", single(s.txOtherFiles)}}},
+      {"files_received",
+       Json{{"bundles", single(s.rxBundles)},
+            {"packets", single(s.rxPackets)},
+            {"tics", single(s.rxTics)},
+            {"other", single(s.rxOtherFiles)}}},
+      {"errors",
+       Json{{"poller_errors", single(s.pollerErrors)},
+            {"poller_handshake_failures", single(s.pollerHandshakeFailures)},
+            {"polling_errors", single(s.pollingErrors)},
+            {"password_errors", single(s.passwordErrors)},
+            {"received_file_errors", single(s.rxFileErrors)},
+            {"sent_file_errors", single(s.txFileErrors)},
+            {"other_errors", single(s.otherErrors)}}},
+      {"poller_online",
+       Json{{"minutes", single(s.pollerOnlineMajor)}, {"seconds", single(s.pollerOnlineMinor)}}},
+      {"polling_online",
+       Json{{"minutes", single(s.pollingOnlineMajor)}, {"seconds", single(s.pollingOnlineMinor)}}},
+      {"cost_hundredths", single(s.costTotal)},
+  };
+}
+
+// The document's text: texts that are not UTF-8 get U+FFFD for their
+// faulty bytes, marked numbers become their bare texts.
+std::string dumped(const Json& value, int indent) {
+  const std::string raw = value.dump(indent, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  out.reserve(raw.size());
+  std::size_t at = 0;
+  for (std::size_t mark = raw.find(kMarkedText); mark != std::string::npos;
+       mark = raw.find(kMarkedText, at)) {
+    out.append(raw, at, mark - at);
+    const std::size_t start = mark + kMarkedText.size();
+    const std::size_t end = raw.find('"', start);  // a number's text holds no quote
+    out.append(raw, start, end - start);
+    at = end + 1;
+  }
+  out.append(raw, at, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+std::string JsonExport::singleText(float value) { return dumped(single(value), -1); }
+
+void JsonExport::write(const JsonRunFacts& facts, const Statistics& stats,
+                       const NodeTable& nodes, TextOutput& file) {
+  Json document{
+      {"format", "talmor-statistics"},
+      {"format_version", kFormatVersion},
+      {"program", "Talmor Statistics Generator"},
+      {"program_version", text(facts.programVersion)},
+      {"log_path", text(facts.logPath)},
+      {"report_path", text(facts.reportPath)},
+      {"first_date", text(facts.firstDate)},
+      {"first_time", text(facts.firstTime)},
+      {"last_date", text(facts.lastDate)},
+      {"last_time", text(facts.lastTime)},
+      {"line_counter", facts.lineCounter},
+      {"statistics", statisticsOf(stats)},
+      {"nodes", Json::array()},
+  };
+  // The document up to the empty node list, which ends it: the rows go in
+  // its place, one at a time.
+  std::string head = dumped(document, 2);
+  constexpr std::string_view kEmptyList = "[]\n}";
+  head.resize(head.size() - kEmptyList.size());
+  file.write(head);
+
+  const std::vector<NodeListing> rows = nodes.sorted();
+  const std::vector<std::string>& dates = nodes.dates();
+  Json row = Json::object();
+  bool first = true;
+  file.write("[");
+  for (const NodeListing& listing : rows) {
+    const NodeRow& r = *listing.row;
+    row["address"] = text(listing.address);
+    row["system"] = text(r.systemName);
+    row["sessions_in"] = r.sessionsIn;
+    row["sessions_out"] = r.sessionsOut;
+    row["failed_sessions"] = r.failed;
+    row["bytes_sent"] = r.bytesSent;
+    row["bytes_received"] = r.bytesReceived;
+    row["files_sent"] = r.filesSent;
+    row["files_received"] = r.filesReceived;
+    row["incomplete_sent"] = r.incompleteSent;
+    row["incomplete_received"] = r.incompleteReceived;
+    row["online_seconds"] = real(r.onlineSeconds);
+    row["cost_hundredths"] = real(r.cost);
+    row["last_date"] = text(dates[r.lastDate]);
+    row["last_time"] = text(r.lastTimeText());
+    file.write(first ? "\n    " : ",\n    ");
+    file.write(dumped(row, -1));
+    first = false;
+  }
+  file.write(first ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+}  // namespace talmor
