@@ -164,6 +164,14 @@ void testCompleteToken(std::string_view token, TextScreen& screen,
 
 }  // namespace
 
+void CommandLine::checkLongOptions(const Options& options, TextScreen& screen,
+                                   Console& console) {
+  if (options.json && options.jsonPath.empty()) {
+    reject("--json= needs a path, or - for standard output.",
+           "See the manual page, talmor(1).", screen, console);
+  }
+}
+
 void CommandLine::read(std::string_view tail, Options& options,
                        TextScreen& screen, Console& console,
                        std::string_view typedTail) {
@@ -191,8 +199,15 @@ void CommandLine::read(std::string_view tail, Options& options,
   if (!blankSeen) testCompleteToken(token, screen, console);
 }
 
-bool CommandLine::takeOption(std::string& tail, std::string_view name,
-                             std::string* typed) {
+namespace {
+
+// Takes every token for which `matches` holds out of the tail, with the
+// blanks that joined it to the token before it (or to the one after it,
+// for the first token); `typed` (same length, or null) loses the same
+// characters. `matches` gets the token and its position in the tail.
+// Returns whether one was taken.
+template <typename Matches>
+bool takeTokens(std::string& tail, std::string* typed, Matches matches) {
   if (typed != nullptr && typed->size() != tail.size()) typed = nullptr;
   std::string kept;
   std::string keptTyped;  // the same cuts in the typed tail
@@ -207,7 +222,7 @@ bool CommandLine::takeOption(std::string& tail, std::string_view name,
     const std::size_t start = at;
     const std::size_t tokenEnd = std::min(tail.find(' ', start), tail.size());
     const std::size_t next = std::min(tail.find_first_not_of(' ', tokenEnd), tail.size());
-    if (std::string_view(tail).substr(start, tokenEnd - start) == name) {
+    if (matches(std::string_view(tail).substr(start, tokenEnd - start), start)) {
       taken = true;
       // With the blanks in front of it, or after it when nothing is kept
       // yet; blanks after the last token stay where they were.
@@ -226,6 +241,31 @@ bool CommandLine::takeOption(std::string& tail, std::string_view name,
     tail = kept;
     if (typed != nullptr) *typed = keptTyped;
   }
+  return taken;
+}
+
+}  // namespace
+
+bool CommandLine::takeOption(std::string& tail, std::string_view name,
+                             std::string* typed) {
+  return takeTokens(tail, typed,
+                    [name](std::string_view token, std::size_t) { return token == name; });
+}
+
+bool CommandLine::takeValueOption(std::string& tail, std::string_view prefix,
+                                  std::string& value, std::string* typed) {
+  const std::string_view spelt =
+      typed != nullptr && typed->size() == tail.size() ? std::string_view(*typed) : tail;
+  // The tail changes only once every token has been looked at: the value
+  // is taken from the spelling as it stands now.
+  std::string found;
+  const bool taken =
+      takeTokens(tail, typed, [&](std::string_view token, std::size_t start) {
+        if (!startsWith(token, prefix)) return false;
+        found = std::string(spelt.substr(start + prefix.size(), token.size() - prefix.size()));
+        return true;
+      });
+  if (taken) value = found;
   return taken;
 }
 

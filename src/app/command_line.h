@@ -35,6 +35,16 @@ struct CommandLine {
   // the tail as typed (same length), loses the same characters.
   static bool takeOption(std::string& tail, std::string_view name,
                          std::string* typed = nullptr);
+  // The same for a long option with a value, "--JSON=PATH" for `prefix`
+  // "--JSON=": every token that starts with the prefix goes; `value` gets
+  // what follows the prefix in the last of them, spelt as typed when
+  // `typed` fits the tail. Returns whether there was one. Never throws.
+  static bool takeValueOption(std::string& tail, std::string_view prefix,
+                              std::string& value, std::string* typed = nullptr);
+  // After read(): a "--JSON=" without a path is rejected (its text, then
+  // ProgramEnd with status 2).
+  static void checkLongOptions(const Options& options, TextScreen& screen,
+                               Console& console);
 };
 
 }  // namespace talmor

@@ -306,6 +306,64 @@ TEST(CommandLine, HelpAndVersionThatCannotBeWritten) {
   }
 }
 
+TEST(CommandLine, LongOptionWithAValueTakenOutOfTheTail) {
+  const struct {
+    const char* tail;
+    const char* typed;
+    bool taken;
+    const char* left;
+    const char* value;
+  } cases[] = {
+      {"--JSON=/TMP/STATS.JSON /NP", "--json=/tmp/Stats.json /np", true, "/NP",
+       "/tmp/Stats.json"},
+      {"/NP --JSON=- /NB", "/np --json=- /nb", true, "/NP /NB", "-"},
+      // The last one holds; a path may hold what the DOS options would take
+      // for help or a rejection.
+      {"--JSON=A --JSON=B?/DIR=", "--json=a --json=b?/dir=", true, "", "b?/dir="},
+      {"--JSON=", "--json=", true, "", ""},
+      // The typed tail does not fit: the upper-cased spelling.
+      {"--JSON=X.JSON", "", true, "", "X.JSON"},
+      // Only tokens that start with the whole prefix.
+      {"--JSON /--JSON=A -JSON=B", "", false, "--JSON /--JSON=A -JSON=B", "unchanged"},
+      {"", "", false, "", "unchanged"},
+  };
+  for (const auto& c : cases) {
+    std::string tail = c.tail;
+    std::string typed = c.typed;
+    std::string value = "unchanged";
+    EXPECT_EQ(CommandLine::takeValueOption(tail, "--JSON=", value, &typed), c.taken) << c.tail;
+    EXPECT_EQ(tail, c.left) << c.tail;
+    EXPECT_EQ(value, c.value) << c.tail;
+    if (typed.size() == tail.size()) {
+      for (char& ch : typed) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(typed, c.left) << c.tail;
+    }
+  }
+}
+
+TEST(CommandLine, AJsonOptionWithoutAPathIsRejected) {
+  TextScreen screen;
+  RecordingConsole console;
+  Options options;
+  options.json = true;
+  int status = -1;
+  try {
+    CommandLine::checkLongOptions(options, screen, console);
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, kStatusRejected);
+  EXPECT_EQ(rowText(screen, 2), "Talmor Statistics Generator 2.11");
+  EXPECT_EQ(rowText(screen, 4), "--json= needs a path, or - for standard output.");
+  EXPECT_EQ(rowText(screen, 5), "See the manual page, talmor(1).");
+  EXPECT_EQ(console.bellsAfter, std::vector<std::size_t>{2});
+
+  options.jsonPath = "-";
+  EXPECT_NO_THROW(CommandLine::checkLongOptions(options, screen, console));
+  Options none;
+  EXPECT_NO_THROW(CommandLine::checkLongOptions(none, screen, console));
+}
+
 // In a child process, so that the signal's note does not outlive the test.
 TEST(CommandLine, StopSignalAtTheHelpWaitAborts) {
   EXPECT_EXIT(

@@ -57,11 +57,15 @@ void startUp(Run& run) {
   run.options.logName = "FD.LOG";
   // Long options leave the tail before its tokens are read.
   run.options.incremental = CommandLine::takeOption(run.commandTail, "--INCREMENTAL", &run.typedTail);
+  run.options.nodeSummary = CommandLine::takeOption(run.commandTail, "--NODES", &run.typedTail);
+  run.options.json = CommandLine::takeValueOption(run.commandTail, "--JSON=",
+                                                  run.options.jsonPath, &run.typedTail);
   run.options.commandLine = run.commandTail;
   if (!run.commandTail.empty()) {
     CommandLine::read(run.commandTail, run.options, screen, run.console,
                       run.typedTail);
   }
+  CommandLine::checkLongOptions(run.options, screen, run.console);
   PathResolver::resolve(run.options, run.environment, run.paths, screen,
                         run.console);
   stopPoint(run, false);

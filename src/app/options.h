@@ -17,6 +17,9 @@ struct Options {
   // "--INCREMENTAL": the run starts from the state that the last such run
   // saved, and saves its own.
   bool incremental = false;
+  bool nodeSummary = false;        // "--NODES": the .NOD file beside the report
+  bool json = false;               // "--JSON=": the statistics as JSON
+  std::string jsonPath;            // as typed; "-" for standard output
 };
 
 }  // namespace talmor
