@@ -246,7 +246,7 @@ TEST(Faults, LogGrowingWhileRead) {
     std::ofstream log(h.path("FD.LOG"), std::ios::binary | std::ios::app);
     log << "ee\r\n";
   }
-  EXPECT_TRUE(h.run.reader.atEnd(h.screen));
+  EXPECT_TRUE(h.run.reader.atEnd());
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "analysis/checked_single.h"
-#include "analysis/number_text.h"
-#include "app/run_context.h"
+#include "analysis/number_reading.h"
+#include "screen/number_format.h"
+#include "analysis/analysis_context.h"
+#include "screen/window_view.h"
 
 namespace talmor {
 
@@ -31,11 +33,11 @@ std::string CallSummary::sizeText(std::int64_t bytes) {
   return text;
 }
 
-void CallSummary::finish(Run& run) {
-  const LineWords& line = run.line();
+void CallSummary::finish(AnalysisContext& context) {
+  const LineWords& line = context.line();
   if (line.word(5).find(':') != std::string_view::npos) {
-    const CallState& call = run.call;
-    TextOutput& report = run.report;
+    const CallState& call = context.call;
+    TextOutput& report = context.report;
     report.write("                     Trans:  Sent");
     auto write = [&report](std::string_view piece) { report.write(piece); };
     formSizeText(call.callBytesSent, write);
@@ -54,11 +56,11 @@ void CallSummary::finish(Run& run) {
     report.write(line.word(6));
     report.endLine();
 
-    Statistics& stats = run.stats;
+    Statistics& stats = context.stats;
     stats.costTotal = checkedSingle(stats.costTotal + readSingle(line.word(6)));
-    stats.writeCost(run.screen);
+    context.view.showCost(stats.costTotal);
   }
-  clearCall(run.identity);
+  clearCall(context.identity);
 }
 
 void CallSummary::clearCall(RemoteIdentity& identity) {

@@ -13,12 +13,12 @@
 namespace talmor {
 
 struct RemoteIdentity;
-struct Run;
+struct AnalysisContext;
 
 struct CallSummary {
   // For the line that ended the call. May throw Failure (a report write,
   // or an overflow of the cost: code 6).
-  static void finish(Run& run);
+  static void finish(AnalysisContext& context);
   // Identified, connection written, unexpected passwords, AKA list and the
   // address search back to their start; nextAkaSlot stays.
   static void clearCall(RemoteIdentity& identity);

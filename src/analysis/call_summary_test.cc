@@ -48,17 +48,17 @@ TEST(CallSummary, WritesTransferAndOnlineLinesForALineWithAnOnlineTime) {
   RunHarness h;
   h.openLog(crlf({"+ 12:05:00  From 2:123/456, 1:23, 45"}));
   h.next();
-  identify(h.run.identity);
-  h.run.call.callBytesSent = 12345;
-  h.run.call.callRateSent = 1234.5f;
-  CallSummary::finish(h.run);
+  identify(h.run.state.identity);
+  h.run.state.call.callBytesSent = 12345;
+  h.run.state.call.callRateSent = 1234.5f;
+  CallSummary::finish(h.run.analysis);
   EXPECT_EQ(h.report(),
             crlf({"                     Trans:  Sent 12.0556640625kb at 1234.5 cps / "
                   "Rcvd 0b at 0 cps.",
                   "                     Online: 1:23, Cost: 45"}));
-  EXPECT_EQ(h.run.stats.costTotal, 45);
+  EXPECT_EQ(h.run.state.stats.costTotal, 45);
   EXPECT_EQ(h.rowText(18, 72, 77), "  0.45");
-  expectCleared(h.run.identity);
+  expectCleared(h.run.state.identity);
 }
 
 TEST(CallSummary, ALineWithoutOnlineTimeOnlyClears) {
@@ -67,13 +67,13 @@ TEST(CallSummary, ALineWithoutOnlineTimeOnlyClears) {
     RunHarness h;
     h.openLog(crlf({line}));
     h.next();
-    identify(h.run.identity);
-    h.run.call.callBytesSent = 500;
-    CallSummary::finish(h.run);
+    identify(h.run.state.identity);
+    h.run.state.call.callBytesSent = 500;
+    CallSummary::finish(h.run.analysis);
     EXPECT_EQ(h.report(), "") << line;
-    EXPECT_EQ(h.run.stats.costTotal, 0) << line;
+    EXPECT_EQ(h.run.state.stats.costTotal, 0) << line;
     EXPECT_EQ(h.rowText(18, 72, 77), "      ") << line;
-    expectCleared(h.run.identity);
+    expectCleared(h.run.state.identity);
   }
 }
 

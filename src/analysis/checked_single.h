@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 namespace talmor {
 
@@ -19,5 +20,8 @@ inline float checkedSingle(double value) {
   if (!std::isfinite(single)) [[unlikely]] singleOverflow();
   return single;
 }
+
+// Adds two byte totals; a result beyond the 64-bit range throws Failure{6}.
+std::int64_t addBytes(std::int64_t total, std::int64_t amount);
 
 }  // namespace talmor

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "failure/run_end.h"
@@ -24,6 +25,18 @@ TEST(CheckedSingle, RoundsOnceAndRefusesWhatSinglePrecisionCannotHold) {
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.code, kCodeOverflow);
     }
+  }
+}
+
+TEST(CheckedSingle, AddsByteTotalsOrOverflows) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(addBytes(2147483647, 1), 2147483648LL);
+  EXPECT_EQ(addBytes(kMax - 5, 5), kMax);
+  try {
+    addBytes(kMax - 5, 6);
+    ADD_FAILURE() << "no overflow";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, kCodeOverflow);
   }
 }
 

@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "analysis/checked_single.h"
-#include "analysis/number_text.h"
-#include "app/run_context.h"
+#include "analysis/number_reading.h"
+#include "analysis/analysis_context.h"
 #include "failure/run_end.h"
+#include "screen/window_view.h"
 
 namespace talmor {
 namespace {
@@ -32,16 +33,16 @@ struct DirectionFigures {
   ScreenCell fileErrorsCell;
 };
 
-DirectionFigures figuresOf(Run& run, Direction direction) {
-  Statistics& s = run.stats;
-  CallState& call = run.call;
+DirectionFigures figuresOf(AnalysisContext& context, Direction direction) {
+  Statistics& s = context.stats;
+  CallState& call = context.call;
   const int c = s.pollClass;
   if (direction == Direction::Sent) {
     return {.classBytes = s.bytesSent[c],
             .classSeconds = s.secondsSent[c],
             .classRate = s.rateSent[c],
-            .classBytesCell = Statistics::bytesSentCell(c),
-            .classRateCell = Statistics::rateSentCell(c),
+            .classBytesCell = cells::bytesSentCell(c),
+            .classRateCell = cells::rateSentCell(c),
             .callBytes = call.callBytesSent,
             .callSeconds = call.callSecondsSent,
             .callRate = call.callRateSent,
@@ -59,8 +60,8 @@ DirectionFigures figuresOf(Run& run, Direction direction) {
   return {.classBytes = s.bytesReceived[c],
           .classSeconds = s.secondsReceived[c],
           .classRate = s.rateReceived[c],
-          .classBytesCell = Statistics::bytesReceivedCell(c),
-          .classRateCell = Statistics::rateReceivedCell(c),
+          .classBytesCell = cells::bytesReceivedCell(c),
+          .classRateCell = cells::rateReceivedCell(c),
           .callBytes = call.callBytesReceived,
           .callSeconds = call.callSecondsReceived,
           .callRate = call.callRateReceived,
@@ -98,27 +99,9 @@ FileKind fileKindOf(std::string_view kind) {
   return FileKind::Other;
 }
 
-// The size and rate words as the mailer writes them ("66315," and "1828"):
-// one to nine digits, ended by the word's end or by a character that is
-// neither a digit nor a decimal point. Such a word reads as exactly its
-// whole number under readNumber and readSingle alike, with no range to
-// check, so `value` is taken as it is; any other word is left to them.
-bool plainWhole(std::string_view word, std::uint32_t& value) {
-  std::uint32_t whole = 0;
-  std::size_t i = 0;
-  const std::size_t limit = word.size() < 10 ? word.size() : 10;
-  while (i < limit && word[i] >= '0' && word[i] <= '9') {
-    whole = whole * 10 + static_cast<std::uint32_t>(word[i] - '0');
-    ++i;
-  }
-  if (i == 0 || i == 10 || (i < word.size() && word[i] == '.')) return false;
-  value = whole;
-  return true;
-}
-
-void writeFileLine(Run& run) {
-  const LineWords& line = run.line();
-  TextOutput& report = run.report;
+void writeFileLine(AnalysisContext& context) {
+  const LineWords& line = context.line();
+  TextOutput& report = context.report;
   report.write("                     File:   ");
   report.write(line.word(3));
   report.write(" ");
@@ -153,36 +136,39 @@ std::int64_t FileTransfer::addSize(std::int64_t total, double size) {
   return addBytes(result, step);
 }
 
-void FileTransfer::account(Run& run, Direction direction, CallSide side) {
-  const LineWords& line = run.line();
-  TextScreen& screen = run.screen;
-  Statistics& stats = run.stats;
-  DirectionFigures f = figuresOf(run, direction);
+void FileTransfer::account(AnalysisContext& context, Direction direction, CallSide side) {
+  const LineWords& line = context.line();
+  WindowView& view = context.view;
+  Statistics& stats = context.stats;
+  DirectionFigures f = figuresOf(context, direction);
   const bool incomplete = line.word(6) == "(incomplete)";
 
   if (side == CallSide::Outgoing && incomplete) {
     f.fileErrors += 1;
     stats.otherErrors -= 1;
-    Statistics::writeCount(screen, f.fileErrorsCell, f.fileErrors, "###");
+    view.showCount(f.fileErrorsCell, f.fileErrors);
   }
 
   if (!incomplete) {
     const std::string_view sizeWord = line.word(5);
     const std::string_view rateWord = line.word(6);
-    std::uint32_t plainSize = 0;
-    std::uint32_t plainRate = 0;
-    const bool plain = plainWhole(sizeWord, plainSize) && plainWhole(rateWord, plainRate);
+    // Mostly both are plain whole numbers, read and added without rounding.
+    std::uint64_t plainSize = 0;
+    std::uint64_t plainRate = 0;
+    const bool plain = readPlainWhole(sizeWord, plainSize) && readPlainWhole(rateWord, plainRate);
     // Otherwise the size must fit a single-precision figure like any number
     // of the log; it is then used at full precision.
     const double size = plain ? double(plainSize) : readNumberInSingleRange(sizeWord);
-    const float rate = plain ? static_cast<float>(plainRate) : readSingle(rateWord);
-    run.call.fileRate = rate;
-    run.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
+    const float rate =
+        plain ? static_cast<float>(static_cast<double>(plainRate)) : readSingle(rateWord);
+    context.call.fileRate = rate;
+    context.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
     // Whole sizes add without rounding.
-    f.classBytes = plain ? addBytes(f.classBytes, plainSize) : addSize(f.classBytes, size);
-    f.classSeconds = checkedSingle(f.classSeconds + run.call.fileSeconds);
-    f.callBytes = plain ? addBytes(f.callBytes, plainSize) : addSize(f.callBytes, size);
-    f.callSeconds = checkedSingle(f.callSeconds + run.call.fileSeconds);
+    const auto wholeSize = static_cast<std::int64_t>(plainSize);
+    f.classBytes = plain ? addBytes(f.classBytes, wholeSize) : addSize(f.classBytes, size);
+    f.classSeconds = checkedSingle(f.classSeconds + context.call.fileSeconds);
+    f.callBytes = plain ? addBytes(f.callBytes, wholeSize) : addSize(f.callBytes, size);
+    f.callSeconds = checkedSingle(f.callSeconds + context.call.fileSeconds);
     if (f.callSeconds != 0) {
       f.callRate = checkedSingle(double(static_cast<float>(f.callBytes)) /
                                  double(f.callSeconds));
@@ -191,9 +177,9 @@ void FileTransfer::account(Run& run, Direction direction, CallSide side) {
       f.classRate = checkedSingle(double(static_cast<float>(f.classBytes)) /
                                   double(f.classSeconds));
     }
-    Statistics::writeByteTotal(screen, f.classBytesCell, f.classBytes);
+    view.showByteTotal(f.classBytesCell, f.classBytes);
     if (f.classRate != 0) {
-      Statistics::writeCount(screen, f.classRateCell, f.classRate, "####");
+      view.showCount(f.classRateCell, f.classRate);
     }
   }
 
@@ -205,26 +191,26 @@ void FileTransfer::account(Run& run, Direction direction, CallSide side) {
   if (kind == FileKind::Packet) {
     f.packets += 1;
     f.otherFiles -= 1;
-    Statistics::writeFileCount(screen, f.packetsCell, f.packets);
+    view.showFileCount(f.packetsCell, f.packets);
   } else if (kind == FileKind::Bundle) {
     f.bundles += 1;
     f.otherFiles -= 1;
-    Statistics::writeFileCount(screen, f.bundlesCell, f.bundles);
+    view.showFileCount(f.bundlesCell, f.bundles);
   } else if (kind == FileKind::Tic) {
     f.tics += 1;
     f.otherFiles -= 1;
-    Statistics::writeFileCount(screen, f.ticsCell, f.tics);
+    view.showFileCount(f.ticsCell, f.tics);
   } else if (kind == FileKind::Other) {
-    writeFileLine(run);
+    writeFileLine(context);
   }
   if (f.otherFiles != 0) {
-    Statistics::writeFileCount(screen, f.otherFilesCell, f.otherFiles);
+    view.showFileCount(f.otherFilesCell, f.otherFiles);
   }
 }
 
-void FileTransfer::writeRequestLine(Run& run) {
-  const LineWords& line = run.line();
-  TextOutput& report = run.report;
+void FileTransfer::writeRequestLine(AnalysisContext& context) {
+  const LineWords& line = context.line();
+  TextOutput& report = context.report;
   report.write("                     ");
   report.write(line.word(3));
   report.write("   ");

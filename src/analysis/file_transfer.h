@@ -17,16 +17,16 @@
 
 namespace talmor {
 
-struct Run;
+struct AnalysisContext;
 
 enum class Direction { Sent, Received };
 enum class CallSide { Incoming, Outgoing };
 
 struct FileTransfer {
   // For the current line, whose word 3 is "Sent" or "Rcvd" (`direction`).
-  static void account(Run& run, Direction direction, CallSide side);
+  static void account(AnalysisContext& context, Direction direction, CallSide side);
   // For the current line, whose word 3 is "FREQ:": the request line.
-  static void writeRequestLine(Run& run);
+  static void writeRequestLine(AnalysisContext& context);
 
   // The three characters that tell a file's kind: of the last four
   // characters of the file name word (all of it when shorter), the first

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/number_text.h"
+#include "analysis/number_reading.h"
+#include "screen/number_format.h"
 #include "failure/run_end.h"
 #include "support/run_harness.h"
 
@@ -22,7 +23,7 @@ void accountAll(RunHarness& h, const std::vector<std::string>& lines, CallSide s
   for (std::size_t i = 0; i < lines.size(); ++i) {
     h.next();
     const bool sent = h.run.line().word(3) == "Sent";
-    FileTransfer::account(h.run, sent ? Direction::Sent : Direction::Received, side);
+    FileTransfer::account(h.run.analysis, sent ? Direction::Sent : Direction::Received, side);
   }
 }
 
@@ -55,7 +56,7 @@ TEST(FileTransfer, EveryFileCountsInOneKind) {
   for (const Case& c : cases) {
     RunHarness h;
     accountAll(h, {c.line}, CallSide::Incoming);
-    const Statistics& s = h.run.stats;
+    const Statistics& s = h.run.state.stats;
     const bool sent = std::string(c.line).starts_with("Sent");
     const int row = sent ? 16 : 17;
     EXPECT_EQ(sent ? s.txBundles : s.rxBundles, c.bundles) << c.line;
@@ -90,10 +91,10 @@ TEST(FileTransfer, SecondsRatesAndTotals) {
   };
   for (const Case& c : cases) {
     RunHarness h;
-    h.run.stats.pollClass = 12;
+    h.run.state.stats.pollClass = 12;
     accountAll(h, c.lines, CallSide::Incoming);
-    const Statistics& s = h.run.stats;
-    const CallState& call = h.run.call;
+    const Statistics& s = h.run.state.stats;
+    const CallState& call = h.run.state.call;
     EXPECT_EQ(call.callBytesSent, c.bytes) << c.lines[0];
     EXPECT_EQ(call.callSecondsSent, c.seconds) << c.lines[0];
     EXPECT_EQ(call.callRateSent, c.rate) << c.lines[0];
@@ -120,9 +121,9 @@ TEST(FileTransfer, PlainAndOtherNumberWordsReadAlike) {
       const double bytes = readNumberInSingleRange(size);
       const float cps = readSingle(rate);
       const float seconds = cps == 0 ? 1.0f : static_cast<float>(bytes / double(cps));
-      const CallState& call = h.run.call;
+      const CallState& call = h.run.state.call;
       EXPECT_EQ(call.callBytesSent, FileTransfer::addSize(0, bytes)) << line;
-      EXPECT_EQ(h.run.stats.bytesSent[1], call.callBytesSent) << line;
+      EXPECT_EQ(h.run.state.stats.bytesSent[1], call.callBytesSent) << line;
       EXPECT_EQ(call.fileRate, cps) << line;
       EXPECT_EQ(call.fileSeconds, seconds) << line;
       EXPECT_EQ(call.callSecondsSent, seconds) << line;
@@ -132,7 +133,7 @@ TEST(FileTransfer, PlainAndOtherNumberWordsReadAlike) {
 
 TEST(FileTransfer, ClassCellsShowTotalAndRate) {
   RunHarness h;
-  h.run.stats.pollClass = 12;
+  h.run.state.stats.pollClass = 12;
   accountAll(h, {"Sent A.ZIP, 1000, 500 cps", "Rcvd B.ZIP, 30720, 2048 cps"},
              CallSide::Incoming);
   EXPECT_EQ(h.rowText(12, 61, 64), "   1");  // sent K, rounded
@@ -158,7 +159,7 @@ TEST(FileTransfer, IncompleteFilesAreFileErrorsOnOutgoingCallsOnly) {
   for (const Case& c : cases) {
     RunHarness h;
     accountAll(h, {c.line}, c.side);
-    const Statistics& s = h.run.stats;
+    const Statistics& s = h.run.state.stats;
     EXPECT_EQ(s.rxFileErrors, c.rxErrors) << c.line;
     EXPECT_EQ(s.txFileErrors, c.txErrors) << c.line;
     EXPECT_EQ(s.otherErrors, c.other) << c.line;
@@ -168,7 +169,7 @@ TEST(FileTransfer, IncompleteFilesAreFileErrorsOnOutgoingCallsOnly) {
     EXPECT_EQ(h.rowText(21, 64, 66), c.txCell) << c.line;
     EXPECT_EQ(h.rowText(21, 75, 77), "   ") << c.line;  // not rewritten
     EXPECT_EQ(s.bytesReceived[1] + s.bytesSent[1], 0) << c.line;
-    EXPECT_EQ(h.run.call.callBytesReceived + h.run.call.callBytesSent, 0) << c.line;
+    EXPECT_EQ(h.run.state.call.callBytesReceived + h.run.state.call.callBytesSent, 0) << c.line;
     EXPECT_EQ(s.secondsReceived[1] + s.secondsSent[1], 0) << c.line;
   }
 }
@@ -202,7 +203,7 @@ TEST(FileTransfer, RequestLine) {
   RunHarness h;
   h.openLog(crlf({"+ 12:00:00  FREQ: NODELIST.ZIP"}));
   h.next();
-  FileTransfer::writeRequestLine(h.run);
+  FileTransfer::writeRequestLine(h.run.analysis);
   EXPECT_EQ(h.report(), "                     FREQ:   NODELIST.ZIP\r\n");
 }
 

@@ -10,15 +10,15 @@
 
 namespace talmor {
 
-struct Run;
+struct AnalysisContext;
 
 struct IncomingCall {
   // Called with the "RING" line current. On return the current line is the
-  // last line read; linePending is set when that line belongs to what
+  // last line read; it is handed back (LogReader::unread) when it belongs to what
   // follows (lost calls and interrupted sessions), otherwise left alone.
   // Throws like LogReader::next (EndOfLog, Aborted, Failure), and Aborted
   // from the error pause.
-  static void run(Run& run);
+  static void run(AnalysisContext& context);
 };
 
 }  // namespace talmor

@@ -17,10 +17,10 @@ void runCall(RunHarness& h, const std::vector<std::string>& lines) {
   std::string log;
   for (const std::string& line : lines) log += line + "\r\n";
   h.openLog(log);
-  h.run.logClock.currentDate = "Mon 01 Jan 96,";
+  h.run.state.logClock.currentDate = "Mon 01 Jan 96,";
   h.next();
   try {
-    IncomingCall::run(h.run);
+    IncomingCall::run(h.run.analysis);
   } catch (const EndOfLog&) {
   }
 }
@@ -54,10 +54,10 @@ TEST(IncomingCall, CallsThatCannotBeFollowedAreLost) {
     runCall(h, c.lines);
     const std::string& last = c.lines.back();
     EXPECT_EQ(h.report(), "\r\n" + std::string(c.lostLine) + "\r\n") << last;
-    EXPECT_TRUE(h.run.linePending) << last;
+    EXPECT_TRUE(h.run.reader.handedBack()) << last;
     EXPECT_EQ(h.run.line().text(), last);
-    EXPECT_EQ(h.run.stats.failedCalls, 1) << last;
-    EXPECT_EQ(h.run.stats.pollsIn[1], 0) << last;
+    EXPECT_EQ(h.run.state.stats.failedCalls, 1) << last;
+    EXPECT_EQ(h.run.state.stats.pollsIn[1], 0) << last;
     EXPECT_EQ(h.rowText(21, 29, 32), "   1") << last;
     EXPECT_EQ(h.screen.attrAt(21, 32), makeAttribute(12, 0)) << last;
     const std::string& previous = c.lines[c.lines.size() - 2];
@@ -107,13 +107,13 @@ TEST(IncomingCall, InterruptionIsAbnormalOnceTheRemoteIsKnown) {
     lines.insert(lines.end(), c.lines.begin(), c.lines.end());
     runCall(h, lines);
     EXPECT_EQ(h.report(), "\r\n" + c.report) << c.name;
-    EXPECT_EQ(h.run.stats.pollerErrors, c.pollerErrors) << c.name;
-    EXPECT_EQ(h.run.stats.failedCalls, c.failedCalls) << c.name;
-    EXPECT_EQ(h.run.stats.pollsIn[1], 1) << c.name;
-    EXPECT_TRUE(h.run.linePending) << c.name;
+    EXPECT_EQ(h.run.state.stats.pollerErrors, c.pollerErrors) << c.name;
+    EXPECT_EQ(h.run.state.stats.failedCalls, c.failedCalls) << c.name;
+    EXPECT_EQ(h.run.state.stats.pollsIn[1], 1) << c.name;
+    EXPECT_TRUE(h.run.reader.handedBack()) << c.name;
     EXPECT_EQ(h.run.line().text(), lines.back()) << c.name;
-    EXPECT_FALSE(h.run.identity.identified) << c.name;
-    EXPECT_EQ(h.run.identity.unexpectedCount, 0) << c.name;
+    EXPECT_FALSE(h.run.state.identity.identified) << c.name;
+    EXPECT_EQ(h.run.state.identity.unexpectedCount, 0) << c.name;
   }
 }
 
@@ -125,21 +125,21 @@ TEST(IncomingCall, FromRightAfterUnexpectedPasswordsDoesNotEndTheCall) {
   EXPECT_EQ(h.report(), crlf({"", "+ 12:00:05   Poller: Some BBS, 2:1/1, 2400",
                               "                     Trans:  Sent 0b at 0 cps / Rcvd 0b at 0 cps.",
                               "                     Online: 0:09, Cost: 2"}));
-  EXPECT_EQ(h.run.stats.pollerOnlineMinor, 9);
-  EXPECT_FALSE(h.run.linePending);
+  EXPECT_EQ(h.run.state.stats.pollerOnlineMinor, 9);
+  EXPECT_FALSE(h.run.reader.handedBack());
 }
 
 TEST(IncomingCall, HumanCallerBeforeAnyCallerClassHasNoCell) {
   RunHarness h;
   runCall(h, {"+ 12:00:00  RING", "+ 12:00:04  CONNECT FAST",
               "+ 12:00:06  Incoming call, human caller"});
-  EXPECT_EQ(h.run.stats.callerClass, 0);
-  EXPECT_EQ(h.run.stats.callers[0], 1);
-  EXPECT_EQ(h.run.stats.successfulConnects, 1);
+  EXPECT_EQ(h.run.state.stats.callerClass, 0);
+  EXPECT_EQ(h.run.state.stats.callers[0], 1);
+  EXPECT_EQ(h.run.state.stats.successfulConnects, 1);
   for (int row = 16; row <= 19; ++row) EXPECT_EQ(h.rowText(row, 1, 40), std::string(40, ' '));
   EXPECT_EQ(h.rowText(20, 29, 32), "   1");
   EXPECT_EQ(h.report(), "");
-  EXPECT_FALSE(h.run.linePending);
+  EXPECT_FALSE(h.run.reader.handedBack());
 }
 
 }  // namespace

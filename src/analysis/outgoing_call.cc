@@ -5,60 +5,52 @@
 #include "analysis/call_summary.h"
 #include "analysis/file_transfer.h"
 #include "analysis/session_lines.h"
-#include "app/run_context.h"
+#include "analysis/analysis_context.h"
+#include "platform/files.h"
 #include "screen/error_pause.h"
+#include "screen/window_view.h"
 
 namespace talmor {
 namespace {
 
-void alert(Run& run) {
-  ErrorPause::alert(run.screen, run.console, run.options.pauseFlag,
-                    run.options.beepFlag);
-}
-
-void countPollingError(Run& run) {
-  run.stats.pollingErrors += 1;
-  run.screen.setColour(12, 0);
-  Statistics::writeCount(run.screen, cells::kPollingErrors,
-                         run.stats.pollingErrors, "####");
+void countPollingError(AnalysisContext& context) {
+  context.stats.pollingErrors += 1;
+  context.view.useInk(Ink::Error);
+  context.view.showCount(cells::kPollingErrors, context.stats.pollingErrors);
 }
 
 // The session was cut short by a line that starts something else.
-void interruptedEnding(Run& run) {
-  run.linePending = true;
-  countPollingError(run);
-  SessionLines::pollEndedAbnormally(run);
-  alert(run);
-  CallSummary::finish(run);
+void interruptedEnding(AnalysisContext& context) {
+  context.reader.unread();
+  countPollingError(context);
+  SessionLines::pollEndedAbnormally(context);
+  context.pause.alert();
+  CallSummary::finish(context);
 }
 
 // The "To" line: on-line time, summary; the main loop looks at the line
 // once more.
-void completedEnding(Run& run) {
-  run.screen.setColour(2, 0);
-  SessionLines::onlineTime(run, run.stats.pollingOnlineMajor,
-                           run.stats.pollingOnlineMinor, cells::kPollingOnline);
-  CallSummary::finish(run);
-  run.linePending = true;
+void completedEnding(AnalysisContext& context) {
+  context.view.useInk(Ink::Reading);
+  SessionLines::onlineTime(context, context.stats.pollingOnlineMajor,
+                           context.stats.pollingOnlineMinor, cells::kPollingOnline);
+  CallSummary::finish(context);
+  context.reader.unread();
 }
 
 // No "CONNECT" after the dialling lines: an "=" line tells why, anything
 // else aborted the call. Either completes the polling line.
-void withoutConnection(Run& run) {
-  const LineWords& line = run.line();
+void withoutConnection(AnalysisContext& context) {
+  const LineWords& line = context.line();
   if (line.word(1) == "=") {
-    countPollingError(run);
-    run.report.writeLine(line.from(13));
-    TextScreen& screen = run.screen;
-    SessionLines::beginMessage(screen);
-    screen.write(run.logClock.currentDate);
-    screen.write(" ");
-    screen.write(line.chars(1, 65));
-    alert(run);
+    countPollingError(context);
+    context.report.writeLine(line.from(13));
+    context.view.showMessage({context.logClock.currentDate, " ", line.chars(1, 65)});
+    context.pause.alert();
   } else {
-    run.report.writeLine("Aborted");
+    context.report.writeLine("Aborted");
   }
-  run.linePending = true;
+  context.reader.unread();
 }
 
 }  // namespace
@@ -77,38 +69,37 @@ void OutgoingCall::polledName(const LineWords& line, std::string& name) {
   }
 }
 
-void OutgoingCall::run(Run& run) {
-  const LineWords& line = run.line();
-  Statistics& stats = run.stats;
-  TextOutput& report = run.report;
+void OutgoingCall::run(AnalysisContext& context) {
+  const LineWords& line = context.line();
+  Statistics& stats = context.stats;
+  TextOutput& report = context.report;
 
   // Start: the polling line, left open.
-  run.call.inCall = -1;
-  polledName(line, run.call.remoteName);
+  context.call.inCall = -1;
+  polledName(line, context.call.remoteName);
   report.endLine();
   report.write(line.chars(1, 10));
   report.write("  Polling:");
-  report.write(run.call.remoteName);
+  report.write(context.call.remoteName);
   report.write(", ");
-  run.identity.nextAkaSlot = 1;
+  context.identity.nextAkaSlot = 1;
 
   // Dialling: "RINGING" and "DFRS:" lines leave no trace.
-  run.reader.next(run);
-  while (line.word(3) == "RINGING" || line.word(3) == "DFRS:") run.reader.next(run);
-  if (line.word(3) != "CONNECT") return withoutConnection(run);
+  context.reader.next();
+  while (line.word(3) == "RINGING" || line.word(3) == "DFRS:") context.reader.next();
+  if (line.word(3) != "CONNECT") return withoutConnection(context);
 
   // Connection: the connection text completes the polling line.
   stats.setSpeedClasses(line.word(4));
-  takeConnectText(run.connectText, line);
-  run.reader.next(run);
-  report.writeLine(trimmedConnectText(run.connectText));
+  takeConnectText(context.connectText, line);
+  context.reader.next();
+  report.writeLine(trimmedConnectText(context.connectText));
   float& polls = stats.pollsOut[stats.pollClass];
   polls += 1;
-  Statistics::writeCount(run.screen, Statistics::pollsOutCell(stats.pollClass),
-                         polls, "###");
+  context.view.showCount(cells::pollsOutCell(stats.pollClass), polls);
 
   // Mail session, starting with the line after the "CONNECT" line. Where it
-  // differs from an incoming session: "To" ends it (total at 18, 64, and the
+  // differs from an incoming session: "To" ends it (on-line total of polling, and the
   // main loop sees the line again), handshake failures count in
   // pollingErrors, the first "+" line writes nothing and cannot make the
   // call lost, "FREQ:" lines are not looked at, incomplete files are file
@@ -117,28 +108,19 @@ void OutgoingCall::run(Run& run) {
   // its own kind of line only, in the order in which the handlers act.
   for (;;) {
     SessionWord kind = SessionLines::sessionWord(line.word(3));
-    if (SessionLines::interrupts(line, kind)) return interruptedEnding(run);
-    if (kind == SessionWord::To) return completedEnding(run);
-    if (SessionLines::errorSteps(run, line, kind, stats.pollingErrors,
+    if (SessionLines::interrupts(line, kind)) return interruptedEnding(context);
+    if (kind == SessionWord::To) return completedEnding(context);
+    if (SessionLines::errorSteps(context, line, kind, stats.pollingErrors,
                                  cells::kPollingErrors)) {
       return;  // handshake failure: no summary
     }
-    if (!run.identity.identified && line.word(1) == "+") {
+    if (!context.identity.identified && line.word(1) == "+") {
       // The first "+" line names the remote; the polling line already did.
-      run.identity.identified = true;
-      run.identity.findMainAddress(line);
+      context.identity.identified = true;
+      context.identity.findMainAddress(line);
     }
-    // Transfers first: they are most of a session's lines.
-    if (kind == SessionWord::Sent) {
-      FileTransfer::account(run, Direction::Sent, CallSide::Outgoing);
-    } else if (kind == SessionWord::Rcvd) {
-      FileTransfer::account(run, Direction::Received, CallSide::Outgoing);
-    } else if (kind == SessionWord::SysOp) {
-      SessionLines::sysOpLine(run);
-    } else if (kind == SessionWord::Aka) {
-      SessionLines::akaLine(run);
-    }
-    run.reader.next(run);
+    SessionLines::sessionSteps(context, kind, CallSide::Outgoing);
+    context.reader.next();
   }
 }
 

@@ -14,15 +14,15 @@
 namespace talmor {
 
 class LineWords;
-struct Run;
+struct AnalysisContext;
 
 struct OutgoingCall {
   // Called with the "Calling" line current. On return the current line is
-  // the last line read; linePending is set after an interruption, a "To"
+  // the last line read; it is handed back (LogReader::unread) after an interruption, a "To"
   // line and a call without connection, and left alone after a handshake
   // failure. Throws like LogReader::next (EndOfLog, Aborted, Failure), and
   // Aborted from the error pause.
-  static void run(Run& run);
+  static void run(AnalysisContext& context);
 
   // The polled name of a "Calling" line: a blank and words 4 to n-1 joined
   // by blanks, without the last character of word n-1 (n the last word).

@@ -96,16 +96,16 @@ TEST(OutgoingCall, SessionEndings) {
     h.openLog(log);
     h.next();
     try {
-      OutgoingCall::run(h.run);
+      OutgoingCall::run(h.run.analysis);
     } catch (const EndOfLog&) {
     }
     EXPECT_EQ(h.report(), polling + c.report) << c.name;
-    EXPECT_EQ(h.run.linePending, c.pending) << c.name;
-    EXPECT_EQ(h.run.stats.pollingErrors, c.pollingErrors) << c.name;
-    EXPECT_EQ(h.run.stats.pollingOnlineMinor, c.onlineMinor) << c.name;
-    EXPECT_EQ(h.run.stats.otherErrors, c.otherErrors) << c.name;
-    EXPECT_EQ(h.run.stats.pollsOut[1], 1) << c.name;
-    EXPECT_EQ(h.run.call.inCall, -1) << c.name;
+    EXPECT_EQ(h.run.reader.handedBack(), c.pending) << c.name;
+    EXPECT_EQ(h.run.state.stats.pollingErrors, c.pollingErrors) << c.name;
+    EXPECT_EQ(h.run.state.stats.pollingOnlineMinor, c.onlineMinor) << c.name;
+    EXPECT_EQ(h.run.state.stats.otherErrors, c.otherErrors) << c.name;
+    EXPECT_EQ(h.run.state.stats.pollsOut[1], 1) << c.name;
+    EXPECT_EQ(h.run.state.call.inCall, -1) << c.name;
   }
 }
 
@@ -116,16 +116,16 @@ TEST(OutgoingCall, ConnectionCountsInItsClass) {
                   "+ 12:00:05  CONNECT 14400/ARQ/V32/LAPM", "+ 12:00:07  Some BBS, 2:123/456"}));
   h.next();
   try {
-    OutgoingCall::run(h.run);
+    OutgoingCall::run(h.run.analysis);
   } catch (const EndOfLog&) {
   }
   EXPECT_EQ(h.report(),
             "\r\n+ 12:00:00  Polling: Some BBS (2:123/456), 14400/ARQ/V32/LAPM\r\n");
-  EXPECT_EQ(h.run.stats.pollClass, 6);
+  EXPECT_EQ(h.run.state.stats.pollClass, 6);
   EXPECT_EQ(h.rowText(13, 8, 10), "  1");
-  EXPECT_TRUE(h.run.identity.identified);
-  EXPECT_EQ(h.run.identity.akaList[0], "2:123/456");
-  EXPECT_EQ(h.run.call.remoteName, " Some BBS (2:123/456)");
+  EXPECT_TRUE(h.run.state.identity.identified);
+  EXPECT_EQ(h.run.state.identity.akaList[0], "2:123/456");
+  EXPECT_EQ(h.run.state.call.remoteName, " Some BBS (2:123/456)");
 }
 
 }  // namespace

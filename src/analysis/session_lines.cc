@@ -5,9 +5,11 @@
 
 #include "analysis/call_summary.h"
 #include "analysis/checked_single.h"
-#include "analysis/number_text.h"
-#include "app/run_context.h"
+#include "analysis/number_reading.h"
+#include "analysis/analysis_context.h"
+#include "platform/files.h"
 #include "screen/error_pause.h"
+#include "screen/window_view.h"
 
 namespace talmor {
 namespace {
@@ -24,75 +26,62 @@ bool endsWithComma(std::string_view word) {
   return !word.empty() && word.back() == ',';
 }
 
-void alert(Run& run) {
-  ErrorPause::alert(run.screen, run.console, run.options.pauseFlag,
-                    run.options.beepFlag);
-}
-
 }  // namespace
 
-std::string_view textChars(std::string_view text, std::size_t from,
-                           std::size_t to) {
-  if (from < 1) from = 1;
-  if (from > text.size() || to < from) return {};
-  return text.substr(from - 1, to - from + 1);
-}
-
-void SessionLines::unexpectedPasswords(Run& run) {
-  RemoteIdentity& identity = run.identity;
-  const LineWords& line = run.line();
+void SessionLines::unexpectedPasswords(AnalysisContext& context) {
+  RemoteIdentity& identity = context.identity;
+  const LineWords& line = context.line();
   while (isUnexpectedPassword(line)) {
     if (identity.unexpectedCount < RemoteIdentity::kMaxUnexpected) {
       ++identity.unexpectedCount;
       identity.unexpectedPasswords[identity.unexpectedCount].assign(line.word(7));
     }
-    run.reader.next(run);
+    context.reader.next();
   }
 }
 
-void SessionLines::passwordError(Run& run) {
-  if (!isPasswordError(run.line())) return;
-  Statistics& stats = run.stats;
+void SessionLines::passwordError(AnalysisContext& context) {
+  if (!isPasswordError(context.line())) return;
+  Statistics& stats = context.stats;
   stats.passwordErrors += 1;
-  run.screen.setColour(12, 0);
-  Statistics::writeCount(run.screen, cells::kPasswordErrors,
-                         stats.passwordErrors, "###");
+  context.view.useInk(Ink::Error);
+  context.view.showCount(cells::kPasswordErrors, stats.passwordErrors);
   stats.otherErrors -= 1;
-  run.defaultColour();
+  context.view.useInk(Ink::Reading);
 }
 
-void SessionLines::handshakeFailure(Run& run, float& counter, ScreenCell cell) {
-  if (!isHandshakeFailure(run.line())) return;
+void SessionLines::handshakeFailure(AnalysisContext& context, float& counter, ScreenCell cell) {
+  if (!isHandshakeFailure(context.line())) return;
   counter += 1;
-  run.screen.setColour(12, 0);
-  Statistics::writeCount(run.screen, cell, counter, "####");
-  run.stats.otherErrors -= 1;
-  run.defaultColour();
+  context.view.useInk(Ink::Error);
+  context.view.showCount(cell, counter);
+  context.stats.otherErrors -= 1;
+  context.view.useInk(Ink::Reading);
 }
 
-bool SessionLines::errorLine(Run& run) {
-  const LineWords& line = run.line();
+bool SessionLines::errorLine(AnalysisContext& context) {
+  const LineWords& line = context.line();
   if (!isErrorLine(line)) return false;
-  TextScreen& screen = run.screen;
-  Statistics& stats = run.stats;
-  screen.setColour(12, 0);
+  WindowView& view = context.view;
+  Statistics& stats = context.stats;
+  view.useInk(Ink::Error);
   stats.otherErrors += 1;
   if (line.word(6) == "(incomplete)") {
     if (line.word(3) == "Send") stats.txFileErrors += 1;
     if (line.word(3) == "Rcvd") stats.rxFileErrors += 1;
     stats.otherErrors -= 1;
     if (stats.txFileErrors > 0) {
-      Statistics::writeCount(screen, cells::kTxFileErrors, stats.txFileErrors, "###");
+      view.showCount(cells::kTxFileErrors, stats.txFileErrors);
     }
     if (stats.rxFileErrors > 0) {
-      Statistics::writeCount(screen, cells::kRxFileErrors, stats.rxFileErrors, "###");
+      view.showCount(cells::kRxFileErrors, stats.rxFileErrors);
     }
   }
   if (stats.otherErrors != 0) {
-    Statistics::writeCount(screen, cells::kOtherErrors, stats.otherErrors, "###");
+    view.showCount(cells::kOtherErrors, stats.otherErrors);
   }
 
-  TextOutput& report = run.report;
+  TextOutput& report = context.report;
   report.write(line.chars(1, 12));
   if (isPasswordError(line)) {
     report.write("  ERROR: Password error from ");
@@ -103,20 +92,17 @@ bool SessionLines::errorLine(Run& run) {
   }
   report.endLine();
 
-  beginMessage(screen);
-  screen.write(run.logClock.currentDate);
-  screen.write(" ");
-  screen.write(line.chars(1, 65));
-  alert(run);
+  view.showMessage({context.logClock.currentDate, " ", line.chars(1, 65)});
+  context.pause.alert();
 
-  if (!isHandshakeFailure(run.line())) return false;
-  CallSummary::clearCall(run.identity);
+  if (!isHandshakeFailure(context.line())) return false;
+  CallSummary::clearCall(context.identity);
   return true;
 }
 
-bool SessionLines::pollerLine(Run& run) {
-  RemoteIdentity& identity = run.identity;
-  const LineWords& line = run.line();
+bool SessionLines::pollerLine(AnalysisContext& context) {
+  RemoteIdentity& identity = context.identity;
+  const LineWords& line = context.line();
   if (identity.identified || line.word(1) != "+") return false;
 
   const std::string_view event = line.chars(13, 19);
@@ -126,7 +112,7 @@ bool SessionLines::pollerLine(Run& run) {
     return true;
   }
 
-  TextOutput& report = run.report;
+  TextOutput& report = context.report;
   report.write(line.chars(1, 12));
   report.write(" Poller:");
   // The words up to the first one ending in a comma (the name), then the
@@ -149,7 +135,7 @@ bool SessionLines::pollerLine(Run& run) {
 
   identity.identified = true;
   if (!identity.connectWritten) {
-    report.write(trimmedConnectText(run.connectText));
+    report.write(trimmedConnectText(context.connectText));
     report.endLine();
     identity.connectWritten = true;
   }
@@ -157,10 +143,10 @@ bool SessionLines::pollerLine(Run& run) {
   return false;
 }
 
-void SessionLines::akaLine(Run& run) {
-  const LineWords& line = run.line();
+void SessionLines::akaLine(AnalysisContext& context) {
+  const LineWords& line = context.line();
   if (line.word(3) != "AKA:") return;
-  RemoteIdentity& identity = run.identity;
+  RemoteIdentity& identity = context.identity;
   for (int k = 0; k < 3; ++k) {
     const int slot = identity.nextAkaSlot + k;
     if (slot <= RemoteIdentity::kMaxAka) {
@@ -172,16 +158,16 @@ void SessionLines::akaLine(Run& run) {
   if (identity.nextAkaSlot <= RemoteIdentity::kMaxAka) identity.nextAkaSlot += 3;
 }
 
-void SessionLines::sysOpLine(Run& run) {
-  const LineWords& line = run.line();
+void SessionLines::sysOpLine(AnalysisContext& context) {
+  const LineWords& line = context.line();
   if (line.word(3) != "SysOp:") return;
-  TextOutput& report = run.report;
+  TextOutput& report = context.report;
   report.write(kIndent);
   report.write("SysOp:  ");
   report.write(line.from(20));
   report.endLine();
 
-  RemoteIdentity& identity = run.identity;
+  RemoteIdentity& identity = context.identity;
   auto& akas = identity.akaList;
   // The last position before the first empty one (-1: position 0 empty).
   int last = RemoteIdentity::kMaxAka;
@@ -230,9 +216,9 @@ bool SessionLines::callingInterrupts(const LineWords& line) {
          firstAfterStart(text, '/');
 }
 
-void SessionLines::onlineTime(Run& run, float& major, float& minor,
+void SessionLines::onlineTime(AnalysisContext& context, float& major, float& minor,
                               ScreenCell cell) {
-  const std::string_view word = run.line().word(5);
+  const std::string_view word = context.line().word(5);
   const std::string_view last = word.size() > 3 ? word.substr(word.size() - 3) : word;
   const float seconds = readSingle(last);
   const float minutes = readSingle(word);
@@ -243,26 +229,18 @@ void SessionLines::onlineTime(Run& run, float& major, float& minor,
     major = checkedSingle(double(major) + carried);
     minor = static_cast<float>(double(minor) - 60.0 * carried);
   }
-  Statistics::writeOnlineTime(run.screen, cell, major, minor);
+  context.view.showOnlineTime(cell, major, minor);
 }
 
-void SessionLines::pollEndedAbnormally(Run& run) {
-  TextScreen& screen = run.screen;
-  run.defaultColour();
-  beginMessage(screen);
-  screen.write(run.logClock.currentDate);
-  const std::string& time = run.logClock.lastTimeStamp;
-  if (time.size() < 11) screen.repeat(' ', static_cast<int>(11 - time.size()));
-  screen.write(time);
-  screen.write("  > Poll ended abnormally! <");
-  run.report.writeLine("              ERROR: > Poll ended abnormally! <");
-}
-
-void SessionLines::beginMessage(TextScreen& screen) {
-  screen.locate(24, 1);
-  screen.repeat(' ', 80);
-  screen.locate(24, 1);
-  screen.setColour(12, 0);
+void SessionLines::pollEndedAbnormally(AnalysisContext& context) {
+  context.view.useInk(Ink::Reading);
+  // The time right-aligned in 11 columns after the date.
+  const std::string& time = context.logClock.lastTimeStamp;
+  constexpr std::string_view kBlanks = "           ";
+  const std::string_view gap = kBlanks.substr(0, time.size() < 11 ? 11 - time.size() : 0);
+  context.view.showMessage(
+      {context.logClock.currentDate, gap, time, "  > Poll ended abnormally! <"});
+  context.report.writeLine("              ERROR: > Poll ended abnormally! <");
 }
 
 }  // namespace talmor

@@ -12,13 +12,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "analysis/file_transfer.h"
 #include "analysis/statistics.h"
 #include "log/line_words.h"
+#include "screen/figure_cells.h"
 
 namespace talmor {
 
-class TextScreen;
-struct Run;
+struct AnalysisContext;
 
 // What word 3 of a session line can make of it: the one kind of line
 // (Other for none) whose test starts with that word. The session loops look
@@ -92,45 +93,61 @@ struct SessionLines {
   // handler is called only for the kind it acts on and tests the rest
   // itself. Returns true when the error line ends the call without a
   // summary (see errorLine). Throws like the handlers.
-  static bool errorSteps(Run& run, const LineWords& line, SessionWord& kind,
+  static bool errorSteps(AnalysisContext& context, const LineWords& line, SessionWord& kind,
                          float& handshakeCounter, ScreenCell handshakeCell) {
     if (kind == SessionWord::Unexpected) {
-      unexpectedPasswords(run);
+      unexpectedPasswords(context);
       kind = sessionWord(line.word(3));
     }
-    if (kind == SessionWord::Password) passwordError(run);
-    if (kind == SessionWord::Session) handshakeFailure(run, handshakeCounter, handshakeCell);
-    return (kind == SessionWord::Terminating || line.word(1) == "?") && errorLine(run);
+    if (kind == SessionWord::Password) passwordError(context);
+    if (kind == SessionWord::Session) handshakeFailure(context, handshakeCounter, handshakeCell);
+    return (kind == SessionWord::Terminating || line.word(1) == "?") && errorLine(context);
+  }
+
+  // The steps both session loops take on a line that goes on with the
+  // session: a transfer (most of a session's lines, tested first), a
+  // "SysOp:" line, an "AKA:" line. Each handler is called for its own kind
+  // only. Throws like the handlers.
+  static void sessionSteps(AnalysisContext& context, SessionWord kind, CallSide side) {
+    if (kind == SessionWord::Sent) {
+      FileTransfer::account(context, Direction::Sent, side);
+    } else if (kind == SessionWord::Rcvd) {
+      FileTransfer::account(context, Direction::Received, side);
+    } else if (kind == SessionWord::SysOp) {
+      sysOpLine(context);
+    } else if (kind == SessionWord::Aka) {
+      akaLine(context);
+    }
   }
 
   // "Unexpected password," lines: word 7 of each goes into the next free
   // position of unexpectedPasswords (dropped once 50 are kept), and the
   // next line is read. Afterwards the current line is the first line that
   // is not such a line. Throws like LogReader::next.
-  static void unexpectedPasswords(Run& run);
+  static void unexpectedPasswords(AnalysisContext& context);
   // "Password error:": passwordErrors up and shown; otherErrors down (not
   // shown).
-  static void passwordError(Run& run);
+  static void passwordError(AnalysisContext& context);
   // "Session handshake failure": `counter` up and shown at `cell` ("####",
-  // 12 on 0); otherErrors down (not shown).
-  static void handshakeFailure(Run& run, float& counter, ScreenCell cell);
+  // error ink); otherErrors down (not shown).
+  static void handshakeFailure(AnalysisContext& context, float& counter, ScreenCell cell);
   // A "?" line or a "Terminating call" line: counted, reported as an
-  // "ERROR:" line, shown on row 24, then the alert. Returns true when the
+  // "ERROR:" line, shown as the message, then the alert. Returns true when the
   // line is a handshake failure: the identification is then cleared and
   // the call ends without a summary.
-  static bool errorLine(Run& run);
+  static bool errorLine(AnalysisContext& context);
   // The first "+" line of an incoming session: writes the " Poller:" line
   // with the remote's name and address and the connection text, marks the
   // remote identified and looks for its main address. Returns true (and
   // writes nothing) when the line shows that no session took place
   // ("Rescan requested", "Event 0" to "Event 9"): the call is lost.
-  static bool pollerLine(Run& run);
+  static bool pollerLine(AnalysisContext& context);
   // "AKA:": words 4-6 into the next three AKA positions (what lies past
   // position 50 is dropped).
-  static void akaLine(Run& run);
+  static void akaLine(AnalysisContext& context);
   // "SysOp:": the "SysOp:" report line, then the AKA list without the
   // addresses that were offered as unexpected passwords, as "AKAs:" lines.
-  static void sysOpLine(Run& run);
+  static void sysOpLine(AnalysisContext& context);
 
   // Whether the line starts something else and so interrupts a session: a
   // "Calling" line whose first ",", ":" and "/" all stand after character
@@ -159,18 +176,12 @@ struct SessionLines {
   // character 1.
   static bool callingInterrupts(const LineWords& line);
   // Adds the on-line time of word 5 (minutes, ":", two-digit seconds and a
-  // separator) to the pair and writes it at `cell` in 2 on 0.
-  static void onlineTime(Run& run, float& major, float& minor, ScreenCell cell);
-  // Row 24 and the report line of a session that ended abnormally; the
-  // counter is the caller's. No alert.
-  static void pollEndedAbnormally(Run& run);
-  // Row 24 made ready for a message: 80 blanks in the current colour, the
-  // cursor back at column 1, colour 12 on 0.
-  static void beginMessage(TextScreen& screen);
+  // separator) to the pair and shows it at `cell` in the reading ink.
+  static void onlineTime(AnalysisContext& context, float& major, float& minor, ScreenCell cell);
+  // The message and the report line of a session that ended abnormally;
+  // the counter is the caller's. No alert.
+  static void pollEndedAbnormally(AnalysisContext& context);
 };
 
-// Characters from..to (1-based, inclusive) of a text, cut at its end.
-std::string_view textChars(std::string_view text, std::size_t from,
-                           std::size_t to);
 
 }  // namespace talmor

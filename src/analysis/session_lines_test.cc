@@ -16,9 +16,9 @@ constexpr const char* kDate = "Mon 01 Jan 96,";
 // Opens `log` with its first line current, as a session would see it.
 void start(RunHarness& h, const std::string& log) {
   h.openLog(log);
-  h.run.logClock.currentDate = kDate;
-  h.run.connectText = "28800/ARQ/V34   ";
-  h.run.call.inCall = -1;  // error lines are left to the session
+  h.run.state.logClock.currentDate = kDate;
+  h.run.state.connectText = "28800/ARQ/V34   ";
+  h.run.state.call.inCall = -1;  // error lines are left to the session
   h.next();
 }
 
@@ -26,10 +26,10 @@ void start(RunHarness& h, const std::string& log) {
 void identify(RunHarness& h) {
   try {
     for (;;) {
-      SessionLines::unexpectedPasswords(h.run);
-      SessionLines::pollerLine(h.run);
-      SessionLines::akaLine(h.run);
-      SessionLines::sysOpLine(h.run);
+      SessionLines::unexpectedPasswords(h.run.analysis);
+      SessionLines::pollerLine(h.run.analysis);
+      SessionLines::akaLine(h.run.analysis);
+      SessionLines::sysOpLine(h.run.analysis);
       h.next();
     }
   } catch (const EndOfLog&) {
@@ -61,12 +61,12 @@ TEST(SessionLines, PollerLineWritesNameAddressAndConnection) {
   for (const Case& c : cases) {
     RunHarness h;
     start(h, crlf({c.line}));
-    EXPECT_EQ(SessionLines::pollerLine(h.run), c.lost) << c.line;
+    EXPECT_EQ(SessionLines::pollerLine(h.run.analysis), c.lost) << c.line;
     EXPECT_EQ(h.report(), c.report) << c.line;
     const bool written = *c.report != '\0';
-    EXPECT_EQ(h.run.identity.identified, written) << c.line;
-    EXPECT_EQ(h.run.identity.connectWritten, written) << c.line;
-    EXPECT_EQ(h.run.identity.akaList[0], c.address) << c.line;
+    EXPECT_EQ(h.run.state.identity.identified, written) << c.line;
+    EXPECT_EQ(h.run.state.identity.connectWritten, written) << c.line;
+    EXPECT_EQ(h.run.state.identity.akaList[0], c.address) << c.line;
   }
 }
 
@@ -126,13 +126,13 @@ TEST(SessionLines, ListsKeepWhatFitsAndDropTheRest) {
     log += "+ 12:00:01  AKA: a" + k + " b" + k + " c" + k + "\r\n";
   }
   start(h, log);
-  SessionLines::unexpectedPasswords(h.run);
-  const RemoteIdentity& identity = h.run.identity;
+  SessionLines::unexpectedPasswords(h.run.analysis);
+  const RemoteIdentity& identity = h.run.state.identity;
   EXPECT_EQ(identity.unexpectedCount, 50);
   EXPECT_EQ(identity.unexpectedPasswords[50], "p50");
   EXPECT_EQ(h.run.line().word(3), "AKA:");
   for (int i = 1; i <= 18; ++i) {
-    SessionLines::akaLine(h.run);
+    SessionLines::akaLine(h.run.analysis);
     if (i < 18) h.next();
   }
   EXPECT_EQ(identity.akaList[48], "c16");
@@ -176,13 +176,13 @@ TEST(SessionLines, ErrorLinesAndTheirCounters) {
   for (const Case& c : cases) {
     RunHarness h;
     start(h, crlf({c.line}));
-    h.run.identity.identified = true;
-    h.run.identity.akaList[0] = "2:1/1";
-    SessionLines::passwordError(h.run);
-    SessionLines::handshakeFailure(h.run, h.run.stats.pollerHandshakeFailures,
+    h.run.state.identity.identified = true;
+    h.run.state.identity.akaList[0] = "2:1/1";
+    SessionLines::passwordError(h.run.analysis);
+    SessionLines::handshakeFailure(h.run.analysis, h.run.state.stats.pollerHandshakeFailures,
                                    cells::kPollerHandshakeFailures);
-    EXPECT_EQ(SessionLines::errorLine(h.run), c.ends) << c.line;
-    const Statistics& s = h.run.stats;
+    EXPECT_EQ(SessionLines::errorLine(h.run.analysis), c.ends) << c.line;
+    const Statistics& s = h.run.state.stats;
     EXPECT_EQ(s.otherErrors, c.other) << c.line;
     EXPECT_EQ(s.txFileErrors, c.tx) << c.line;
     EXPECT_EQ(s.rxFileErrors, c.rx) << c.line;
@@ -193,8 +193,8 @@ TEST(SessionLines, ErrorLinesAndTheirCounters) {
     EXPECT_EQ(h.rowText(20, 64, 66), c.rxCell) << c.line;
     EXPECT_EQ(h.rowText(21, 75, 77), c.otherCell) << c.line;
     // The call ends (and forgets the remote) on a handshake failure only.
-    EXPECT_EQ(h.run.identity.identified, !c.ends) << c.line;
-    EXPECT_EQ(h.run.identity.akaList[0].empty(), c.ends) << c.line;
+    EXPECT_EQ(h.run.state.identity.identified, !c.ends) << c.line;
+    EXPECT_EQ(h.run.state.identity.akaList[0].empty(), c.ends) << c.line;
     const bool reported = *c.report != '\0';
     const std::string message =
         reported ? std::string(kDate) + " " + std::string(c.line).substr(0, 65) : "";
@@ -212,10 +212,10 @@ TEST(SessionLines, CountersAreShownInRed) {
                  "+ 12:00:01  Password error: got WRONG, expected RIGHT, from 2:1/2",
                  "+ 12:00:02  Session handshake failure"}));
   for (int i = 0; i < 3; ++i) {
-    SessionLines::passwordError(h.run);
-    SessionLines::handshakeFailure(h.run, h.run.stats.pollingErrors,
+    SessionLines::passwordError(h.run.analysis);
+    SessionLines::handshakeFailure(h.run.analysis, h.run.state.stats.pollingErrors,
                                    cells::kPollingErrors);
-    SessionLines::errorLine(h.run);
+    SessionLines::errorLine(h.run.analysis);
     if (i < 2) h.next();
   }
   struct Cell {
@@ -308,7 +308,7 @@ TEST(SessionLines, OnlineTimesAddUpInMinutesAndSeconds) {
     start(h, log);
     float major = 0, minor = 0;
     for (std::size_t i = 0; i < c.words.size(); ++i) {
-      SessionLines::onlineTime(h.run, major, minor, cells::kPollerOnline);
+      SessionLines::onlineTime(h.run.analysis, major, minor, cells::kPollerOnline);
       if (i + 1 < c.words.size()) h.next();
     }
     EXPECT_EQ(major, c.major) << c.words[0];
@@ -331,10 +331,10 @@ TEST(SessionLines, PollEndedAbnormallyPadsTheTimeStamp) {
   for (const Case& c : cases) {
     RunHarness h;
     start(h, crlf({"+ 12:00:00  RING"}));
-    h.run.logClock.lastTimeStamp = c.time;
+    h.run.state.logClock.lastTimeStamp = c.time;
     h.screen.locate(24, 1);
     h.screen.write(std::string(80, 'x'));
-    SessionLines::pollEndedAbnormally(h.run);
+    SessionLines::pollEndedAbnormally(h.run.analysis);
     const std::string row = c.row;
     EXPECT_EQ(h.rowText(24), row + std::string(80 - row.size(), ' ')) << c.time;
     EXPECT_EQ(h.screen.attrAt(24, 1), makeAttribute(12, 0));

@@ -1,5 +1,5 @@
-// Statistics: every running figure of a run, with its fixed cell on the
-// Processing Window, and the writers that put a figure into its cell.
+// Statistics: every running figure of a run (their cells on the Processing
+// Window: screen/figure_cells.h).
 //
 // Counters, seconds, rates, on-line times and the cost are single-precision
 // values; byte totals are 64-bit integers. Arrays are indexed by class as
@@ -10,18 +10,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screen/figure_cells.h"
+
 namespace talmor {
 
-class TextScreen;
-
-struct ScreenCell {
-  int row;
-  int column;
-};
-
 struct Statistics {
-  static constexpr int kPollClasses = 14;
-  static constexpr int kCallerClasses = 16;
+  static constexpr int kPollClasses = cells::kPollClasses;
+  static constexpr int kCallerClasses = cells::kCallerClasses;
 
   int pollClass = 1;    // 1-14 once a connection has been seen
   int callerClass = 0;  // 0 until a connection of 300 or more
@@ -57,61 +52,7 @@ struct Statistics {
   // reaches. A negative speed counts as 0 (poll class 1); a speed below 300
   // or none leaves callerClass as it was.
   void setSpeedClasses(std::string_view speedWord);
-
-  // Cursor to the cell, the value in the picture ("###", "##.#", ...) in the
-  // current colour, then a line end. The colour is left as it was. The
-  // figures may reach their cells later (see TextScreen::writeLater), so a
-  // picture is a text that lives for the whole run (a literal).
-  static void writeCount(TextScreen& screen, ScreenCell cell, double value,
-                         std::string_view picture);
-  // The five-column byte-total cell; leaves colour 2 on 0.
-  static void writeByteTotal(TextScreen& screen, ScreenCell cell,
-                             std::int64_t total);
-  // The file-count cell ("###", or "####" from 1000); leaves 2 on 0.
-  static void writeFileCount(TextScreen& screen, ScreenCell cell, double value);
-  // The on-line time cell "mmm:ss"; leaves 2 on 0.
-  static void writeOnlineTime(TextScreen& screen, ScreenCell cell, double major,
-                              double minor);
-  // The cost cell at 18, 72 for costTotal (nothing written while it is not
-  // above 0); leaves 2 on 0.
-  void writeCost(TextScreen& screen) const;
-
-  // The cells of the per-class figures; a class outside 1-14 throws
-  // Failure{9} (subscript out of range).
-  static ScreenCell pollsOutCell(int pollClass);
-  static ScreenCell pollsInCell(int pollClass);
-  static ScreenCell bytesReceivedCell(int pollClass);
-  static ScreenCell bytesSentCell(int pollClass);
-  static ScreenCell rateSentCell(int pollClass);
-  static ScreenCell rateReceivedCell(int pollClass);
-  // No cell for class 0: returns false and leaves `cell` alone. A class
-  // outside 0-16 throws Failure{9}.
-  static bool callersCell(int callerClass, ScreenCell& cell);
 };
 
-// The cells of the single counters.
-namespace cells {
-inline constexpr ScreenCell kSuccessfulConnects{20, 29};
-inline constexpr ScreenCell kRejects{21, 17};
-inline constexpr ScreenCell kFailedCalls{21, 29};
-inline constexpr ScreenCell kPollerErrors{20, 50};
-inline constexpr ScreenCell kPollerHandshakeFailures{20, 50};
-inline constexpr ScreenCell kPollingErrors{21, 50};
-inline constexpr ScreenCell kPasswordErrors{20, 75};
-inline constexpr ScreenCell kRxFileErrors{20, 64};
-inline constexpr ScreenCell kTxFileErrors{21, 64};
-inline constexpr ScreenCell kOtherErrors{21, 75};
-inline constexpr ScreenCell kTxBundles{16, 49};
-inline constexpr ScreenCell kTxPackets{16, 57};
-inline constexpr ScreenCell kTxTics{16, 65};
-inline constexpr ScreenCell kTxOtherFiles{16, 75};
-inline constexpr ScreenCell kRxBundles{17, 49};
-inline constexpr ScreenCell kRxPackets{17, 57};
-inline constexpr ScreenCell kRxTics{17, 65};
-inline constexpr ScreenCell kRxOtherFiles{17, 75};
-inline constexpr ScreenCell kPollerOnline{18, 49};
-inline constexpr ScreenCell kPollingOnline{18, 64};
-inline constexpr ScreenCell kCost{18, 72};
-}  // namespace cells
 
 }  // namespace talmor

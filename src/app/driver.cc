@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "analysis/incoming_call.h"
-#include "analysis/number_text.h"
+#include "analysis/clock_steps.h"
 #include "analysis/outgoing_call.h"
 #include "app/command_line.h"
 #include "app/path_resolver.h"
@@ -15,9 +15,8 @@
 #include "export/screen_export.h"
 #include "failure/error_report.h"
 #include "failure/run_end.h"
-#include "log/log_clock.h"
+#include "platform/product_texts.h"
 #include "platform/signals.h"
-#include "screen/processing_window.h"
 
 namespace talmor {
 namespace {
@@ -30,11 +29,7 @@ constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr",
 // at a read: " ABORTED!" once the window is drawn, and Aborted.
 void stopPoint(Run& run, bool windowDrawn) {
   if (!stopRequested()) return;
-  if (windowDrawn) {
-    run.screen.locate(24, 72);
-    run.screen.setColour(14, 0);
-    run.screen.write(" ABORTED!");
-  }
+  if (windowDrawn) run.view.showAborted();
   throw Aborted{};
 }
 
@@ -69,57 +64,46 @@ void startUp(Run& run) {
   PathResolver::resolve(run.options, run.environment, run.paths, screen,
                         run.console);
   stopPoint(run, false);
-  ProcessingWindow::draw(screen, kVersionText);
-  const std::string status =
-      statusLineText(run.paths.inputLogPath, run.paths.reportPath);
-  screen.locate(25, 80 - static_cast<int>(status.size()));
-  screen.setColour(11, 0);
-  screen.write(status);
+  run.view.drawFrame(kVersionText);
+  run.view.showStatus(statusLineText(run.paths.inputLogPath, run.paths.reportPath));
   stopPoint(run, true);
-  run.stats = Statistics();
-  run.reader.open(run);
+  run.state.stats = Statistics();
+  run.reader.open(run.paths.inputLogPath, run.openFiles);
   run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
   Driver::writeReportHeader(run);
 }
 
+// One pass per line taken: the steps for every line, then the analysis the
+// line starts. A call analysis may hand its last line back (it belongs to
+// what follows); the steps after it in the same pass look at that line too.
 void mainLoop(Run& run) {
+  AnalysisContext& context = run.analysis;
+  Reader& reader = run.reader;
   for (;;) {
-    if (run.reader.atEnd(run.screen)) return;
-    run.call.clear();
-    if (!run.linePending) run.reader.next(run);
-    run.linePending = false;
-    daySeparatorStep(run);
-    timeStampStep(run);
-    if (run.line().word(3) == "RING") IncomingCall::run(run);
-    if (run.line().word(3) == "Calling") OutgoingCall::run(run);
-    if (run.line().chars(13, 38) == "Mail received, errorlevel=") {
-      tossTiming(run);
+    if (reader.atEnd()) return;
+    context.call.clear();
+    reader.take();
+    daySeparatorStep(context);
+    timeStampStep(context);
+    if (context.line().word(3) == "RING") IncomingCall::run(context);
+    if (context.line().word(3) == "Calling") OutgoingCall::run(context);
+    if (context.line().chars(13, 38) == "Mail received, errorlevel=") {
+      tossTiming(context);
     }
   }
 }
 
 void finish(Run& run) {
-  TextScreen& screen = run.screen;
-  screen.setColour(14, 0);
-  screen.locate(23, 45);
-  screen.write(run.logClock.currentDate);
-  screen.write("  ");
-  screen.locate(23, 60);
-  if (run.logClock.lastTimeStamp.size() == 7) screen.write("0");
-  screen.write(run.logClock.lastTimeStamp);
-  screen.locate(24, 69);
-  screen.setColour(3, 0);
-  screen.write("  Writing...");
-  screen.locate(24, 80);
+  const LogClock& clock = run.state.logClock;
+  run.view.showLastDateTime(clock.currentDate, clock.lastTimeStamp);
+  run.view.showWriting();
   run.report.endLine();
-  ScreenExport::exportScreens(screen, run.report, run.paths.bbsDirectory,
+  ScreenExport::exportScreens(run.screen, run.report, run.paths.bbsDirectory,
                               run.options.nodeText, run.openFiles);
   run.reader.close();
   run.report.close();
-  screen.locate(24, 69);
-  screen.setColour(3, 0);
-  screen.write("  Completed!");
-  screen.setColour(run.savedForeground, run.savedBackground);
+  run.view.showCompleted();
+  run.screen.setColour(run.savedForeground, run.savedBackground);
 }
 
 void closeQuietly(Run& run) {

@@ -7,9 +7,8 @@
 #include "analysis/remote_identity.h"
 #include "analysis/statistics.h"
 #include "app/options.h"
-#include "log/live_window.h"
-#include "log/log_clock.h"
-#include "log/log_reader.h"
+#include "analysis/log_clock.h"
+#include "screen/live_window.h"
 #include "platform/record_coding.h"
 #include "screen/text_screen.h"
 

@@ -7,17 +7,18 @@
 // the line counter and the foreign-section state, the current line, the
 // dates and time stamps, the statistics, the identification state of the
 // remote and the connection text, and the beep and pause flags as the error
-// pause left them. CallState and the line pending flag are not: a pass
+// pause left them. CallState and a line handed back are not: a pass
 // begins by clearing the one, and a state is taken only at a pass that has
-// no line pending.
+// no line handed back.
 #pragma once
 
 #include <string>
 
+#include "analysis/line_steps.h"
+
 namespace talmor {
 
 class LiveWindow;
-class LogReader;
 class RecordReader;
 class RecordWriter;
 class TextScreen;
@@ -29,7 +30,7 @@ struct Statistics;
 // The records of one run that the reading state is made of.
 struct ReadingRecords {
   TextScreen& screen;
-  LogReader& reader;
+  Reader& reader;
   LiveWindow& window;
   LogClock& logClock;
   Statistics& stats;

@@ -13,8 +13,9 @@ namespace talmor {
 namespace {
 
 ReadingRecords recordsOf(Run& run) {
-  return ReadingRecords{run.screen,   run.reader,   run.window,      run.logClock,
-                        run.stats,    run.identity, run.connectText, run.options};
+  return ReadingRecords{run.screen,          run.reader,         run.view.liveLines(),
+                        run.state.logClock,  run.state.stats,    run.state.identity,
+                        run.state.connectText, run.options};
 }
 
 std::string fixture(const std::string& name) {
@@ -57,12 +58,12 @@ TEST(ReadingState, RoundTripOfFinishedRuns) {
     EXPECT_EQ(fresh.screen.column(), full.screen.column());
     EXPECT_EQ(fresh.screen.attribute(), full.screen.attribute());
     EXPECT_EQ(fresh.run.reader.lineCounter(), full.run.reader.lineCounter());
-    EXPECT_EQ(fresh.run.window.current(), full.run.window.current());
-    EXPECT_EQ(fresh.run.window.older(), full.run.window.older());
-    EXPECT_EQ(fresh.run.logClock.currentDate, full.run.logClock.currentDate);
-    EXPECT_EQ(fresh.run.identity.akaList, full.run.identity.akaList);
-    EXPECT_EQ(fresh.run.stats.costTotal, full.run.stats.costTotal);
-    EXPECT_EQ(fresh.run.stats.bytesReceived, full.run.stats.bytesReceived);
+    EXPECT_EQ(fresh.run.view.liveLines().current(), full.run.view.liveLines().current());
+    EXPECT_EQ(fresh.run.view.liveLines().older(), full.run.view.liveLines().older());
+    EXPECT_EQ(fresh.run.state.logClock.currentDate, full.run.state.logClock.currentDate);
+    EXPECT_EQ(fresh.run.state.identity.akaList, full.run.state.identity.akaList);
+    EXPECT_EQ(fresh.run.state.stats.costTotal, full.run.state.stats.costTotal);
+    EXPECT_EQ(fresh.run.state.stats.bytesReceived, full.run.state.stats.bytesReceived);
   }
 }
 

@@ -1,29 +1,26 @@
 // Run: every run-wide record of one run of the program, owned in one place
-// and handed by reference to each step. Nothing here is global.
+// and handed by reference to each step; the analyses get only their part
+// of it (AnalysisContext). Nothing here is global.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "analysis/remote_identity.h"
-#include "analysis/statistics.h"
-#include "app/call_state.h"
+#include "analysis/analysis_context.h"
+#include "analysis/analysis_state.h"
+#include "analysis/line_steps.h"
 #include "app/mailer_paths.h"
 #include "app/options.h"
-#include "log/live_window.h"
-#include "log/log_clock.h"
 #include "log/log_reader.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/product_texts.h"
+#include "screen/error_pause.h"
 #include "screen/text_screen.h"
+#include "screen/window_view.h"
 
 namespace talmor {
-
-inline constexpr const char* kVersionText = "2.11";
-inline constexpr const char* kMakerName = "Jorin Vask";
-inline constexpr const char* kMakerFidoAddress = "9:999/99";
-inline constexpr const char* kMakerEmail = "vask@example.com";
 
 struct Run {
   Run(TextScreen& screenIn, Console& consoleIn, const Clock& clockIn)
@@ -47,18 +44,17 @@ struct Run {
   OpenFiles openFiles;
   TextOutput report;  // the session report
 
-  LogReader reader;  // owns the log file, LineWords and the line counter
-  LiveWindow window;
-  LogClock logClock;
-  Statistics stats;
-  RemoteIdentity identity;
-  std::string connectText;
-  CallState call;
-  bool linePending = false;
+  // The reading: what the analysis changes, the window as it shows the
+  // reading, the alert, the reader (its log file, the current line and the
+  // line counter) and its listener, and the context the analyses work in.
+  AnalysisState state;
+  WindowView view{screen};
+  ErrorPause pause{view, console, options.pauseFlag, options.beepFlag};
+  LineSteps lineSteps{view, state.logClock, analysis};  // the context: only once lines are read
+  Reader reader{console, lineSteps};
+  AnalysisContext analysis{state, reader, report, view, pause};
 
   LineWords& line() { return reader.line(); }
-  // Sets the default colours of the reading, 2 on 0.
-  void defaultColour() { screen.setColour(2, 0); }
 };
 
 }  // namespace talmor

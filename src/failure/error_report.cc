@@ -4,7 +4,7 @@
 #include <new>
 #include <string_view>
 
-#include "analysis/number_text.h"
+#include "screen/number_format.h"
 #include "app/run_context.h"
 #include "failure/run_end.h"
 #include "platform/host.h"

@@ -1,11 +1,11 @@
 #include "log/line_words.h"
 
+#include "platform/text_chars.h"
+
 namespace talmor {
 
 std::string_view LineWords::chars(std::size_t from, std::size_t to) const {
-  if (from < 1) from = 1;
-  if (from > text_.size() || to < from) return {};
-  return text_.substr(from - 1, to - from + 1);
+  return textChars(text_, from, to);
 }
 
 std::string_view LineWords::from(std::size_t from) const {

@@ -1,31 +1,56 @@
 // LogReader: the only way any part of the program takes a line from the
-// mailer log.
+// mailer log. It knows its log file, the Esc poll and a listener, nothing
+// else.
 //
-// next() does everything that belongs to every line, whoever asks for it:
-// the Esc test, the line counter on row 23, the read, the live window, the
-// split into words, dropping foreign sections (day lines whose word 6 is not
-// "FD" open them), the error and note lines, and the last time stamp.
+// next() does what belongs to every line, whoever asks for it: the Esc
+// test, the line counter, the read, the split into words and dropping
+// foreign sections (day lines whose word 6 is not "FD" open them). The
+// listener hears of every line read (see ReadListener) and does the rest.
+//
+// The listener's type is a parameter, so that its calls for every line can
+// be made without an indirect call (a final class derived from
+// ReadListener); the program instantiates the reader once, with its own
+// listener (analysis/line_steps.h).
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <limits>
+#include <string_view>
 
 #include "log/line_words.h"
+#include "failure/run_end.h"
+#include "log/read_listener.h"
+#include "platform/console.h"
 #include "platform/files.h"
-#include "screen/text_screen.h"
 
 namespace talmor {
 
-struct Run;
-
-class LogReader : public DeferredPainter {
+template <typename Listener = ReadListener>
+class LogReader {
  public:
-  // Opens the log named by the run's input log path. Throws Failure.
-  void open(Run& run);
+  // The console gives the Esc poll; both must outlive the reader.
+  LogReader(Console& keys, Listener& listener) : keys_(keys), listener_(listener) {}
+  LogReader(const LogReader&) = delete;
+  LogReader& operator=(const LogReader&) = delete;
+
+  // Opens the log. Throws Failure.
+  void open(std::string_view dosPath, OpenFiles& openFiles) { file_.open(dosPath, openFiles); }
   // Reads the next line of the mailer's own sections into line().
   // Throws EndOfLog at the end of the log, Aborted on Esc (or a signal),
-  // Failure on a read error; the error pause may also throw Aborted.
-  void next(Run& run);
+  // Failure on a read error; whatever the listener throws passes through.
+  void next();
+  // Hands the current line back: the next take() returns it again instead
+  // of reading. Reads by next() in the meantime go on reading; take() then
+  // returns the line they left.
+  void unread() { handedBack_ = true; }
+  // next(), unless the current line was handed back (unread()): that line
+  // is then taken as it is.
+  void take() {
+    if (!handedBack_) next();
+    handedBack_ = false;
+  }
+  // Whether the current line has been handed back.
+  bool handedBack() const { return handedBack_; }
 
   LineWords& line() { return line_; }
   std::int32_t lineCounter() const { return counter_; }
@@ -36,31 +61,86 @@ class LogReader : public DeferredPainter {
   void resume(std::int32_t counter, bool skipping) {
     counter_ = counter;
     skipping_ = skipping;
-    counterDirty_ = false;
   }
   // Whether the log is exhausted; the current line stays valid. Waits for a
-  // log that is a FIFO or pipe; a signal during that wait shows " ABORTED!"
-  // and throws Aborted.
-  bool atEnd(TextScreen& screen) {
+  // log that is a FIFO or pipe; a signal during that wait tells the
+  // listener (stopped()) and throws Aborted.
+  bool atEnd() {
     if (file_.answersFromBuffer()) return file_.atEnd();
-    return atEndReading(screen);
+    return atEndReading();
   }
   void close() { file_.close(); }
 
-  // Puts the line counter into row 23, columns 61-67, in 14 on 0.
-  void paint(TextScreen& screen) override;
-
  private:
-  static void showAborted(TextScreen& screen);
   // atEnd() when the log must be read to answer.
-  bool atEndReading(TextScreen& screen);
+  bool atEndReading();
 
+  Console& keys_;
+  Listener& listener_;
   InputFile file_;
   LineWords line_;
   std::int32_t counter_ = 0;
   bool skipping_ = false;
-  bool counterDirty_ = false;
-  bool registered_ = false;
+  bool handedBack_ = false;
 };
+
+template <typename Listener>
+bool LogReader<Listener>::atEndReading() {
+  // A refill reuses the buffer that the current line lies in.
+  line_.keepOwnCopy();
+  try {
+    return file_.atEnd();
+  } catch (const Aborted&) {  // a signal while waiting for the log
+    listener_.stopped();
+    throw;
+  }
+}
+
+template <typename Listener>
+void LogReader<Listener>::next() {
+  for (;;) {
+    if (keys_.pollKey() == kEscape) {
+      listener_.stopped();
+      throw Aborted{};
+    }
+    if (counter_ == std::numeric_limits<std::int32_t>::max()) {
+      throw Failure{kCodeOverflow};
+    }
+    ++counter_;
+    line_.clearWords();
+    bool ended = false;
+    try {
+      ended = atEnd();
+    } catch (...) {  // a read error, or a signal while waiting for the log
+      listener_.lineCounted(counter_);
+      throw;
+    }
+    if (ended) {
+      listener_.lineCounted(counter_);
+      throw EndOfLog{};
+    }
+    try {
+      line_.setText(file_.nextLine());
+    } catch (const Aborted&) {
+      // The window and the failure report show the line as far as it was
+      // read.
+      line_.assign(file_.partialLine());
+      listener_.lineCounted(counter_);
+      listener_.stopped();
+      throw;
+    } catch (const Failure&) {
+      line_.assign(file_.partialLine());
+      listener_.lineCounted(counter_);
+      throw;
+    }
+
+    // Foreign sections: a day line whose word 6 is not "FD" opens one; it
+    // lasts up to the next day line with "FD".
+    const bool dayLine = line_.word(1) == "----------";
+    if (dayLine) skipping_ = line_.word(6) != "FD";
+    listener_.lineRead(counter_, line_, skipping_);
+    if (!skipping_) return;
+  }
+}
 
 }  // namespace talmor

@@ -24,7 +24,7 @@ TEST(LogReader, TheCurrentLineOutlivesARefill) {
   LineWords& line = h.run.line();
   ASSERT_EQ(line.text(), pending);
   EXPECT_EQ(line.word(2), "12:00:00");
-  EXPECT_FALSE(h.run.reader.atEnd(h.screen));
+  EXPECT_FALSE(h.run.reader.atEnd());
   EXPECT_EQ(line.text(), pending);
   EXPECT_EQ(line.word(2), "12:00:00");
   EXPECT_EQ(line.word(3), "RING");

@@ -2,57 +2,35 @@
 
 #include "failure/run_end.h"
 #include "platform/console.h"
-#include "screen/text_screen.h"
+#include "screen/window_view.h"
 
 namespace talmor {
-namespace {
 
-constexpr int kPromptWidth = 13;
-
-void erasePrompt(TextScreen& screen) {
-  screen.setColour(7, 0);
-  screen.locate(25, 1);
-  screen.repeat(' ', kPromptWidth);
+void ErrorPause::alert() {
+  if (beepFlag_ == 1) console_.bell();
+  if (pauseFlag_ == 1) wait();
 }
 
-}  // namespace
-
-void ErrorPause::alert(TextScreen& screen, Console& console, int& pauseFlag,
-                       int& beepFlag) {
-  if (beepFlag == 1) console.bell();
-  if (pauseFlag == 1) wait(screen, console, pauseFlag, beepFlag);
-}
-
-void ErrorPause::wait(TextScreen& screen, Console& console, int& pauseFlag,
-                      int& beepFlag) {
-  screen.setColour(17, 7);  // blinking blue on light grey
-  screen.locate(25, 1);
-  screen.write(" Press a key ");
-  screen.setColour(0, 0);
-  screen.locate(25, 80);
-  const int key = console.waitPauseKey();
-  screen.setColour(7, 0);
+void ErrorPause::wait() {
+  view_.showPrompt();
+  const int key = console_.waitPauseKey();
   switch (key) {
     case kEscape:
-      screen.locate(24, 72);
-      screen.setColour(14, 0);
-      screen.write(" ABORTED!");
-      erasePrompt(screen);
-      screen.locate(24, 1);
+      view_.showAbortedAtPrompt();
       throw Aborted{};
     case 'P':
     case 'p':
-      pauseFlag = 0;
-      beepFlag = 0;
+      pauseFlag_ = 0;
+      beepFlag_ = 0;
       break;
     case 'B':
     case 'b':
-      beepFlag = 0;
+      beepFlag_ = 0;
       break;
     default:
       break;
   }
-  erasePrompt(screen);
+  view_.erasePrompt();
 }
 
 }  // namespace talmor

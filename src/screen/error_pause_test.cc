@@ -7,6 +7,7 @@
 #include "failure/run_end.h"
 #include "platform/scripted_console.h"
 #include "screen/text_screen.h"
+#include "screen/window_view.h"
 
 namespace talmor {
 namespace {
@@ -51,7 +52,8 @@ TEST(ErrorPause, AlertBeepsAndWaitsByTheFlags) {
     ScriptedConsole console;
     int beep = c.beep;
     int pause = c.pause;
-    ErrorPause::alert(screen, console, pause, beep);
+    WindowView view(screen);
+    ErrorPause(view, console, pause, beep).alert();
     EXPECT_EQ(console.bells, c.bells) << c.beep << "," << c.pause;
     EXPECT_EQ(console.waits, c.waits) << c.beep << "," << c.pause;
   }
@@ -73,7 +75,8 @@ TEST(ErrorPause, KeysAtTheWait) {
     console.waitKeys = {c.key};
     int pause = 1;
     int beep = 1;
-    ErrorPause::wait(screen, console, pause, beep);
+    WindowView view(screen);
+    ErrorPause(view, console, pause, beep).wait();
     EXPECT_EQ(pause, c.pauseAfter) << c.key;
     EXPECT_EQ(beep, c.beepAfter) << c.key;
 
@@ -94,7 +97,8 @@ TEST(ErrorPause, EscAborts) {
   console.waitKeys = {kEscape};
   int pause = 1;
   int beep = 1;
-  EXPECT_THROW(ErrorPause::wait(screen, console, pause, beep), Aborted);
+  WindowView view(screen);
+  EXPECT_THROW(ErrorPause(view, console, pause, beep).wait(), Aborted);
   EXPECT_EQ(rowText(screen, 24, 72, 80), " ABORTED!");
   EXPECT_EQ(screen.attrAt(24, 73), makeAttribute(14, 0));
   EXPECT_EQ(rowText(screen, 25, 1, 13), std::string(13, ' '));

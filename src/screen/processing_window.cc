@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/run_context.h"
+#include "platform/product_texts.h"
 #include "screen/text_screen.h"
 
 namespace talmor {

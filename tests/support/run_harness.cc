@@ -52,7 +52,7 @@ void RunHarness::openLog(std::string_view log) {
   run.paths.mailerDirectoryText = directory;
   run.paths.inputLogPath = path("FD.LOG");
   run.paths.reportPath = path("TALMOR.LOG");
-  run.reader.open(run);
+  run.reader.open(run.paths.inputLogPath, run.openFiles);
   run.report.create(run.paths.reportPath, run.openFiles);
 }
 

@@ -33,7 +33,7 @@ class RunHarness {
   // log and creates the report, without drawing or writing a header.
   void openLog(std::string_view log);
   // Reads the next line through the reader.
-  void next() { run.reader.next(run); }
+  void next() { run.reader.next(); }
   // The report as written so far (the buffer is flushed first).
   std::string report();
 

@@ -1,4 +1,4 @@
-// The way the program writes and reads numbers.
+// The way the program writes numbers.
 //
 // Pictures ("###", "####", "##.#", "###.##", "######"): the value rounded
 // half away from zero to the picture's decimals, right-aligned in the
@@ -10,10 +10,6 @@
 // double-precision values up to 16; whole values are written as integers,
 // no trailing zeros, a "0" before the point of a value below 1. The joined
 // form has the sign position but no trailing blank.
-//
-// Reading: leading blanks skipped, an optional sign, digits and at most one
-// decimal point; the first other character ends the number; no number gives
-// 0. No exponents ("1E3" reads as 1).
 #pragma once
 
 #include <cstdint>
@@ -67,19 +63,8 @@ std::string joinedNumber(double value);
 // A whole number with its sign position, no trailing blank (" 1234").
 std::string joinedInteger(std::int64_t value);
 
-// The number at the start of text, at full precision.
-double readNumber(std::string_view text);
-// The same as a single-precision value; a value beyond the single-precision
-// range throws Failure{6} (overflow).
-float readSingle(std::string_view text);
-// readNumber at full precision, after the range check of readSingle.
-double readNumberInSingleRange(std::string_view text);
-
 // Rounds to the nearest whole number, a half to the even neighbour; beyond
 // the 64-bit range throws Failure{6}.
 std::int64_t roundHalfEven(double value);
-
-// Adds two byte totals; a result beyond the 64-bit range throws Failure{6}.
-std::int64_t addBytes(std::int64_t total, std::int64_t amount);
 
 }  // namespace talmor

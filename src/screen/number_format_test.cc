@@ -1,4 +1,4 @@
-#include "analysis/number_text.h"
+#include "screen/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 namespace talmor {
 namespace {
 
-TEST(NumberText, Pictures) {
+TEST(NumberFormat, Pictures) {
   struct Case {
     double value;
     const char* picture;
@@ -73,7 +73,7 @@ std::string referencePicture(double value, const std::string& picture) {
   return std::string(picture.size() - digits.size(), ' ') + digits;
 }
 
-TEST(NumberText, PicturesRoundExactly) {
+TEST(NumberFormat, PicturesRoundExactly) {
   // Halves, values next to them and every size of value, in every picture.
   std::mt19937_64 random(3);
   const char* pictures[] = {"##", "###", "####", "##.#", "###.##", "######", "#######"};
@@ -131,7 +131,7 @@ std::string referenceJoined(double value, int significant) {
   return (value < 0 && digits != "0" ? "-" : " ") + digits;
 }
 
-TEST(NumberText, JoinedNumbersRoundLikePrintf) {
+TEST(NumberFormat, JoinedNumbersRoundLikePrintf) {
   // Ties at the last digit kept, values on both sides of powers of ten.
   std::mt19937_64 random(5);
   for (int i = 0; i < 50000; ++i) {
@@ -160,7 +160,7 @@ TEST(NumberText, JoinedNumbersRoundLikePrintf) {
   }
 }
 
-TEST(NumberText, JoinedKilobytesAndRatesRoundLikePrintf) {
+TEST(NumberFormat, JoinedKilobytesAndRatesRoundLikePrintf) {
   // Byte totals in kilobytes (written in full up to 16 digits, rounded
   // beyond), rates of every size, and values that round up to a power of
   // ten.
@@ -179,7 +179,7 @@ TEST(NumberText, JoinedKilobytesAndRatesRoundLikePrintf) {
   EXPECT_EQ(joinedNumber(1205630.2705078125), " 1205630.270507812");  // the tie to even
 }
 
-TEST(NumberText, PlainAndJoinedNumbers) {
+TEST(NumberFormat, PlainAndJoinedNumbers) {
   struct Case {
     double value;
     bool single;
@@ -216,49 +216,7 @@ TEST(NumberText, PlainAndJoinedNumbers) {
             "-9223372036854775808");
 }
 
-TEST(NumberText, ReadsTheNumberAtTheStart) {
-  struct Case {
-    const char* text;
-    double value;
-  } cases[] = {
-      {"14400/ARQ/V32", 14400},
-      {"   42,", 42},
-      {"-17x", -17},
-      {"+3", 3},
-      {"1.5.7", 1.5},
-      {".25", 0.25},
-      {"-.5", -0.5},
-      {"1E3", 1},
-      {"abc", 0},
-      {"", 0},
-      {"-", 0},
-      {".", 0},
-      {" \t5", 0},  // only blanks are skipped
-      {"123456789", 123456789},
-      {"0.000", 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(readNumber(c.text), c.value) << c.text;
-    EXPECT_EQ(readSingle(c.text), static_cast<float>(c.value)) << c.text;
-  }
-}
-
-TEST(NumberText, ReadingBeyondTheSingleRangeOverflows) {
-  const std::string huge = "1" + std::string(39, '0');  // 1e39
-  EXPECT_EQ(readNumber(huge), 1e39);
-  for (const std::string& text : {huge, "-" + huge, std::string(400, '9')}) {
-    try {
-      readSingle(text);
-      ADD_FAILURE() << text << " read without overflow";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.code, kCodeOverflow);
-    }
-  }
-  EXPECT_EQ(readSingle("340000000000000000000000000000000000000"), 3.4e38f);
-  EXPECT_EQ(readSingle("0." + std::string(400, '0') + "1"), 0.0f);
-}
-
-TEST(NumberText, RoundingHalfToEven) {
+TEST(NumberFormat, RoundingHalfToEven) {
   struct Case {
     double value;
     std::int64_t rounded;
@@ -275,18 +233,6 @@ TEST(NumberText, RoundingHalfToEven) {
   for (double value : {9.3e18, -9.3e18, std::numeric_limits<double>::infinity(),
                        std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_THROW(roundHalfEven(value), Failure) << value;
-  }
-}
-
-TEST(NumberText, AddsByteTotalsOrOverflows) {
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  EXPECT_EQ(addBytes(2147483647, 1), 2147483648LL);
-  EXPECT_EQ(addBytes(kMax - 5, 5), kMax);
-  try {
-    addBytes(kMax - 5, 6);
-    ADD_FAILURE() << "no overflow";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code, kCodeOverflow);
   }
 }
 

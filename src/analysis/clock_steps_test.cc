@@ -1,4 +1,4 @@
-#include "log/log_clock.h"
+#include "analysis/clock_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ void readAll(RunHarness& h, std::string_view log) {
   try {
     for (;;) {
       h.next();
-      daySeparatorStep(h.run);
-      timeStampStep(h.run);
+      daySeparatorStep(h.run.analysis);
+      timeStampStep(h.run.analysis);
     }
   } catch (const EndOfLog&) {
   }
@@ -35,8 +35,8 @@ TEST(LogClock, DayLinesGoIntoTheReportOncePerDate) {
              }));
   EXPECT_EQ(h.report(), crlf({"", "----------  Mon 01 Jan 96, FD 2.12 first", "",
                               "----------  Tue 02 Jan 96, FD 2.12"}));
-  EXPECT_EQ(h.run.logClock.firstDate, "Mon 01 Jan 96,");
-  EXPECT_EQ(h.run.logClock.currentDate, "Tue 02 Jan 96,");
+  EXPECT_EQ(h.run.state.logClock.firstDate, "Mon 01 Jan 96,");
+  EXPECT_EQ(h.run.state.logClock.currentDate, "Tue 02 Jan 96,");
   EXPECT_EQ(h.rowText(23, 12, 26), "Mon 01 Jan 96, ");
 }
 
@@ -59,8 +59,8 @@ TEST(LogClock, FirstTimeStampOnRow23) {
     RunHarness h;
     readAll(h, crlf({"  no time here", std::string("+ ") + c.stamp + "  First",
                      "+ 13:00:00  Later"}));
-    EXPECT_EQ(h.run.logClock.firstTimeStamp, c.stamp);
-    EXPECT_EQ(h.run.logClock.lastTimeStamp, "13:00:00");
+    EXPECT_EQ(h.run.state.logClock.firstTimeStamp, c.stamp);
+    EXPECT_EQ(h.run.state.logClock.lastTimeStamp, "13:00:00");
     EXPECT_EQ(h.rowText(23, 27, 34), c.shown);
     EXPECT_EQ(h.rowText(23, 45, 60), "Processing line:");
     EXPECT_EQ(h.screen.attrAt(23, 45), makeAttribute(14, 0));
@@ -88,14 +88,14 @@ TEST(LogClock, TossTiming) {
     for (const std::string& line : c.lines) log += line + "\r\n";
     h.openLog(log);
     h.next();
-    timeStampStep(h.run);
-    h.run.linePending = true;  // a line handed back by a call analysis
-    tossTiming(h.run);
+    timeStampStep(h.run.analysis);
+    h.run.reader.unread();  // a line handed back by a call analysis
+    tossTiming(h.run.analysis);
     EXPECT_EQ(h.report(), crlf({std::string(21, ' ') + "Toss:   " + c.toss}))
         << c.lines.front();
     EXPECT_EQ(h.run.line().word(3), "next");
     EXPECT_EQ(h.run.line().word(2).size(), 8u);
-    EXPECT_TRUE(h.run.linePending);
+    EXPECT_TRUE(h.run.reader.handedBack());
   }
 }
 
@@ -103,7 +103,7 @@ TEST(LogClock, TossWithoutAnEndLineWritesNothing) {
   RunHarness h;
   h.openLog(crlf({"= 12:00:10  Mail received, errorlevel=3", "  no time"}));
   h.next();
-  EXPECT_THROW(tossTiming(h.run), EndOfLog);
+  EXPECT_THROW(tossTiming(h.run.analysis), EndOfLog);
   EXPECT_EQ(h.report(), "");
 }
 

@@ -1,4 +1,4 @@
-#include "analysis/number_text.h"
+#include "screen/number_format.h"
 
 #include <bit>
 #include <cfloat>
@@ -321,77 +321,6 @@ std::string signedText(double value, int significant) {
   return " " + text;
 }
 
-// The span of a number at the start of text: [begin, end) holding an
-// optional sign, digits and at most one point.
-struct NumberSpan {
-  const char* begin;
-  const char* end;
-  bool negative;
-  bool hasDigit;
-};
-
-NumberSpan scanNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  NumberSpan span{nullptr, nullptr, false, false};
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    span.negative = text[i] == '-';
-    ++i;
-  }
-  span.begin = text.data() + i;
-  bool point = false;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      span.hasDigit = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-    ++i;
-  }
-  span.end = text.data() + i;
-  return span;
-}
-
-// Whether the digits before the point are not all zero: an out-of-range
-// result is then too large, otherwise too small to be anything but zero.
-bool wholePartNonZero(const NumberSpan& span) {
-  for (const char* c = span.begin; c != span.end && *c != '.'; ++c) {
-    if (*c != '0') return true;
-  }
-  return false;
-}
-
-// A number of 1 to 15 digits without a point, read in one pass: most
-// numbers of the log (sizes, rates, costs) are of this kind. A double holds
-// it exactly, so converting that value once gives the same result as
-// from_chars. False for any other text, which goes the general way.
-bool quickWhole(std::string_view text, bool& negative, std::uint64_t& value) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  while (at != end && *at == ' ') ++at;
-  negative = false;
-  if (at != end && (*at == '-' || *at == '+')) {
-    negative = *at == '-';
-    ++at;
-  }
-  const char* const start = at;
-  // One test per character; a run of more than 15 digits may wrap the
-  // (unsigned) sum, but is then refused anyway.
-  std::uint64_t result = 0;
-  while (at != end && static_cast<unsigned char>(*at - '0') < 10) {
-    result = result * 10 + static_cast<std::uint64_t>(*at - '0');
-    ++at;
-  }
-  const auto digits = at - start;
-  if (digits == 0 || digits > 15) return false;
-  if (at != end && *at == '.') return false;
-  value = result;
-  return true;
-}
-
 }  // namespace
 
 PictureText::PictureText(double value, std::string_view picture) {
@@ -558,56 +487,6 @@ std::string joinedInteger(std::int64_t value) {
   return std::string(JoinedText(value).view());
 }
 
-double readNumber(std::string_view text) {
-  bool negative = false;
-  std::uint64_t whole = 0;
-  if (quickWhole(text, negative, whole)) {
-    const auto value = static_cast<double>(whole);
-    return negative ? -value : value;
-  }
-  const NumberSpan span = scanNumber(text);
-  if (!span.hasDigit) return 0;
-  double value = 0;
-  const auto result =
-      std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
-  if (result.ec == std::errc::result_out_of_range) {
-    value = wholePartNonZero(span) ? HUGE_VAL : 0.0;
-  }
-  return span.negative ? -value : value;
-}
-
-double readNumberInSingleRange(std::string_view text) {
-  bool negative = false;
-  std::uint64_t whole = 0;
-  if (quickWhole(text, negative, whole)) {  // 15 digits fit the single range
-    const auto value = static_cast<double>(whole);
-    return negative ? -value : value;
-  }
-  readSingle(text);  // throws beyond the single range
-  return readNumber(text);
-}
-
-float readSingle(std::string_view text) {
-  bool negative = false;
-  std::uint64_t whole = 0;
-  if (quickWhole(text, negative, whole)) {
-    // Exact as a double, so this is the one rounding from_chars makes.
-    const auto value = static_cast<float>(static_cast<double>(whole));
-    return negative ? -value : value;
-  }
-  const NumberSpan span = scanNumber(text);
-  if (!span.hasDigit) return 0;
-  float value = 0;
-  const auto result =
-      std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Either beyond the single range or a tiny value that is zero.
-    if (wholePartNonZero(span)) throw Failure{kCodeOverflow};
-    value = 0;
-  }
-  return span.negative ? -value : value;
-}
-
 std::int64_t roundHalfEven(double value) {
   // Below 2^52 adding 2^52 leaves no binary places, so the addition itself
   // rounds to the nearest whole number, a half to the even one (the default
@@ -620,12 +499,6 @@ std::int64_t roundHalfEven(double value) {
   constexpr double kLimit = 9223372036854775808.0;
   if (!(rounded >= -kLimit && rounded < kLimit)) throw Failure{kCodeOverflow};
   return static_cast<std::int64_t>(rounded);
-}
-
-std::int64_t addBytes(std::int64_t total, std::int64_t amount) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(total, amount, &sum)) throw Failure{kCodeOverflow};
-  return sum;
 }
 
 }  // namespace talmor

@@ -1,4 +1,4 @@
-#include "log/log_errors.h"
+#include "analysis/log_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +34,16 @@ TEST(LogErrors, ErrorAndNoteLines) {
   };
   for (const Case& c : cases) {
     RunHarness h;
-    h.run.logClock.currentDate = kDate;
+    h.run.state.logClock.currentDate = kDate;
     h.openLog(crlf({c.line}));
-    h.run.call.inCall = c.inCall;
+    h.run.state.call.inCall = c.inCall;
     h.next();
     const bool handled = *c.reported != '\0';
     std::string expected;
     if (handled) expected = crlf({c.reported});
     if (c.emptyLineFirst) expected.insert(0, "\r\n");
     EXPECT_EQ(h.report(), expected) << c.line;
-    EXPECT_EQ(h.run.stats.otherErrors, handled ? 1.0f : 0.0f) << c.line;
+    EXPECT_EQ(h.run.state.stats.otherErrors, handled ? 1.0f : 0.0f) << c.line;
     EXPECT_EQ(h.console.bells, handled ? 1 : 0) << c.line;
     EXPECT_EQ(h.console.waits, handled ? 1 : 0) << c.line;
     if (handled) {
@@ -63,7 +63,7 @@ TEST(LogErrors, ErrorAndNoteLines) {
 TEST(LogErrors, StatusRowShowsTheFirst65Characters) {
   RunHarness h;
   const std::string line = "! 12:00:00  " + std::string(60, 'x') + "END";
-  h.run.logClock.currentDate = kDate;
+  h.run.state.logClock.currentDate = kDate;
   h.openLog(crlf({line}));
   h.next();
   const std::string status = std::string(kDate) + " " + line.substr(0, 65);
@@ -79,7 +79,7 @@ TEST(LogErrors, WithoutBeepAndPause) {
   h.next();
   EXPECT_EQ(h.console.bells, 0);
   EXPECT_EQ(h.console.waits, 0);
-  EXPECT_EQ(h.run.stats.otherErrors, 2.0f);
+  EXPECT_EQ(h.run.state.stats.otherErrors, 2.0f);
   EXPECT_EQ(h.rowText(21, 75, 77), "  2");
   EXPECT_EQ(h.screen.attribute(), makeAttribute(12, 0));  // no pause ran
   EXPECT_EQ(h.rowText(24, 1, 20), " % 12:00:01  Two    ");
@@ -100,7 +100,7 @@ TEST(LogErrors, KeysAtThePauseChangeTheRestOfTheRun) {
     h.next();
     EXPECT_EQ(h.console.bells, c.bells) << c.key;
     EXPECT_EQ(h.console.waits, c.waits) << c.key;
-    EXPECT_EQ(h.run.stats.otherErrors, 3.0f) << c.key;
+    EXPECT_EQ(h.run.state.stats.otherErrors, 3.0f) << c.key;
   }
 }
 

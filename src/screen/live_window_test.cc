@@ -1,4 +1,4 @@
-#include "log/live_window.h"
+#include "screen/live_window.h"
 
 #include <gtest/gtest.h>
 

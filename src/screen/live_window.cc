@@ -1,6 +1,8 @@
-#include "log/live_window.h"
+#include "screen/live_window.h"
 
 #include <algorithm>
+
+#include "platform/text_chars.h"
 
 namespace talmor {
 namespace {
@@ -10,12 +12,6 @@ constexpr int kShownCharacters = 74;
 constexpr std::uint8_t kError = makeAttribute(12, 0);
 constexpr std::uint8_t kNote = makeAttribute(14, 0);
 constexpr std::uint8_t kDefault = makeAttribute(2, 0);
-
-// Characters from..to (1-based) of a line, cut at its end.
-std::string_view stretch(std::string_view line, std::size_t from, std::size_t to) {
-  if (line.size() < from) return {};
-  return line.substr(from - 1, to - from + 1);
-}
 
 void showLine(TextScreen& screen, int row, std::string_view line) {
   screen.locate(row, 4);
@@ -62,10 +58,10 @@ std::uint8_t LiveWindow::lineAttribute(std::string_view line) {
     case '!':
       return kError;
     case '%':
-      return stretch(line, 13, 17) != "FREQ:" ? kNote : kDefault;
+      return textChars(line, 13, 17) != "FREQ:" ? kNote : kDefault;
     case '=':
-      return stretch(line, 13, 16) != "RING" && stretch(line, 13, 20) != "CONNECT " &&
-                     stretch(line, 13, 17) != "DFRS:"
+      return textChars(line, 13, 16) != "RING" && textChars(line, 13, 20) != "CONNECT " &&
+                     textChars(line, 13, 17) != "DFRS:"
                  ? kNote
                  : kDefault;
     default:

@@ -1,9 +1,12 @@
-#include "log/log_clock.h"
+#include "analysis/clock_steps.h"
 
 #include <string_view>
 
-#include "analysis/number_text.h"
-#include "app/run_context.h"
+#include "analysis/number_reading.h"
+#include "screen/number_format.h"
+#include "analysis/analysis_context.h"
+#include "platform/files.h"
+#include "screen/window_view.h"
 
 namespace talmor {
 namespace {
@@ -56,33 +59,27 @@ bool holds(const std::string& kept, std::string_view word) {
 
 }  // namespace
 
-void daySeparatorStep(Run& run) {
-  const LineWords& line = run.line();
+void daySeparatorStep(AnalysisContext& context) {
+  const LineWords& line = context.line();
   if (line.word(1) != kDayLineMark) return;
-  LogClock& clock = run.logClock;
-  TextScreen& screen = run.screen;
+  LogClock& clock = context.logClock;
 
   readDate(line, clock.currentDate);
   if (!clock.firstDateSeen) {
     clock.firstDate = clock.currentDate;
     clock.firstDateSeen = true;
-    screen.setColour(14, 0);
-    screen.locate(24, 1);
-    screen.repeat(' ', 80);
-    screen.locate(23, 12);
-    screen.write(clock.firstDate);
-    screen.lineEnd();
+    context.view.showFirstDate(clock.firstDate);
   }
   if (clock.currentDate != clock.lastDateWritten) {
-    run.report.endLine();
-    run.report.writeLine(line.text());
+    context.report.endLine();
+    context.report.writeLine(line.text());
   }
   clock.lastDateWritten = clock.currentDate;
 }
 
-void timeStampStep(Run& run) {
-  LogClock& clock = run.logClock;
-  const std::string_view time = run.line().word(2);
+void timeStampStep(AnalysisContext& context) {
+  LogClock& clock = context.logClock;
+  const std::string_view time = context.line().word(2);
   if (!time.empty() && time[0] >= '0' && time[0] <= '9') {
     // Mostly the stamp the reader has just kept for this line.
     if (!holds(clock.lastTimeStamp, time)) clock.lastTimeStamp.assign(time);
@@ -90,29 +87,21 @@ void timeStampStep(Run& run) {
   if (clock.firstTimeSeen || clock.lastTimeStamp.empty()) return;
   clock.firstTimeStamp = clock.lastTimeStamp;
   clock.firstTimeSeen = true;
-  TextScreen& screen = run.screen;
-  screen.setColour(14, 0);
-  screen.locate(23, 27);
-  if (clock.firstTimeStamp.size() == 7) screen.write("0");
-  screen.write(clock.firstTimeStamp);
-  screen.lineEnd();
-  screen.locate(23, 45);
-  screen.write("Processing line:");
-  screen.lineEnd();
+  context.view.showFirstTime(clock.firstTimeStamp);
 }
 
-void tossTiming(Run& run) {
-  std::string start = run.logClock.lastTimeStamp;
+void tossTiming(AnalysisContext& context) {
+  std::string start = context.logClock.lastTimeStamp;
   padHour(start);
 
   // The toss ends at the next line whose time word holds a ":". The log
   // ending first (EndOfLog) leaves no toss line.
   do {
-    run.reader.next(run);
-  } while (run.line().word(2).find(':') == std::string_view::npos);
-  std::string end(run.line().word(2));
+    context.reader.next();
+  } while (context.line().word(2).find(':') == std::string_view::npos);
+  std::string end(context.line().word(2));
   padHour(end);
-  run.line().replaceWord(2, end);
+  context.line().replaceWord(2, end);
 
   std::int64_t difference = secondsOf(end) - secondsOf(start);
   if (difference < 0) difference += 86400;  // past midnight
@@ -122,7 +111,7 @@ void tossTiming(Run& run) {
   std::string secondsText = bareNumber(seconds);
   if (secondsText.size() == 1) secondsText.insert(0, 1, '0');
 
-  TextOutput& report = run.report;
+  TextOutput& report = context.report;
   report.write(kTossLabel);
   report.write(bareNumber(minutes));
   report.write(":");

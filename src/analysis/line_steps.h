@@ -1,0 +1,57 @@
+// LineSteps: what every line read does beyond the reading itself, as the
+// reader's listener: the live log rows and the line counter, the error and
+// note lines (LogErrors), and the last time stamp.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/log_clock.h"
+#include "log/line_words.h"
+#include "log/log_reader.h"
+#include "log/read_listener.h"
+#include "screen/window_view.h"
+
+namespace talmor {
+
+struct AnalysisContext;
+
+class LineSteps final : public ReadListener {
+ public:
+  // The view and the clock are the context's; all must outlive the steps.
+  // The context is looked at only once lines are read.
+  LineSteps(WindowView& view, LogClock& clock, AnalysisContext& context)
+      : view_(view), clock_(clock), context_(context) {}
+
+  // The line shown in the window and counted; then, unless it is foreign,
+  // an error or note line handled (may throw Aborted from the alert,
+  // Failure from a report write) and a word 2 that begins with a digit
+  // kept as the last time stamp. Inline: it runs for every line.
+  void lineRead(std::int32_t counter, const LineWords& line, bool foreign) override {
+    view_.showLineRead(counter, line.text());
+    if (foreign) return;
+    const std::string_view mark = line.word(1);
+    if (mark == "!" || mark == "?" || mark == "%") errorOrNoteLine();
+    const std::string_view time = line.word(2);
+    if (!time.empty() && time[0] >= '0' && time[0] <= '9') clock_.lastTimeStamp.assign(time);
+  }
+  // The counter shown.
+  void lineCounted(std::int32_t counter) override { view_.showLineCount(counter); }
+  // " ABORTED!" shown.
+  void stopped() override { view_.showAborted(); }
+
+ private:
+  // LogErrors for the current line.
+  void errorOrNoteLine();
+
+  WindowView& view_;
+  LogClock& clock_;
+  AnalysisContext& context_;
+};
+
+// The program's reader: its calls of the steps are direct (LineSteps is
+// final) and made in line_steps.cc, where the reader is instantiated.
+using Reader = LogReader<LineSteps>;
+extern template class LogReader<LineSteps>;
+
+}  // namespace talmor

@@ -1,0 +1,13 @@
+// The product's own texts: its version and its maker, as the window, the
+// report, the help and the failure screens show them.
+#pragma once
+
+namespace talmor {
+
+inline constexpr const char* kVersionText = "2.11";
+inline constexpr const char* kProductName = "Talmor Statistics Generator";
+inline constexpr const char* kMakerName = "Jorin Vask";
+inline constexpr const char* kMakerFidoAddress = "9:999/99";
+inline constexpr const char* kMakerEmail = "vask@example.com";
+
+}  // namespace talmor
