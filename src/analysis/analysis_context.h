@@ -1,8 +1,9 @@
 // AnalysisContext: what the analysis of the log works with, and nothing
-// more: the records it changes (AnalysisState), the reader it takes lines
-// from, the report it writes, the window view it shows figures and
-// messages on, and the alert of the error pause. The driver's run owns all
-// of them and composes the context once.
+// more: the records it changes (AnalysisState, held in the context itself,
+// so that the analyses reach each figure without a further indirection),
+// the reader it takes lines from, the report it writes, the window view it
+// shows figures and messages on, and the alert of the error pause. The
+// driver's run owns the context and everything it refers to.
 #pragma once
 
 #include <string>
@@ -17,26 +18,16 @@ class ErrorPause;
 class TextOutput;
 class WindowView;
 
-struct AnalysisContext {
-  AnalysisContext(AnalysisState& state, Reader& readerIn, TextOutput& reportIn,
-                  WindowView& viewIn, ErrorPause& pauseIn)
-      : stats(state.stats),
-        identity(state.identity),
-        call(state.call),
-        logClock(state.logClock),
-        connectText(state.connectText),
-        reader(readerIn),
-        report(reportIn),
-        view(viewIn),
-        pause(pauseIn) {}
+struct AnalysisContext : AnalysisState {
+  AnalysisContext(Reader& readerIn, TextOutput& reportIn, WindowView& viewIn,
+                  ErrorPause& pauseIn)
+      : reader(readerIn), report(reportIn), view(viewIn), pause(pauseIn) {}
   AnalysisContext(const AnalysisContext&) = delete;
   AnalysisContext& operator=(const AnalysisContext&) = delete;
 
-  Statistics& stats;
-  RemoteIdentity& identity;
-  CallState& call;
-  LogClock& logClock;
-  std::string& connectText;
+  // The state as one record (what a saved reading holds of the analysis).
+  AnalysisState& state() { return *this; }
+
   Reader& reader;
   TextOutput& report;
   WindowView& view;

@@ -19,7 +19,6 @@ struct AnalysisContext;
 class LineSteps final : public ReadListener {
  public:
   // The view and the clock are the context's; all must outlive the steps.
-  // The context is looked at only once lines are read.
   LineSteps(WindowView& view, LogClock& clock, AnalysisContext& context)
       : view_(view), clock_(clock), context_(context) {}
 

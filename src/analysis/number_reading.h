@@ -5,6 +5,7 @@
 // 0. No exponents ("1E3" reads as 1).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -26,19 +27,16 @@ double readNumberInSingleRange(std::string_view text);
 // blank, a point, no digit, more digits), leaving `value` alone.
 // Inline: the transfer lines take two of these each.
 inline bool readPlainWhole(std::string_view word, std::uint64_t& value) {
-  const char* at = word.data();
-  const char* const end = at + word.size();
-  // One test per character; a run of more than 15 digits may wrap the
-  // (unsigned) sum, but is then refused anyway.
-  std::uint64_t result = 0;
-  while (at != end && static_cast<unsigned char>(*at - '0') < 10) {
-    result = result * 10 + static_cast<std::uint64_t>(*at - '0');
-    ++at;
+  // At most 16 characters are looked at: a 16th digit refuses the word.
+  std::uint64_t whole = 0;
+  std::size_t i = 0;
+  const std::size_t limit = word.size() < 16 ? word.size() : 16;
+  while (i < limit && word[i] >= '0' && word[i] <= '9') {
+    whole = whole * 10 + static_cast<std::uint64_t>(word[i] - '0');
+    ++i;
   }
-  const auto digits = at - word.data();
-  if (digits == 0 || digits > 15) return false;
-  if (at != end && *at == '.') return false;
-  value = result;
+  if (i == 0 || i == 16 || (i < word.size() && word[i] == '.')) return false;
+  value = whole;
   return true;
 }
 

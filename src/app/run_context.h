@@ -44,15 +44,16 @@ struct Run {
   OpenFiles openFiles;
   TextOutput report;  // the session report
 
-  // The reading: what the analysis changes, the window as it shows the
-  // reading, the alert, the reader (its log file, the current line and the
-  // line counter) and its listener, and the context the analyses work in.
-  AnalysisState state;
+  // The reading: the window as it shows the reading, the alert, the
+  // context the analyses work in (with what they change), and the
+  // reader (its log file, the current line, the line counter and its
+  // listener, the steps of every line read). The context takes the
+  // reader's place before the reader is made.
   WindowView view{screen};
   ErrorPause pause{view, console, options.pauseFlag, options.beepFlag};
-  LineSteps lineSteps{view, state.logClock, analysis};  // the context: only once lines are read
-  Reader reader{console, lineSteps};
-  AnalysisContext analysis{state, reader, report, view, pause};
+  AnalysisContext analysis{reader, report, view, pause};
+  AnalysisState& state = analysis.state();
+  Reader reader{console, view, analysis.logClock, analysis};
 
   LineWords& line() { return reader.line(); }
 };

@@ -28,8 +28,12 @@ namespace talmor {
 template <typename Listener = ReadListener>
 class LogReader {
  public:
-  // The console gives the Esc poll; both must outlive the reader.
-  LogReader(Console& keys, Listener& listener) : keys_(keys), listener_(listener) {}
+  // The console gives the Esc poll and must outlive the reader; the reader
+  // holds its listener, made from `listenerArguments` (held in place, so
+  // that the calls for every line reach it without an indirection).
+  template <typename... Arguments>
+  explicit LogReader(Console& keys, Arguments&&... listenerArguments)
+      : keys_(keys), listener_(static_cast<Arguments&&>(listenerArguments)...) {}
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
 
@@ -76,7 +80,7 @@ class LogReader {
   bool atEndReading();
 
   Console& keys_;
-  Listener& listener_;
+  Listener listener_;
   InputFile file_;
   LineWords line_;
   std::int32_t counter_ = 0;

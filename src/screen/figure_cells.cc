@@ -151,8 +151,7 @@ ScreenCell pollCell(int pollClass, int leftColumn, int rightColumn, int width) {
   }
   const int row = pollClass <= 7 ? 7 + pollClass : pollClass;
   const int column = pollClass <= 7 ? leftColumn : rightColumn;
-  return {static_cast<std::int16_t>(row), static_cast<std::int16_t>(column),
-          static_cast<std::int16_t>(width)};
+  return {static_cast<std::int16_t>(row), static_cast<std::int16_t>(column), width};
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class TextScreen;
 struct ScreenCell {
   std::int16_t row;
   std::int16_t column;
-  std::int16_t width = 3;  // of the picture of a count: "###" or "####"
+  std::int32_t width = 3;  // of the picture of a count: "###" or "####"
 };
 
 namespace cells {
