@@ -74,7 +74,8 @@ bool drain(Terminal& t) {
   }
 }
 
-// Reads until the program ends; its exit status (-1 if it had to be killed).
+// Reads until the program ends; its exit status, or minus the signal that
+// ended it (-SIGKILL if it had to be killed).
 int finish(Terminal& t) {
   int raw = 0;
   for (int look = 0; ::waitpid(t.pid, &raw, WNOHANG) != t.pid; ++look) {
@@ -84,7 +85,7 @@ int finish(Terminal& t) {
     ::poll(&ready, 1, 1);
   }
   drain(t);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
 }
 
 // Reads until the program has written `text` (true) or a long while has
@@ -230,6 +231,75 @@ TEST(Terminal, SmallTerminalNamesItsSizeAndTheKeysUntilItGrows) {
   EXPECT_EQ(finish(t), kStatusCompleted);
   EXPECT_TRUE(linesAndEchoOn(t));
   ::close(t.master);
+}
+
+// The terminal modes that matter for a shell, as a new pseudo-terminal has
+// them and as they are now on t's.
+struct Modes {
+  tcflag_t input, output, control, local;
+  cc_t minimum, time;
+  bool operator==(const Modes&) const = default;
+};
+
+Modes modesOf(int fd) {
+  termios modes{};
+  ::tcgetattr(fd, &modes);
+  return {modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag,
+          modes.c_cc[VMIN], modes.c_cc[VTIME]};
+}
+
+Modes newTerminalModes() {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+  const Modes modes = modesOf(slave);
+  ::close(slave);
+  ::close(master);
+  return modes;
+}
+
+// A signal whose default action ends the program, while the window is
+// shown: the terminal is given back first (its modes as before the run, the
+// alternate screen left, the cursor shown), then the signal ends the
+// program as it would have.
+TEST(Terminal, SignalsThatEndTheProgramRestoreTheTerminalFirst) {
+  const Modes before = newTerminalModes();
+  for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGABRT, SIGXCPU, SIGRTMIN + 3}) {
+    SCOPED_TRACE(signal);
+    RunHarness h;
+    ASSERT_EQ(::mkfifo(h.path("FD.LOG").c_str(), 0600), 0);
+    Terminal t = startOnTerminal(h, {"/NP", "/NB"});
+    const int fifo = ::open(h.path("FD.LOG").c_str(), O_WRONLY);
+    const std::string lines = "----------  Mon 01 Jan 96, FD 2.20.mL\r\n";
+    ASSERT_EQ(::write(fifo, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ASSERT_TRUE(waitFor(t, "\x1b[?1049h"));
+    // Once the window is up, the program waits for more of the log with
+    // the terminal in its own modes.
+    bool waiting = false;
+    for (int look = 0; look < kHangLimit && !waiting; ++look) {
+      drain(t);
+      std::ifstream in("/proc/" + std::to_string(t.pid) + "/wchan");
+      std::string sleepingIn;
+      in >> sleepingIn;
+      waiting = sleepingIn.find("poll") != std::string::npos && !(modesOf(t.master) == before);
+      if (!waiting) ::usleep(1000);
+    }
+    ASSERT_TRUE(waiting);
+    ::kill(t.pid, signal);
+    EXPECT_EQ(finish(t), -signal);
+    ::close(fifo);
+    EXPECT_TRUE(modesOf(t.master) == before);
+    EXPECT_TRUE(linesAndEchoOn(t));
+    // The last word to the terminal leaves the alternate screen and shows
+    // the cursor.
+    const std::size_t left = t.output.rfind("\x1b[?1049l");
+    const std::size_t shown = t.output.rfind("\x1b[?25h");
+    ASSERT_NE(left, std::string::npos);
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_GT(left, t.output.rfind("\x1b[?1049h"));
+    EXPECT_GT(shown, t.output.rfind("\x1b[?25l"));
+    ::close(t.master);
+  }
 }
 
 }  // namespace

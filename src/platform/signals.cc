@@ -3,6 +3,8 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "platform/fatal_signals.h"
+
 namespace talmor {
 
 volatile std::sig_atomic_t stopSignalNote = 0;
@@ -40,6 +42,9 @@ void installSignalHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
   // The same for an output that reaches the file-size limit (EFBIG).
   std::signal(SIGXFSZ, SIG_IGN);
+  // Every other ending by a signal, and std::terminate, restore the
+  // terminal first.
+  installFatalSignalHandlers();
 }
 
 BlockedSignals::BlockedSignals() {

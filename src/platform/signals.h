@@ -18,7 +18,8 @@ namespace talmor {
 
 // Installs the handlers (once; later calls do nothing) and ignores SIGPIPE
 // and SIGXFSZ, so that such failed writes end the run through the failure
-// handler.
+// handler; also those of every other signal that ends the program (see
+// fatal_signals.h).
 void installSignalHandlers();
 
 // The note of the stop signals, set by their handler: 0 until one comes,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/fatal_signals.h"
 #include "platform/frame_diff.h"
 #include "platform/key_reader.h"
 #include "platform/screen_print.h"
@@ -54,6 +55,28 @@ void chooseUtf8Locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
+}
+
+// The bytes that leave the full-screen mode as endwin does: plain
+// attributes, the cursor shown, the alternate screen left; for an ending
+// by a signal. Padding ("$<5>") is dropped: nothing waits there.
+std::string leavingSequence() {
+  std::string bytes;
+  for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
+    const char* text = tigetstr(name);
+    if (text == nullptr || text == reinterpret_cast<char*>(-1)) continue;
+    for (const char* at = text; *at != '\0'; ++at) {
+      if (at[0] == '$' && at[1] == '<') {
+        const char* end = std::strchr(at, '>');
+        if (end != nullptr) {
+          at = end;
+          continue;
+        }
+      }
+      bytes.push_back(*at);
+    }
+  }
+  return bytes;
 }
 
 class TerminalConsole : public Console {
@@ -106,10 +129,17 @@ bool TerminalConsole::start() {
   if (state_ == State::Drawing) return true;
   if (state_ != State::Idle) return false;
   chooseUtf8Locale();
+  termios shellModes{};
+  const bool haveShellModes = ::tcgetattr(STDIN_FILENO, &shellModes) == 0;
   terminal_ = newterm(nullptr, stdout, stdin);
   if (terminal_ == nullptr) {
     state_ = State::Failed;
     return false;
+  }
+  // From here on any other ending (a signal, std::terminate) gives the
+  // terminal back first.
+  if (haveShellModes) {
+    setTerminalRestore(STDOUT_FILENO, STDIN_FILENO, leavingSequence(), shellModes);
   }
   cbreak();
   noecho();
@@ -296,6 +326,7 @@ void TerminalConsole::finish() {
     draw();
     curs_set(1);
     endwin();
+    clearTerminalRestore();
     delscreen(terminal_);
     terminal_ = nullptr;
   }
