@@ -1,8 +1,14 @@
 // Logs that are damaged, cut off or absurd: every one ends the run in one of
 // the program's own ways, with the outputs that ending promises.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -164,12 +170,40 @@ const std::vector<BadInput>& cases() {
 
 class BadInputTest : public testing::TestWithParam<BadInput> {};
 
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// What a run writes to a report that is a FIFO, read on a thread while the
+// run goes on: a FIFO is written directly, so a failed run's report shows
+// how far the run came.
+std::string runIntoFifo(RunHarness& h, const std::string& log, int& status) {
+  const std::string fifo = h.path("TALMOR.LOG");
+  EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string report;
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char buffer[65536];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      report.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  status = h.execute(log);
+  // A reader still waiting for a writer is let go.
+  const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (unblock >= 0) ::close(unblock);
+  reader.join();
+  return report;
+}
+
 TEST_P(BadInputTest, EndsInOneOfTheProgramsWays) {
   const BadInput& input = GetParam();
   RunHarness h;
-  const int status = h.execute(input.log);
+  int status = -1;
+  const std::string report = runIntoFifo(h, input.log, status);
   EXPECT_EQ(status, input.status);
-  const std::string report = h.readFile("TALMOR.LOG");
   EXPECT_NE(report.find(input.reportHas), std::string::npos);
   EXPECT_EQ(report.find(input.reportLacks), std::string::npos);
   if (input.reads >= 0) {
@@ -177,8 +211,8 @@ TEST_P(BadInputTest, EndsInOneOfTheProgramsWays) {
   }
 
   // The screen copy closes the report of a completed run, taken from the
-  // finished screen; a failure leaves the report as far as it was written
-  // and its report in TALMOR.ERR.
+  // finished screen; a failure stops the report where it was and leaves
+  // its report in TALMOR.ERR.
   const std::string lastScreenRow = h.rowText(22, 2, 79) + "\r\n";
   const bool endsWithCopy =
       report.size() >= lastScreenRow.size() &&
@@ -193,6 +227,28 @@ TEST_P(BadInputTest, EndsInOneOfTheProgramsWays) {
     EXPECT_NE(h.readFile("TALMOR.ERR")
                   .find("Error Code: " + std::to_string(input.code) + " occured"),
               std::string::npos);
+  }
+
+  // Into a report file, with one from an earlier run there: a completed
+  // run replaces it with the same report, a failed one leaves it whole.
+  RunHarness again;
+  const std::string previous = "the report of an earlier run\r\n";
+  again.writeFile("TALMOR.LOG", previous);
+  EXPECT_EQ(again.execute(input.log), input.status);
+  if (input.status == kStatusCompleted) {
+    // The same report but for the directory named in its header.
+    std::string expected = report;
+    const std::string from = upper(h.directory);
+    if (const std::size_t at = expected.find(from); at != std::string::npos) {
+      expected.replace(at, from.size(), upper(again.directory));
+    }
+    EXPECT_EQ(again.readFile("TALMOR.LOG"), expected);
+    EXPECT_TRUE(again.console.notices.empty());
+  } else {
+    EXPECT_EQ(again.readFile("TALMOR.LOG"), previous);
+    EXPECT_EQ(again.console.notices,
+              std::vector<std::string>{"Talmor: the previous report " +
+                                       again.path("TALMOR.LOG") + " was kept"});
   }
 }
 

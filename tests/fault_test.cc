@@ -166,7 +166,8 @@ TEST(Faults, ErrorReportThatCannotBeWritten) {
   const std::string err = h.readFile("stderr.txt");
   EXPECT_NE(err.find("Error Code: 6 occured"), std::string::npos) << err;
   const std::string notice =
-      "Talmor: cannot write " + h.directory + "/TALMOR.ERR: Is a directory\n";
+      "Talmor: cannot write " + h.directory + "/TALMOR.ERR: Is a directory\n"
+      "Talmor: no report was written to " + h.directory + "/TALMOR.LOG\n";
   ASSERT_GE(err.size(), notice.size());
   EXPECT_EQ(err.substr(err.size() - notice.size()), notice);
 }

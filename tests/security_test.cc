@@ -74,15 +74,16 @@ const Hostile kCases[] = {
      {"BBS", "BBS/TALMOR1.ANS", "BBS/TALMOR1.ASC", "BBS/TALMOR1.ASL", "FD.LOG",
       "TALMOR1.LOG"},
      "FD.LOG"},
-    // The ".ANS" file is deleted before it is written: not when it is the
-    // log or the report, which then fail as a file already open.
+    // A screen file that would replace the log or the report fails as a
+    // file already open; the screens are put in place all three or none.
     {"LogNamedAsTheAnsiScreen", "BBS/TALMOR.ANS", kDay, "/LOG=BBS\\TALMOR.ANS /BBS=BBS",
-     1, {"BBS", "BBS/TALMOR.ANS", "BBS/TALMOR.ASC", "TALMOR.ERR", "TALMOR.LOG"},
-     "BBS/TALMOR.ANS"},
+     1, {"BBS", "BBS/TALMOR.ANS", "TALMOR.ERR", "TALMOR.LOG"}, "BBS/TALMOR.ANS"},
     {"ReportNamedAsTheAnsiScreen", "FD.LOG", kDay, "/OUT=BBS\\TALMOR.ANS /BBS=BBS", 1,
-     {"BBS", "BBS/TALMOR.ANS", "BBS/TALMOR.ASC", "FD.LOG", "TALMOR.ERR"}, "FD.LOG"},
+     {"BBS", "BBS/TALMOR.ANS", "FD.LOG", "TALMOR.ERR"}, "FD.LOG"},
+    // The error report would replace the log: refused. The run failed
+    // while reading, so it leaves no report.
     {"LogNamedAsTheErrorReport", "TALMOR.ERR", kOverflowLog, "/LOG=TALMOR.ERR", 1,
-     {"BBS", "TALMOR.ERR", "TALMOR.LOG"}, "TALMOR.ERR"},
+     {"BBS", "TALMOR.ERR"}, "TALMOR.ERR"},
     // A node with a separator would make the names paths into another
     // directory: it is refused before anything is opened.
     {"NodeWithSeparators", "FD.LOG", kDay, "/BBS=BBS /NODE=\\.", 2,

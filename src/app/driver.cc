@@ -70,6 +70,17 @@ void startUp(Run& run) {
   run.state.stats = Statistics();
   run.reader.open(run.paths.inputLogPath, run.openFiles);
   run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
+  if (run.report.replacing()) {
+    // A run on the same report waits here until the one before has put
+    // its files in place. Stopped while waiting, it has written nothing:
+    // the report that is there stays.
+    try {
+      run.outputLock.acquire(run.report.hostDirectory(), run.report.fileName());
+    } catch (...) {
+      run.report.abandon();
+      throw;
+    }
+  }
   Driver::writeReportHeader(run);
 }
 
@@ -98,8 +109,12 @@ void finish(Run& run) {
   run.view.showLastDateTime(clock.currentDate, clock.lastTimeStamp);
   run.view.showWriting();
   run.report.endLine();
-  ScreenExport::exportScreens(run.screen, run.report, run.paths.bbsDirectory,
-                              run.options.nodeText, run.openFiles);
+  ScreenExport::writeBoxedText(run.screen, run.report, false);
+  // From here on the report holds the whole run: a failure with the BBS
+  // screens still puts it in place.
+  run.reportComplete = true;
+  ScreenExport::writeScreenFiles(run.screen, run.paths.bbsDirectory, run.options.nodeText,
+                                 run.openFiles);
   run.reader.close();
   run.report.close();
   run.view.showCompleted();
@@ -168,9 +183,9 @@ int Driver::execute(Run& run) {
     status = end.status;
   } catch (const Failure& failure) {
     ErrorReport::handle(run, failure.code);
-    closeQuietly(run);
     status = kStatusFailed;
   }
+  run.outputLock.release();
   run.console.finish();
   return status;
 }

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/product_texts.h"
 #include "screen/error_pause.h"
+#include "platform/output_lock.h"
 #include "screen/text_screen.h"
 #include "screen/window_view.h"
 
@@ -43,6 +44,10 @@ struct Run {
   MailerPaths paths;
   OpenFiles openFiles;
   TextOutput report;  // the session report
+  // Set once the report holds its closing screen copy: an ending after
+  // that puts it in place whatever happens to the BBS screens.
+  bool reportComplete = false;
+  OutputLock outputLock;  // held while this run writes its outputs
 
   // The reading: the window as it shows the reading, the alert, the
   // context the analyses work in (with what they change), and the

@@ -59,25 +59,34 @@ void ScreenExport::exportScreens(TextScreen& screen, TextOutput& report,
                                  std::string_view nodeText,
                                  OpenFiles& openFiles) {
   writeBoxedText(screen, report, false);
+  writeScreenFiles(screen, bbsDirectory, nodeText, openFiles);
+}
+
+void ScreenExport::writeScreenFiles(TextScreen& screen, std::string_view bbsDirectory,
+                                    std::string_view nodeText, OpenFiles& openFiles) {
   if (bbsDirectory.empty()) return;
   const std::string stem =
       std::string(bbsDirectory) + "TALMOR" + std::string(nodeText);
 
+  // Each written out in full before the next is begun; a file not put in
+  // place is dropped when it goes out of scope.
   TextOutput boxed;
   boxed.create(stem + ".ASC", openFiles);
   writeBoxedText(screen, boxed, true);
-  boxed.close();
+  boxed.flush();
 
-  // Deleted first, so that no byte of an older, longer file is left.
-  removeFileIfExists(stem + ".ANS", openFiles);
   TextOutput ansi;
   ansi.create(stem + ".ANS", openFiles);
   writeAnsi(screen, ansi);
-  ansi.close();
+  ansi.flush();
 
   TextOutput plain;
   plain.create(stem + ".ASL", openFiles);
   writePlainText(screen, plain);
+  plain.flush();
+
+  boxed.close();
+  ansi.close();
   plain.close();
 }
 

@@ -14,14 +14,19 @@ class TextScreen;
 class OpenFiles;
 
 struct ScreenExport {
-  // Appends the screen copy to the report; when bbsDirectory (ending in a
-  // separator) is not empty, also writes TALMOR<node>.ASC, .ANS (an old one
-  // deleted first) and .ASL there, in that order, each closed before the
-  // next. Throws the Failure of the file layer when a file cannot be
-  // created or written; files already completed stay.
+  // Appends the screen copy to the report (writeBoxedText), then writes the
+  // BBS screens (writeScreenFiles).
   static void exportScreens(TextScreen& screen, TextOutput& report,
                             std::string_view bbsDirectory,
                             std::string_view nodeText, OpenFiles& openFiles);
+  // When bbsDirectory (ending in a separator) is not empty, writes
+  // TALMOR<node>.ASC, .ANS and .ASL there, in that order, each as a new
+  // file; once all three are written they replace the old ones, so that
+  // the screens shown are always of one run. Throws the Failure of the
+  // file layer when a file cannot be created or written; the old screens
+  // then stay.
+  static void writeScreenFiles(TextScreen& screen, std::string_view bbsDirectory,
+                               std::string_view nodeText, OpenFiles& openFiles);
   // Row 23, an empty line and rows 6-22 (columns 2-79, line characters
   // kept); with bbsStyle the title bar in a box first and the dashes of
   // row 23 blanked. Lines end in CR LF.

@@ -340,16 +340,21 @@ TEST_F(ScreenExportTest, WithoutBbsDirectoryOnlyTheReportCopy) {
   EXPECT_TRUE(entries(bbs).empty());
 }
 
-TEST_F(ScreenExportTest, FailureKeepsTheFilesAlreadyWritten) {
+TEST_F(ScreenExportTest, AFailureLeavesTheOldScreens) {
   struct Case {
     std::string directory;
-    std::string blocker;  // a directory in the way of one file
+    std::string blocker;           // a directory in the way of one file
+    std::vector<std::string> old;  // screens of an earlier run
     int code;
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"/MISSING/", "", kCodePathNotFound, {}},
-      {"/", "TALMOR.ANS", kCodePathFileAccess, {"TALMOR.ANS", "TALMOR.ASC"}},
+      {"/MISSING/", "", {}, kCodePathNotFound, {}},
+      // The .ASC file written before is dropped: the screens of a run are
+      // put in place together or not at all.
+      {"/", "TALMOR.ANS", {}, kCodePathFileAccess, {"TALMOR.ANS"}},
+      {"/", "TALMOR.ASL", {"TALMOR.ASC", "TALMOR.ANS"}, kCodePathFileAccess,
+       {"TALMOR.ANS", "TALMOR.ASC", "TALMOR.ASL"}},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(bbs);
@@ -357,6 +362,7 @@ TEST_F(ScreenExportTest, FailureKeepsTheFilesAlreadyWritten) {
     if (!c.blocker.empty()) {
       ASSERT_EQ(::mkdir((bbs + "/" + c.blocker).c_str(), 0755), 0);
     }
+    for (const std::string& name : c.old) h.writeFile("BBS/" + name, "old " + name);
     TextOutput report;
     report.create(h.path("REPORT.TXT"), h.run.openFiles);
     int code = 0;
@@ -370,9 +376,7 @@ TEST_F(ScreenExportTest, FailureKeepsTheFilesAlreadyWritten) {
     EXPECT_EQ(code, c.code) << c.directory;
     EXPECT_EQ(lines(h.readFile("REPORT.TXT")).size(), 19u);
     EXPECT_EQ(entries(bbs), c.left);
-    if (!c.blocker.empty()) {
-      EXPECT_EQ(lines(bbsFile("TALMOR.ASC")).size(), 22u);
-    }
+    for (const std::string& name : c.old) EXPECT_EQ(bbsFile(name), "old " + name);
   }
 }
 

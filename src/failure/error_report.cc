@@ -75,6 +75,23 @@ void writeErrorFile(Run& run, const std::vector<std::string>& lines) {
   }
 }
 
+// Puts the report in place when it holds the whole run, else drops it and
+// says which report is there now.
+void endReport(Run& run) {
+  TextOutput& report = run.report;
+  if (report.isOpen()) {
+    if (run.reportComplete) {
+      report.closeQuietly();
+    } else {
+      report.abandon();
+    }
+  }
+  if (!report.dropped()) return;
+  run.console.notice(report.hadFile()
+                         ? "Talmor: the previous report " + report.hostName() + " was kept"
+                         : "Talmor: no report was written to " + report.hostName());
+}
+
 void show(Run& run, int code) {
   TextScreen& screen = run.screen;
   screen.setColour(run.savedForeground, run.savedBackground);
@@ -196,7 +213,7 @@ void ErrorReport::handle(Run& run, int code) {
   } catch (const std::bad_alloc&) {
   }
   run.reader.close();
-  run.report.closeQuietly();
+  endReport(run);
 }
 
 }  // namespace talmor

@@ -20,7 +20,12 @@ struct ErrorReport {
   // TALMOR.ERR for unexpected codes and closes the log and the report.
   // Never throws: when TALMOR.ERR cannot be written, the console gets the
   // notice "Talmor: cannot write PATH: REASON" and the run ends as before.
-  // Returns so that the driver can end the run with status 1.
+  // The report is put in place when it holds the whole run (its closing
+  // screen copy written, run.reportComplete); otherwise the new, partial
+  // one is dropped, the previous one stays, and the console gets the
+  // notice "Talmor: the previous report PATH was kept" (or "Talmor: no
+  // report was written to PATH" when there was none). Returns so that the
+  // driver can end the run with status 1.
   static void handle(Run& run, int code);
 
   // 64 and 75 invalid name, 71 disk not ready, 53 and 76 not found, every

@@ -144,6 +144,8 @@ TEST(ErrorReportRuns, MissingLogOrOutputDirectoryThroughTheWholeRun) {
 }
 
 TEST_F(ErrorReportTest, UnexpectedFailureReplacesTheReportFile) {
+  const std::string previous = "the report of an earlier run\r\n";
+  h.writeFile("TALMOR.LOG", previous);
   h.openLog("first line\r\n+ 12:00:00  second line\r\n");
   h.run.report.writeLine("written before the failure");
   h.next();
@@ -219,10 +221,50 @@ TEST_F(ErrorReportTest, UnexpectedFailureReplacesTheReportFile) {
   file[11] = shape(file[11]);
   EXPECT_EQ(file, expected);
 
-  // Both files closed; the report keeps what was written.
+  // Both files closed; the partial report is dropped and the earlier one
+  // stays, as the notice says.
   EXPECT_FALSE(h.run.report.isOpen());
-  EXPECT_EQ(h.readFile("TALMOR.LOG"), "written before the failure\r\n");
-  EXPECT_TRUE(h.console.notices.empty());
+  EXPECT_EQ(h.readFile("TALMOR.LOG"), previous);
+  EXPECT_EQ(h.console.notices,
+            Lines{"Talmor: the previous report " + dir + "/TALMOR.LOG was kept"});
+}
+
+TEST_F(ErrorReportTest, TheReportEndsByWhatItHolds) {
+  struct Case {
+    bool previous;  // an earlier run's report at the name
+    bool complete;  // the closing screen copy written
+    std::string left;
+    std::string notice;
+  };
+  const std::string earlier = "earlier\r\n";
+  const std::string written = "written\r\n";
+  const std::string name = h.path("TALMOR.LOG");
+  const Case cases[] = {
+      {true, true, written, ""},
+      {false, true, written, ""},
+      {true, false, earlier, "Talmor: the previous report " + name + " was kept"},
+      {false, false, "", "Talmor: no report was written to " + name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.previous) + std::to_string(c.complete));
+    RunHarness run;
+    if (c.previous) run.writeFile("TALMOR.LOG", earlier);
+    run.openLog("");
+    run.run.report.writeLine("written");
+    run.run.reportComplete = c.complete;
+    ErrorReport::handle(run.run, kCodeDeviceIo);
+    EXPECT_FALSE(run.run.report.isOpen());
+    EXPECT_EQ(run.fileExists("TALMOR.LOG"), !c.left.empty());
+    EXPECT_EQ(run.readFile("TALMOR.LOG"), c.left);
+    const std::string logged = run.path("TALMOR.LOG");
+    Lines expected;
+    if (!c.notice.empty()) {
+      std::string notice = c.notice;
+      notice.replace(notice.find(name), name.size(), logged);
+      expected.push_back(notice);
+    }
+    EXPECT_EQ(run.console.notices, expected);
+  }
 }
 
 // A log line of any length shows as at most its first 1,000 characters and

@@ -160,6 +160,23 @@ bool OpenFiles::contains(dev_t device, ino_t inode) const {
   });
 }
 
+void OpenFiles::addPlace(dev_t device, ino_t directory, const std::string& name) {
+  places_.push_back({device, directory, name});
+}
+
+void OpenFiles::removePlace(dev_t device, ino_t directory, const std::string& name) {
+  auto it = std::find_if(places_.begin(), places_.end(), [&](const Place& place) {
+    return place.device == device && place.directory == directory && place.name == name;
+  });
+  if (it != places_.end()) places_.erase(it);
+}
+
+bool OpenFiles::containsPlace(dev_t device, ino_t directory, const std::string& name) const {
+  return std::any_of(places_.begin(), places_.end(), [&](const Place& place) {
+    return place.device == device && place.directory == directory && place.name == name;
+  });
+}
+
 // ---------------------------------------------------------------- reading
 
 InputFile::InputFile(std::size_t bufferSize)
@@ -375,11 +392,22 @@ std::string_view InputFile::nextLine() {
 
 TextOutput::TextOutput() = default;
 
-TextOutput::~TextOutput() { closeQuietly(); }
+TextOutput::~TextOutput() { abandon(); }
 
 void TextOutput::fail(int error) {
   lastError_ = error;
   throw Failure{failureCodeForErrno(error)};
+}
+
+int TextOutput::openDirect(int& error) {
+  int fd;
+  do {
+    // Opening a FIFO waits for its reader; a signal ends the wait.
+    fd = ::open(host_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EINTR && stopRequested()) throw Aborted{};
+  } while (fd < 0 && errno == EINTR);
+  error = fd < 0 ? errno : 0;
+  return fd;
 }
 
 void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
@@ -387,32 +415,63 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
   closeQuietly();
   lastError_ = 0;
   writeError_ = 0;
-  const std::string host = hostPath(dosPath, typedPath);
-  if (host.empty()) fail(EINVAL);
-  struct stat info;
-  if (::stat(host.c_str(), &info) == 0) {
-    if (openFiles.contains(info.st_dev, info.st_ino)) {
+  dropped_ = false;
+  host_ = hostPath(dosPath, typedPath);
+  if (host_.empty()) fail(EINVAL);
+  const std::size_t slash = host_.rfind('/');
+  directory_ = slash == std::string::npos ? "." : slash == 0 ? "/" : host_.substr(0, slash);
+  name_ = slash == std::string::npos ? host_ : host_.substr(slash + 1);
+  if (name_.empty() || name_ == "." || name_ == "..") fail(EISDIR);
+
+  // What stands at the name now, without following a link.
+  struct stat at;
+  hadFile_ = ::lstat(host_.c_str(), &at) == 0;
+  if (!hadFile_ && errno != ENOENT) {
+    lastError_ = errno;
+    throw Failure{openFailureCode(host_, lastError_)};
+  }
+  bool direct = false;
+  if (hadFile_) {
+    struct stat target;
+    const bool linked = S_ISLNK(at.st_mode) && ::stat(host_.c_str(), &target) == 0;
+    // The log (or the file of another output) under this name, or behind
+    // a link of this name, is never replaced.
+    if (openFiles.contains(at.st_dev, at.st_ino) ||
+        (linked && openFiles.contains(target.st_dev, target.st_ino))) {
       lastError_ = EBUSY;
       throw Failure{kCodeFileAlreadyOpen};
     }
-    if (S_ISDIR(info.st_mode)) fail(EISDIR);
+    if (S_ISDIR(at.st_mode)) fail(EISDIR);
+    direct = (!S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) ||
+             (linked && (S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode)));
   }
+
   int fd;
-  do {
-    // No O_TRUNC: emptying a long report is left to the writing thread
-    // (below). For a FIFO or device there is nothing to empty.
-    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    // Opening a FIFO waits for its reader; a signal ends the wait.
-    if (fd < 0 && errno == EINTR && stopRequested()) throw Aborted{};
-  } while (fd < 0 && errno == EINTR);
+  int error = 0;
+  struct stat info;
+  if (direct) {
+    fd = openDirect(error);
+  } else {
+    fd = replacement_.begin(directory_, name_, hadFile_ && S_ISREG(at.st_mode) ? &at : nullptr,
+                            error);
+    if (fd >= 0 && openFiles.containsPlace(replacement_.directoryDevice(),
+                                           replacement_.directoryInode(), name_)) {
+      replacement_.drop();
+      ::close(fd);
+      lastError_ = EBUSY;
+      throw Failure{kCodeFileAlreadyOpen};
+    }
+  }
   if (fd < 0) {
-    lastError_ = errno;
-    throw Failure{openFailureCode(host, lastError_)};
+    replacement_.drop();
+    lastError_ = error;
+    throw Failure{openFailureCode(host_, lastError_)};
   }
   if (::fstat(fd, &info) != 0) {
-    const int error = errno;
+    const int failed = errno;
+    replacement_.drop();
     ::close(fd);
-    fail(error);
+    fail(failed);
   }
   // Not zeroed: every byte is written before it is handed on.
   if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize);
@@ -421,22 +480,22 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
   inode_ = info.st_ino;
   openFiles_ = &openFiles;
   openFiles.add(device_, inode_);
+  if (replacement_.active()) {
+    openFiles.addPlace(replacement_.directoryDevice(), replacement_.directoryInode(), name_);
+  }
   bufferIndex_ = 0;
   buffer_ = storage_.get();
   used_ = 0;
   handed_ = 0;
   capacity_ = kBufferSize;
   if (S_ISREG(info.st_mode)) {
-    const bool truncate = info.st_size > 0;
+    // A long file that this one replaces is written back to the disk at
+    // the rename (ext4 and XFS do so); see write_behind.h.
+    const bool writeBack = hadFile_ && S_ISREG(at.st_mode) && at.st_size > 0;
     try {
-      behind_ = std::make_unique<WriteBehind>(fd, kBuffers, truncate);
+      behind_ = std::make_unique<WriteBehind>(fd, kBuffers, writeBack);
     } catch (const std::system_error&) {
-      // No thread to be had: the file is emptied and written here.
-      if (truncate && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        closeQuietly();
-        fail(error);
-      }
+      // No thread to be had: the file is written here.
     }
   }
 }
@@ -446,8 +505,15 @@ void TextOutput::extend(std::string_view dosPath, OpenFiles& openFiles,
   closeQuietly();
   lastError_ = 0;
   writeError_ = 0;
+  dropped_ = false;
   const std::string host = hostPath(dosPath);
   if (host.empty()) fail(EINVAL);
+  // Written in place: there is no new file to put in place or to drop.
+  host_ = host;
+  const std::size_t slash = host_.rfind('/');
+  directory_ = slash == std::string::npos ? "." : slash == 0 ? "/" : host_.substr(0, slash);
+  name_ = slash == std::string::npos ? host_ : host_.substr(slash + 1);
+  hadFile_ = true;
   const int fd = ::open(host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     lastError_ = errno;
@@ -499,6 +565,10 @@ void TextOutput::overwrite(std::uint64_t at, std::string_view bytes) {
     if (n <= 0) fail(n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
   }
+}
+
+std::string TextOutput::writtenSoFarPath() const {
+  return fd_ < 0 ? host_ : "/proc/self/fd/" + std::to_string(fd_);
 }
 
 void TextOutput::handOver() {
@@ -579,11 +649,17 @@ void TextOutput::flush() {
   writeOut(buffer_, size);
 }
 
-// Forgets the file once it is closed; the buffers are kept for a next file.
+// Ends the writing thread and takes the file and its place out of the
+// open files; the buffers are kept for a next file.
 void TextOutput::release() {
   behind_.reset();  // writes what it was handed; before the file closes
-  fd_ = -1;
-  if (openFiles_ != nullptr) openFiles_->remove(device_, inode_);
+  if (openFiles_ != nullptr) {
+    openFiles_->remove(device_, inode_);
+    if (replacement_.active()) {
+      openFiles_->removePlace(replacement_.directoryDevice(), replacement_.directoryInode(),
+                              name_);
+    }
+  }
   openFiles_ = nullptr;
   used_ = 0;
   capacity_ = 0;
@@ -594,33 +670,45 @@ void TextOutput::close() {
   try {
     flush();
   } catch (...) {
-    closeQuietly();
+    abandon();
     throw;
   }
-  const int fd = fd_;
   release();
+  const int fd = fd_;
+  fd_ = -1;
+  if (replacement_.active()) {
+    const int error = replacement_.putInPlace(fd);  // drops the file when it fails
+    if (error != 0) {
+      dropped_ = true;
+      ::close(fd);
+      fail(error);
+    }
+  }
   if (::close(fd) != 0 && errno != EINTR) fail(errno);
 }
 
-void TextOutput::closeQuietly() {
-  if (fd_ < 0) return;
+bool TextOutput::closeQuietly() {
   try {
-    flush();
+    close();
   } catch (...) {  // a Failure, or Aborted by a signal during the write
   }
-  const int fd = fd_;
-  release();
-  ::close(fd);
+  return !dropped_;
 }
 
-void removeFileIfExists(std::string_view dosPath, const OpenFiles& openFiles) {
-  const std::string host = hostPath(dosPath);
-  if (host.empty()) return;
-  struct stat info;
-  if (::stat(host.c_str(), &info) == 0 && openFiles.contains(info.st_dev, info.st_ino)) {
-    return;
+void TextOutput::abandon() {
+  if (fd_ < 0) return;
+  dropped_ = replacement_.active();
+  if (!dropped_) {
+    // Written directly: what was written goes out, as far as it can.
+    try {
+      flush();
+    } catch (...) {  // a Failure, or Aborted by a signal during the write
+    }
   }
-  ::unlink(host.c_str());
+  release();
+  replacement_.drop();
+  ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace talmor

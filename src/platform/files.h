@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/replacement.h"
+
 namespace talmor {
 
 class ReadAhead;
@@ -31,20 +33,31 @@ std::string hostPath(std::string_view dosPath, std::string_view typedPath = {});
 // 7, and 71 for a drive without its medium).
 int failureCodeForErrno(int error);
 
-// The files the program has open, by device and inode, so that creating an
-// output that is one of them fails with code 55 instead of truncating it.
+// The files the program has open, by device and inode, and the places
+// (directory and name) that new outputs are being written for, so that
+// creating an output that is one of them fails with code 55 instead of
+// destroying it.
 class OpenFiles {
  public:
   void add(dev_t device, ino_t inode);
   void remove(dev_t device, ino_t inode);
   bool contains(dev_t device, ino_t inode) const;
+  void addPlace(dev_t device, ino_t directory, const std::string& name);
+  void removePlace(dev_t device, ino_t directory, const std::string& name);
+  bool containsPlace(dev_t device, ino_t directory, const std::string& name) const;
 
  private:
   struct Id {
     dev_t device;
     ino_t inode;
   };
+  struct Place {
+    dev_t device;
+    ino_t directory;
+    std::string name;
+  };
   std::vector<Id> ids_;
+  std::vector<Place> places_;
 };
 
 // The mailer log, read once from start to end in blocks of bufferSize
@@ -167,6 +180,14 @@ class InputFile {
 // A text or raw output file, written through a buffer. Text files get
 // CR LF after every line (endLine); the ".ANS" file uses write only.
 //
+// An output is a new file that replaces the one at its name only when it
+// is closed (see replacement.h): until then the name keeps what it had,
+// and an output that is dropped (abandon(), a failed close(), or the
+// object destroyed while open) leaves it so. No symbolic link at the name
+// is followed: the link is replaced. Only a FIFO, socket or device at the
+// name (or a link to a FIFO or socket, such as /dev/stdout of a pipe) is
+// written directly, as there is no file to replace.
+//
 // A regular file is written on a thread of its own (see write_behind.h):
 // a full buffer is handed over and the next of kBuffers is filled
 // meanwhile. The buffers together are larger than a core's cache: a
@@ -185,12 +206,15 @@ class TextOutput {
   TextOutput();
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
+  // Drops a file still open (see abandon()).
   ~TextOutput();
 
-  // Creates or replaces the file. Throws Failure (55 when it is a file the
-  // program has open, 76 for a missing directory, 70, 61, ...). Opening a
-  // FIFO, and writing to a full pipe, wait; a signal that ends the run ends
-  // the wait with Aborted.
+  // Starts the new file that is to replace the one at the name (a file
+  // still open here is closed first, as closeQuietly() does). Throws
+  // Failure (55 when the name is a file the program has open or the place
+  // of another output being written, 76 for a missing directory, 75 for a
+  // directory at the name, 70, 61, ...). Opening a FIFO, and writing to a
+  // full pipe, wait; a signal that ends the run ends the wait with Aborted.
   // typedPath: the path in the user's spelling (see hostPath).
   void create(std::string_view dosPath, OpenFiles& openFiles,
               std::string_view typedPath = {});
@@ -224,10 +248,32 @@ class TextOutput {
     write(text);
     endLine();
   }
-  // Writes out the buffer and closes; throws Failure on a write error.
+  // Writes out the buffer, puts the file in place and closes; throws
+  // Failure on a write error or when the file cannot be put in place,
+  // after dropping it (the name keeps what it had).
   void close();
-  // Closes without reporting errors (used while ending after a failure).
-  void closeQuietly();
+  // close() without reporting errors (used at the endings of a run).
+  // Returns false when the file was dropped instead.
+  bool closeQuietly();
+  // Closes and drops the new file: the name keeps what it had. A file
+  // written directly (FIFO, device) gets what was written, as far as it
+  // can, and is closed.
+  void abandon();
+  // True when the last file was dropped rather than put in place.
+  bool dropped() const { return dropped_; }
+  // The host path of the name, as resolved by create().
+  const std::string& hostName() const { return host_; }
+  // The directory and the name within it (host paths).
+  const std::string& hostDirectory() const { return directory_; }
+  const std::string& fileName() const { return name_; }
+  // True while a new file is written to replace the one at the name;
+  // false for a file written directly.
+  bool replacing() const { return replacement_.active(); }
+  // True when the name had a file (or link) when create() was called.
+  bool hadFile() const { return hadFile_; }
+  // A path that reads the file as written so far (after flush()); the
+  // name itself shows it only after close().
+  std::string writtenSoFarPath() const;
   // Writes out what the buffer holds and waits until it is written; throws
   // Failure on a write error.
   void flush();
@@ -243,11 +289,19 @@ class TextOutput {
   void handOver();
   // Writes bytes to the file here; throws as flush() does.
   void writeOut(const char* data, std::size_t size);
+  // Opens a FIFO, socket or device at the name for writing.
+  int openDirect(int& error);
   void release();
 
   int fd_ = -1;
   int lastError_ = 0;
   int writeError_ = 0;  // the errno of a failed write, until closed
+  bool dropped_ = false;
+  bool hadFile_ = false;
+  std::string host_;
+  std::string directory_;
+  std::string name_;
+  Replacement replacement_;  // active while a new file replaces the name
   dev_t device_ = 0;
   ino_t inode_ = 0;
   OpenFiles* openFiles_ = nullptr;
@@ -260,9 +314,5 @@ class TextOutput {
   std::unique_ptr<WriteBehind> behind_;  // while a regular file is written
 };
 
-// Deletes the file if it exists; any failure is ignored. A file that the
-// program has open (the log, the report) is left alone, so that creating
-// it next fails with code 55 instead of losing it.
-void removeFileIfExists(std::string_view dosPath, const OpenFiles& openFiles);
 
 }  // namespace talmor

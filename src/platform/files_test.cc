@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <fstream>
 #include <sstream>
@@ -385,7 +386,10 @@ TEST_F(FilesTest, PiecesOfAnySizeArriveInOrderAndFlushWaitsForThem) {
   piece(TextOutput::kBuffers * TextOutput::kBufferSize + 7, 'c');  // over all
   piece(3, 'd');
   out.flush();
-  EXPECT_EQ(get("REPORT"), written);
+  std::ifstream soFar(out.writtenSoFarPath(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(soFar), {}), written);
+  // The name shows the file only once it is complete.
+  EXPECT_FALSE(std::filesystem::exists(dir + "/REPORT"));
   for (int i = 0; i < 1000; ++i) piece(1 + i % 300, static_cast<char>('e' + i % 20));
   out.close();
   EXPECT_EQ(get("REPORT"), written);
@@ -416,15 +420,20 @@ class WriteFailures : public FilesTest {
 };
 
 TEST_F(WriteFailures, AFailedWriteIsReportedAndStaysReported) {
+  put("REPORT", "the old report\r\n");
   TextOutput out;
   out.create(dir + "/REPORT", openFiles);
   overfill(out);
   EXPECT_EQ(codeOf([&] { out.flush(); }), kCodeDiskFull);
   EXPECT_EQ(out.lastError(), EFBIG);
+  // Nothing after the lost bytes was written.
+  std::ifstream soFar(out.writtenSoFarPath(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(soFar), {}), std::string(kLimit, 'x'));
   EXPECT_EQ(codeOf([&] { out.writeLine("more"); out.close(); }), kCodeDiskFull);
   EXPECT_FALSE(out.isOpen());
-  // Nothing after the lost bytes was written.
-  EXPECT_EQ(get("REPORT"), std::string(kLimit, 'x'));
+  // The file that failed is dropped; the old one stays whole.
+  EXPECT_TRUE(out.dropped());
+  EXPECT_EQ(get("REPORT"), "the old report\r\n");
 }
 
 TEST_F(WriteFailures, CloseReportsAFailureNotYetSeen) {
@@ -532,23 +541,6 @@ TEST(FailureCodes, ForHostErrors) {
       {ENOMEDIUM, kCodeDiskNotReady},   {EBADF, kCodeDeviceIo},
   };
   for (const Case& c : cases) EXPECT_EQ(failureCodeForErrno(c.error), c.code) << c.error;
-}
-
-TEST_F(FilesTest, RemoveFileIfExists) {
-  OpenFiles files;
-  put("TALMOR.ANS", "x");
-  removeFileIfExists(dir + "/talmor.ans", files);
-  EXPECT_FALSE(std::filesystem::exists(dir + "/TALMOR.ANS"));
-  removeFileIfExists(dir + "/nodir/none", files);  // nothing there: no failure
-}
-
-TEST_F(FilesTest, RemoveLeavesAFileThatIsOpen) {
-  OpenFiles files;
-  put("TALMOR.ANS", "log");
-  InputFile log;
-  log.open(dir + "/TALMOR.ANS", files);
-  removeFileIfExists(dir + "/TALMOR.ANS", files);
-  EXPECT_TRUE(std::filesystem::exists(dir + "/TALMOR.ANS"));
 }
 
 }  // namespace

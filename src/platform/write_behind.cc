@@ -28,13 +28,13 @@ int writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-WriteBehind::WriteBehind(int fd, std::size_t maxPending, bool truncate) : fd_(fd) {
+WriteBehind::WriteBehind(int fd, std::size_t maxPending, bool writeBack) : fd_(fd) {
   pending_.reserve(maxPending);
   // The new thread starts with this one's signal mask: with the stop
   // signals held back it never takes one, and they always interrupt the
   // waits of the main thread.
   BlockedSignals blocked;
-  thread_ = std::thread(&WriteBehind::writePieces, this, truncate);
+  thread_ = std::thread(&WriteBehind::writePieces, this, writeBack);
 }
 
 WriteBehind::~WriteBehind() {
@@ -65,12 +65,7 @@ int WriteBehind::error() {
   return error_;
 }
 
-void WriteBehind::writePieces(bool truncate) {
-  if (truncate && ::ftruncate(fd_, 0) != 0) {
-    const int error = errno;
-    std::lock_guard lock(mutex_);
-    error_ = error;
-  }
+void WriteBehind::writePieces(bool writeBack) {
   std::size_t written = 0;      // bytes written so far
   std::size_t writtenBack = 0;  // of which write-back was started
   for (;;) {
@@ -86,12 +81,8 @@ void WriteBehind::writePieces(bool truncate) {
     // After a failed write the rest is dropped: bytes after a lost piece
     // would leave a hole in the file.
     const int error = failed ? 0 : writeAll(fd_, piece.data, piece.size);
-    if (truncate && error == 0 && !failed) {
-      // A file that was emptied is written back to the disk when it is
-      // closed (ext4 and XFS do so, against losing it in a crash), which
-      // would hold up the close for many milliseconds. Starting that
-      // write-back here, a stretch at a time, leaves the close little to
-      // do. Only a request: any error shows where it always does.
+    if (writeBack && error == 0 && !failed) {
+      // Only a request: any error shows where it always does.
       written += piece.size;
       if (written - writtenBack >= kWriteBackStretch) {
         ::sync_file_range(fd_, static_cast<off_t>(writtenBack),

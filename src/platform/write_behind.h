@@ -6,6 +6,12 @@
 // The first failed write is kept (error()); nothing handed over after it
 // is written, so the file never has a hole in it. Nothing here throws
 // except the constructor (std::system_error when no thread can be started).
+//
+// A file that replaces a long one is written back to the disk when it is
+// renamed onto it (ext4 and XFS do so, against losing both in a crash),
+// which would hold up the rename for many milliseconds; with writeBack the
+// thread starts that write-back as it goes, a stretch at a time, so that
+// the rename has little left to do.
 #pragma once
 
 #include <condition_variable>
@@ -19,11 +25,10 @@ namespace talmor {
 class WriteBehind {
  public:
   // Starts the thread for `fd`, which writes at most `maxPending` pieces
-  // not yet written at a time. With `truncate` its first act is to empty
-  // the file (replacing a long report costs the kernel some time), and it
-  // starts the file's write-back to the disk as it goes (see the .cc). The
-  // handled stop signals are kept off the thread.
-  WriteBehind(int fd, std::size_t maxPending, bool truncate);
+  // not yet written at a time; with `writeBack` it starts the file's
+  // write-back to the disk as it goes. The handled stop signals are kept
+  // off the thread.
+  WriteBehind(int fd, std::size_t maxPending, bool writeBack);
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
   // Writes everything handed over, then ends the thread and joins it.
@@ -36,7 +41,7 @@ class WriteBehind {
   // Waits until no more than `count` pieces handed over are unwritten, and
   // returns error().
   int waitUntilPending(std::size_t count);
-  // The errno of the first failed write (or truncation), 0 while none.
+  // The errno of the first failed write, 0 while none.
   int error();
 
  private:
@@ -44,7 +49,7 @@ class WriteBehind {
     const char* data;
     std::size_t size;
   };
-  void writePieces(bool truncate);
+  void writePieces(bool writeBack);
 
   const int fd_;
   std::mutex mutex_;

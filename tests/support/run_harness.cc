@@ -58,7 +58,10 @@ void RunHarness::openLog(std::string_view log) {
 
 std::string RunHarness::report() {
   run.report.flush();
-  return readFile("TALMOR.LOG");
+  std::ifstream in(run.report.writtenSoFarPath(), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 int RunHarness::execute(std::string_view log, std::string_view tail) {

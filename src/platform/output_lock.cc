@@ -1,0 +1,88 @@
+#include "platform/output_lock.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "failure/run_end.h"
+#include "platform/files.h"
+#include "platform/signals.h"
+
+namespace talmor {
+namespace {
+
+// How long a waiter sleeps before it asks for the lock again.
+constexpr long kRetryNanoseconds = 10'000'000;
+
+// Sleeps a while; a signal that ends the run ends the sleep with Aborted.
+void pause() {
+  BlockedSignals blocked;
+  if (stopRequested()) throw Aborted{};
+  const timespec wait{0, kRetryNanoseconds};
+  ::ppoll(nullptr, 0, &wait, blocked.waitMask());
+  if (stopRequested()) throw Aborted{};
+}
+
+}  // namespace
+
+std::string OutputLock::lockName(const std::string& name) {
+  // Cut so that the lock file's name is never too long where the output's
+  // is not; two outputs alike in their first 200 bytes share a lock.
+  return "." + name.substr(0, 200) + ".lock";
+}
+
+void OutputLock::acquire(const std::string& directory, const std::string& name) {
+  release();
+  directoryFd_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd_ < 0) throw Failure{failureCodeForErrno(errno)};
+  name_ = lockName(name);
+  for (;;) {
+    const int fd = ::openat(directoryFd_, name_.c_str(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      ::close(directoryFd_);
+      directoryFd_ = -1;
+      throw Failure{failureCodeForErrno(error)};
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) break;  // no locks here: go on
+      try {
+        pause();
+      } catch (...) {
+        ::close(fd);
+        ::close(directoryFd_);
+        directoryFd_ = -1;
+        throw;
+      }
+    }
+    // The holder before removed the file before it let go: the lock is
+    // only good while the file is the one at the name.
+    struct stat held;
+    struct stat named;
+    if (::fstat(fd, &held) == 0 &&
+        ::fstatat(directoryFd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      fd_ = fd;
+      return;
+    }
+    ::close(fd);
+  }
+}
+
+void OutputLock::release() {
+  if (fd_ >= 0) {
+    ::unlinkat(directoryFd_, name_.c_str(), 0);
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (directoryFd_ >= 0) ::close(directoryFd_);
+  directoryFd_ = -1;
+}
+
+}  // namespace talmor

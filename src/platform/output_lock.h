@@ -1,0 +1,41 @@
+// OutputLock: makes runs that write the same output wait for each other,
+// so that the second starts only once the first has put its files in
+// place. The lock is an advisory lock (flock) on a lock file beside the
+// output, ".NAME.lock"; the output itself cannot carry it, since every run
+// renames a new file onto its name. The holder removes the lock file
+// before it lets the lock go, and a waiter that gets a lock file no longer
+// at that name tries again, so a lock file left by a killed run only
+// stands there until the next run: it never holds anyone up.
+#pragma once
+
+#include <string>
+
+namespace talmor {
+
+class OutputLock {
+ public:
+  OutputLock() = default;
+  OutputLock(const OutputLock&) = delete;
+  OutputLock& operator=(const OutputLock&) = delete;
+  ~OutputLock() { release(); }
+
+  // Waits until this run holds the lock for the output `name` in
+  // `directory` (host paths). Throws Aborted when a signal that ends the
+  // run comes during the wait, Failure with the code of the host error
+  // when the lock file cannot be opened (a symbolic link there is not
+  // followed).
+  void acquire(const std::string& directory, const std::string& name);
+  bool held() const { return fd_ >= 0; }
+  // Removes the lock file and lets the lock go; nothing when not held.
+  void release();
+
+  // The lock file's name for an output name.
+  static std::string lockName(const std::string& name);
+
+ private:
+  int directoryFd_ = -1;
+  int fd_ = -1;
+  std::string name_;
+};
+
+}  // namespace talmor

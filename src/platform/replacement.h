@@ -1,0 +1,70 @@
+// Replacement: a new file that takes the place of a name in a directory
+// only once it is complete, so that whoever looks at the name sees either
+// the file that was there or the whole new one, never a part.
+//
+// The new file is made in the directory of the name: an unnamed file
+// (O_TMPFILE) where the file system has them, linked in under a temporary
+// name and renamed onto the name when complete; elsewhere a file under a
+// temporary name from the start, which a run killed before the rename
+// leaves behind. Temporary names are ".TALMOR-xxxxxxxx.TMP"; the writer
+// holds an advisory lock (flock) on its file while it lives, and begin()
+// removes the temporary files of the directory that nobody holds.
+//
+// The rename replaces whatever stands at the name, a symbolic link
+// included: no link is followed and a dangling link's target is never
+// created. Nothing here throws but std::bad_alloc; errors are errno values.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace talmor {
+
+class Replacement {
+ public:
+  Replacement() = default;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  // Drops a new file that was not put in place.
+  ~Replacement() { drop(); }
+
+  // Makes the new, empty file for `name` in `directory` (a host path) and
+  // returns its descriptor, open for writing (the caller closes it, after
+  // putInPlace() or drop()); -1 with the errno in `error` when it cannot.
+  // With `old` (the file now at the name, a regular file) the new one gets
+  // its permission bits and, where this user may, its owner and group.
+  int begin(const std::string& directory, const std::string& name,
+            const struct stat* old, int& error);
+  bool active() const { return directoryFd_ >= 0; }
+  // The directory's device and inode, for telling two places apart.
+  dev_t directoryDevice() const { return directoryDevice_; }
+  ino_t directoryInode() const { return directoryInode_; }
+  const std::string& name() const { return name_; }
+
+  // Renames the new file (descriptor `fd`, all of it written) onto the
+  // name. Returns 0, or the errno; the new file is then dropped and the
+  // name left as it was. No longer active afterwards either way.
+  int putInPlace(int fd);
+  // Removes the new file's temporary name, if it has one; the name keeps
+  // what it had. No longer active afterwards.
+  void drop();
+
+ private:
+  // A temporary name not yet in use in the directory, for a new file
+  // opened with `flags` (O_EXCL creating) or linked in (linkFd >= 0).
+  int makeTemporary(int flags, int linkFd, int& error);
+  void removeAbandonedTemporaries() const;
+  void close();
+
+  int directoryFd_ = -1;
+  dev_t directoryDevice_ = 0;
+  ino_t directoryInode_ = 0;
+  std::string directory_;
+  std::string name_;
+  std::string temporary_;  // empty while the file has no name (O_TMPFILE)
+  bool unnamed_ = false;
+};
+
+}  // namespace talmor
