@@ -110,8 +110,11 @@ void finish(Run& run) {
   run.view.showWriting();
   run.report.endLine();
   ScreenExport::writeBoxedText(run.screen, run.report, false);
-  // From here on the report holds the whole run: a failure with the BBS
-  // screens still puts it in place.
+  // Written out before the screens are made, so that a report that cannot
+  // be written leaves the screens of the run before as well. From here on
+  // the report holds the whole run: a failure with the BBS screens still
+  // puts it in place.
+  run.report.flush();
   run.reportComplete = true;
   ScreenExport::writeScreenFiles(run.screen, run.paths.bbsDirectory, run.options.nodeText,
                                  run.openFiles);

@@ -75,9 +75,11 @@ void writeErrorFile(Run& run, const std::vector<std::string>& lines) {
   }
 }
 
-// Puts the report in place when it holds the whole run, else drops it and
-// says which report is there now.
-void endReport(Run& run) {
+// Puts the report in place when it holds the whole run, else drops it
+// (which also gives its room back for TALMOR.ERR on a full disk). Returns
+// the notice that says which report is there now, empty when the new one
+// is.
+std::string endReport(Run& run) {
   TextOutput& report = run.report;
   if (report.isOpen()) {
     if (run.reportComplete) {
@@ -86,10 +88,9 @@ void endReport(Run& run) {
       report.abandon();
     }
   }
-  if (!report.dropped()) return;
-  run.console.notice(report.hadFile()
-                         ? "Talmor: the previous report " + report.hostName() + " was kept"
-                         : "Talmor: no report was written to " + report.hostName());
+  if (!report.dropped()) return {};
+  return report.hadFile() ? "Talmor: the previous report " + report.hostName() + " was kept"
+                          : "Talmor: no report was written to " + report.hostName();
 }
 
 void show(Run& run, int code) {
@@ -206,6 +207,7 @@ FailureKind ErrorReport::kindOf(int code) {
 }
 
 void ErrorReport::handle(Run& run, int code) {
+  const std::string reportNotice = endReport(run);
   // A failure while the handler runs is not handled again: the run ends.
   try {
     show(run, code);
@@ -213,7 +215,7 @@ void ErrorReport::handle(Run& run, int code) {
   } catch (const std::bad_alloc&) {
   }
   run.reader.close();
-  endReport(run);
+  if (!reportNotice.empty()) run.console.notice(reportNotice);
 }
 
 }  // namespace talmor
