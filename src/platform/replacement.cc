@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <linux/close_range.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
@@ -177,6 +179,10 @@ int Replacement::putInPlace(int fd) {
     return error;
   }
   unnamed_ = false;
+  if (swapAndFreeAside()) {
+    close();
+    return 0;
+  }
   if (::renameat(directoryFd_, temporary_.c_str(), directoryFd_, name_.c_str()) != 0) {
     error = errno;
     drop();
@@ -185,6 +191,40 @@ int Replacement::putInPlace(int fd) {
   temporary_.clear();
   close();
   return 0;
+}
+
+bool Replacement::swapAndFreeAside() {
+  struct stat old;
+  if (::fstatat(directoryFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(old.st_mode) || old.st_size < kFreedAside) {
+    return false;
+  }
+  if (::renameat2(directoryFd_, temporary_.c_str(), directoryFd_, name_.c_str(),
+                  RENAME_EXCHANGE) != 0) {
+    return false;  // not on this file system: a plain rename
+  }
+  struct stat swapped;
+  if (::fstatat(directoryFd_, temporary_.c_str(), &swapped, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(swapped.st_mode)) {
+    // Something else came to the name meanwhile: back, and a plain rename.
+    ::renameat2(directoryFd_, temporary_.c_str(), directoryFd_, name_.c_str(),
+                RENAME_EXCHANGE);
+    return false;
+  }
+  // The child only removes the name and ends; it is never waited for, and
+  // the system collects it when the run has ended.
+  // It keeps no other file open (a pipe of standard output would wait for
+  // it otherwise).
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (directoryFd_ > 0) ::close_range(0, static_cast<unsigned>(directoryFd_) - 1, 0);
+    ::close_range(static_cast<unsigned>(directoryFd_) + 1, ~0u, 0);
+    ::unlinkat(directoryFd_, temporary_.c_str(), 0);
+    ::_exit(0);
+  }
+  if (child < 0) ::unlinkat(directoryFd_, temporary_.c_str(), 0);
+  temporary_.clear();
+  return true;
 }
 
 void Replacement::drop() {

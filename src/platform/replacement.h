@@ -12,7 +12,11 @@
 //
 // The rename replaces whatever stands at the name, a symbolic link
 // included: no link is followed and a dangling link's target is never
-// created. Nothing here throws but std::bad_alloc; errors are errno values.
+// created. Freeing a long file that is replaced holds up the rename (some
+// ten milliseconds for a report of 40 MB); such a file is swapped onto the
+// temporary name instead and removed by a child process that the run does
+// not wait for. Nothing here throws but std::bad_alloc; errors are errno
+// values.
 #pragma once
 
 #include <sys/stat.h>
@@ -47,6 +51,9 @@ class Replacement {
   // name. Returns 0, or the errno; the new file is then dropped and the
   // name left as it was. No longer active afterwards either way.
   int putInPlace(int fd);
+
+  // A replaced file at least this long is freed away from the run.
+  static constexpr off_t kFreedAside = off_t{4} << 20;
   // Removes the new file's temporary name, if it has one; the name keeps
   // what it had. No longer active afterwards.
   void drop();
@@ -56,6 +63,10 @@ class Replacement {
   // opened with `flags` (O_EXCL creating) or linked in (linkFd >= 0).
   int makeTemporary(int flags, int linkFd, int& error);
   void removeAbandonedTemporaries() const;
+  // Swaps the new file with a long regular file at the name and frees
+  // that one away from the run; false when it is not done (the caller
+  // renames).
+  bool swapAndFreeAside();
   void close();
 
   int directoryFd_ = -1;

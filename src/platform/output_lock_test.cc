@@ -1,0 +1,118 @@
+#include "platform/output_lock.h"
+
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "failure/run_end.h"
+#include "platform/signals.h"
+
+namespace talmor {
+namespace {
+
+class OutputLockTest : public testing::Test {
+ protected:
+  OutputLockTest() {
+    char pattern[] = "/tmp/talmor-lock-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    dir = pattern;
+  }
+  ~OutputLockTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  bool lockFileThere() { return std::filesystem::exists(dir + "/.TALMOR.LOG.lock"); }
+  std::string dir;
+};
+
+TEST_F(OutputLockTest, ASecondHolderWaitsForTheFirst) {
+  OutputLock first;
+  first.acquire(dir, "TALMOR.LOG");
+  EXPECT_TRUE(lockFileThere());
+  std::atomic<bool> got{false};
+  std::thread second([&] {
+    OutputLock lock;
+    lock.acquire(dir, "TALMOR.LOG");
+    got = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(got);
+  first.release();
+  second.join();
+  EXPECT_TRUE(got);
+  EXPECT_FALSE(lockFileThere());
+  // Another output has a lock of its own.
+  OutputLock mine;
+  OutputLock other;
+  mine.acquire(dir, "TALMOR.LOG");
+  other.acquire(dir, "TALMOR1.LOG");
+  EXPECT_TRUE(other.held());
+}
+
+TEST_F(OutputLockTest, ALockFileLeftBehindHoldsNobodyUp) {
+  std::ofstream(dir + "/.TALMOR.LOG.lock") << "left by a run that was killed";
+  OutputLock lock;
+  lock.acquire(dir, "TALMOR.LOG");
+  EXPECT_TRUE(lock.held());
+  lock.release();
+  EXPECT_FALSE(lockFileThere());
+}
+
+TEST_F(OutputLockTest, ALinkAtTheLockFileIsNotFollowed) {
+  ASSERT_EQ(::symlink((dir + "/none").c_str(), (dir + "/.TALMOR.LOG.lock").c_str()), 0);
+  OutputLock lock;
+  int code = 0;
+  try {
+    lock.acquire(dir, "TALMOR.LOG");
+  } catch (const Failure& failure) {
+    code = failure.code;
+  }
+  EXPECT_NE(code, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
+  EXPECT_FALSE(lock.held());
+}
+
+TEST_F(OutputLockTest, AStopSignalEndsTheWait) {
+  const std::string directory = dir;
+  EXPECT_EXIT(
+      {
+        installSignalHandlers();
+        OutputLock first;
+        first.acquire(directory, "TALMOR.LOG");
+        std::thread stopper([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          ::kill(::getpid(), SIGTERM);
+        });
+        int status = 9;
+        try {
+          // The lock file's own open file: flock holds it against this one.
+          OutputLock second;
+          second.acquire(directory, "TALMOR.LOG");
+        } catch (const Aborted&) {
+          status = 3;
+        }
+        stopper.join();
+        std::exit(status);
+      },
+      testing::ExitedWithCode(3), "");
+}
+
+TEST(OutputLockName, ShortEnoughWhereTheOutputNameIs) {
+  EXPECT_EQ(OutputLock::lockName("TALMOR.LOG"), ".TALMOR.LOG.lock");
+  EXPECT_LE(OutputLock::lockName(std::string(255, 'x')).size(), 255u);
+}
+
+}  // namespace
+}  // namespace talmor

@@ -1,0 +1,144 @@
+#include "platform/replacement.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace talmor {
+namespace {
+
+class ReplacementTest : public testing::Test {
+ protected:
+  ReplacementTest() {
+    char pattern[] = "/tmp/talmor-replace-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    dir = pattern;
+  }
+  ~ReplacementTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  void put(const std::string& name, const std::string& content) {
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    out << content;
+  }
+  std::string get(const std::string& name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::set<std::string> names() {
+    std::set<std::string> result;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      result.insert(entry.path().filename().string());
+    }
+    return result;
+  }
+  // Writes `content` as the new file for `name` and puts it in place.
+  int replace(const std::string& name, const std::string& content, bool putInPlace = true) {
+    Replacement replacement;
+    int error = 0;
+    struct stat old;
+    const bool hadFile = ::lstat((dir + "/" + name).c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const int fd = replacement.begin(dir, name, hadFile ? &old : nullptr, error);
+    if (fd < 0) return error;
+    EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    // Until it is put in place the name shows what it had.
+    EXPECT_NE(get(name), content);
+    error = putInPlace ? replacement.putInPlace(fd) : (replacement.drop(), 0);
+    ::close(fd);
+    return error;
+  }
+  std::string dir;
+};
+
+TEST_F(ReplacementTest, TheNameShowsTheOldFileOrTheWholeNewOne) {
+  put("REPORT", "old");
+  EXPECT_EQ(replace("REPORT", "new and longer"), 0);
+  EXPECT_EQ(get("REPORT"), "new and longer");
+  EXPECT_EQ(replace("REPORT", "dropped", false), 0);
+  EXPECT_EQ(get("REPORT"), "new and longer");
+  EXPECT_EQ(replace("NEW", "first"), 0);
+  EXPECT_EQ(get("NEW"), "first");
+  EXPECT_EQ(names(), (std::set<std::string>{"NEW", "REPORT"}));
+}
+
+TEST_F(ReplacementTest, ALinkAtTheNameIsReplacedNotFollowed) {
+  put("victim", "kept");
+  ASSERT_EQ(::symlink((dir + "/victim").c_str(), (dir + "/LINK").c_str()), 0);
+  ASSERT_EQ(::symlink((dir + "/none").c_str(), (dir + "/DANGLING").c_str()), 0);
+  EXPECT_EQ(replace("LINK", "new"), 0);
+  EXPECT_EQ(replace("DANGLING", "new"), 0);
+  EXPECT_EQ(get("victim"), "kept");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
+  for (const char* name : {"LINK", "DANGLING"}) {
+    struct stat info;
+    ASSERT_EQ(::lstat((dir + "/" + name).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+    EXPECT_EQ(get(name), "new");
+  }
+}
+
+TEST_F(ReplacementTest, TheNewFileKeepsTheOldPermissions) {
+  put("REPORT", "old");
+  ASSERT_EQ(::chmod((dir + "/REPORT").c_str(), 0640), 0);
+  EXPECT_EQ(replace("REPORT", "new"), 0);
+  struct stat info;
+  ASSERT_EQ(::stat((dir + "/REPORT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(ReplacementTest, ALongFileReplacedIsFreedAsideAndNothingIsLeft) {
+  const std::string longOld(static_cast<std::size_t>(Replacement::kFreedAside) + 1, 'o');
+  put("REPORT", longOld);
+  EXPECT_EQ(replace("REPORT", "new"), 0);
+  EXPECT_EQ(get("REPORT"), "new");
+  // The child that frees the old file ends soon after.
+  for (int look = 0; look < 2000 && names().size() > 1; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(names(), std::set<std::string>{"REPORT"});
+}
+
+TEST_F(ReplacementTest, TemporaryFilesThatNobodyHoldsAreRemoved) {
+  // One left by a killed run, one still written by a live one, and files
+  // that only look alike.
+  put(".TALMOR-0123ABCD.TMP", "left");
+  put(".TALMOR-4567ABCD.TMP", "live");
+  const int live = ::open((dir + "/.TALMOR-4567ABCD.TMP").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  for (const char* other : {".TALMOR-0123abcd.TMP", ".TALMOR-0123ABC.TMP", "TALMOR-0123ABCD.TMP",
+                            ".TALMOR-0123ABCD.TMPX"}) {
+    put(other, "other");
+  }
+  EXPECT_EQ(replace("REPORT", "new"), 0);
+  EXPECT_EQ(names(), (std::set<std::string>{".TALMOR-0123ABC.TMP", ".TALMOR-0123ABCD.TMPX",
+                                            ".TALMOR-0123abcd.TMP", ".TALMOR-4567ABCD.TMP",
+                                            "REPORT", "TALMOR-0123ABCD.TMP"}));
+  ::close(live);
+}
+
+TEST_F(ReplacementTest, ErrorsOfTheDirectory) {
+  Replacement replacement;
+  int error = 0;
+  EXPECT_LT(replacement.begin(dir + "/missing", "REPORT", nullptr, error), 0);
+  EXPECT_EQ(error, ENOENT);
+  put("file", "");
+  EXPECT_LT(replacement.begin(dir + "/file", "REPORT", nullptr, error), 0);
+  EXPECT_EQ(error, ENOTDIR);
+  EXPECT_FALSE(replacement.active());
+}
+
+}  // namespace
+}  // namespace talmor
