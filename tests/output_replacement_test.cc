@@ -301,6 +301,22 @@ INSTANTIATE_TEST_SUITE_P(Outputs, LinkedOutputTest, testing::ValuesIn(kLinks),
                            return std::string(param.param.name);
                          });
 
+// A link to one of the run's own descriptors (as /dev/stdout is) is the
+// user sending the report there: it is written through and stays a link.
+TEST(Replacement, ALinkToStandardOutputIsWrittenThrough) {
+  for (const std::string target : {"/proc/self/fd/1", "/dev/fd/1"}) {
+    SCOPED_TRACE(target);
+    RunHarness h;
+    h.writeFile("FD.LOG", kCompletedLog);
+    ASSERT_EQ(::symlink(target.c_str(), h.path("OUT.LNK").c_str()), 0);
+    ASSERT_EQ(runBinary(batchRun(h.directory, {"/OUT=OUT.LNK"})), kStatusCompleted);
+    EXPECT_NE(h.readFile("stdout.txt").find("ERROR: an error line"), std::string::npos);
+    struct stat info;
+    ASSERT_EQ(::lstat(h.path("OUT.LNK").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+  }
+}
+
 TEST(Replacement, TheLogMayBeALinkButNoOutputMayReplaceIt) {
   RunHarness h;
   ::mkdir(h.path("logs").c_str(), 0755);

@@ -55,6 +55,30 @@ std::string caseInsensitiveMatch(const std::string& directory,
   return best;
 }
 
+// Whether the symbolic link at `path`, or one it leads to, names a file
+// this process has open (/dev/stdout is /proc/self/fd/1): such a name is
+// standard output or the like, given on purpose, and no one else's link.
+bool linksToOwnDescriptor(std::string path) {
+  const std::string ownProc = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (int hop = 0; hop < 40; ++hop) {
+    char text[4096];
+    const ssize_t n = ::readlink(path.c_str(), text, sizeof text - 1);
+    if (n < 0) return false;  // no further link
+    const std::string next(text, static_cast<std::size_t>(n));
+    for (const std::string_view own : {std::string_view("/proc/self/fd/"),
+                                       std::string_view("/dev/fd/"), std::string_view(ownProc)}) {
+      if (next.compare(0, own.size(), own) == 0) return true;
+    }
+    if (next.empty() || next[0] == '/') {
+      path = next;
+    } else {
+      const std::size_t slash = path.rfind('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+    }
+  }
+  return false;
+}
+
 // 53 when the file itself is missing, 76 when a directory of its path is.
 int openFailureCode(const std::string& host, int error) {
   if (error != ENOENT) return failureCodeForErrno(error);
@@ -402,8 +426,10 @@ void TextOutput::fail(int error) {
 int TextOutput::openDirect(int& error) {
   int fd;
   do {
-    // Opening a FIFO waits for its reader; a signal ends the wait.
-    fd = ::open(host_.c_str(), O_WRONLY | O_CLOEXEC);
+    // Opening a FIFO waits for its reader; a signal ends the wait. A
+    // regular file behind a descriptor's name (standard output sent to a
+    // file) is emptied first.
+    fd = ::open(host_.c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
     if (fd < 0 && errno == EINTR && stopRequested()) throw Aborted{};
   } while (fd < 0 && errno == EINTR);
   error = fd < 0 ? errno : 0;
@@ -443,7 +469,8 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
     }
     if (S_ISDIR(at.st_mode)) fail(EISDIR);
     direct = (!S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) ||
-             (linked && (S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode)));
+             (linked && (S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode) ||
+                         (!S_ISDIR(target.st_mode) && linksToOwnDescriptor(host_))));
   }
 
   int fd;

@@ -185,8 +185,9 @@ class InputFile {
 // and an output that is dropped (abandon(), a failed close(), or the
 // object destroyed while open) leaves it so. No symbolic link at the name
 // is followed: the link is replaced. Only a FIFO, socket or device at the
-// name (or a link to a FIFO or socket, such as /dev/stdout of a pipe) is
-// written directly, as there is no file to replace.
+// name, a link to a FIFO or socket, and a link to a descriptor of this
+// process (/dev/stdout, /proc/self/fd/N) are written directly, as there is
+// no file of the name to replace.
 //
 // A regular file is written on a thread of its own (see write_behind.h):
 // a full buffer is handed over and the next of kBuffers is filled
