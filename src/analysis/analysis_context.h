@@ -15,6 +15,7 @@
 namespace talmor {
 
 class ErrorPause;
+class NodeTable;
 class TextOutput;
 class WindowView;
 
@@ -32,6 +33,9 @@ struct AnalysisContext : AnalysisState {
   TextOutput& report;
   WindowView& view;
   ErrorPause& pause;
+  // Where the call analyses report what each mail session was (see
+  // node_table.h), while the run keeps a node table; null otherwise.
+  NodeTable* nodes = nullptr;
 
   // The current line of the reader.
   LineWords& line() { return reader.line(); }

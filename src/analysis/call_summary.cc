@@ -5,6 +5,7 @@
 
 #include "analysis/checked_single.h"
 #include "analysis/number_reading.h"
+#include "analysis/node_table.h"
 #include "screen/number_format.h"
 #include "analysis/analysis_context.h"
 #include "screen/window_view.h"
@@ -57,7 +58,9 @@ void CallSummary::finish(AnalysisContext& context) {
     report.endLine();
 
     Statistics& stats = context.stats;
-    stats.costTotal = checkedSingle(stats.costTotal + readSingle(line.word(6)));
+    const float cost = readSingle(line.word(6));
+    stats.costTotal = checkedSingle(stats.costTotal + cost);
+    if (context.nodes != nullptr) context.nodes->addCost(cost);
     context.view.showCost(stats.costTotal);
   }
   clearCall(context.identity);

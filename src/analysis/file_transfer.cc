@@ -4,6 +4,7 @@
 
 #include "analysis/checked_single.h"
 #include "analysis/number_reading.h"
+#include "analysis/node_table.h"
 #include "analysis/analysis_context.h"
 #include "failure/run_end.h"
 #include "screen/window_view.h"
@@ -165,6 +166,7 @@ void FileTransfer::account(AnalysisContext& context, Direction direction, CallSi
     context.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
     // Whole sizes add without rounding.
     const auto wholeSize = static_cast<std::int64_t>(plainSize);
+    const std::int64_t before = f.classBytes;
     f.classBytes = plain ? addBytes(f.classBytes, wholeSize) : addSize(f.classBytes, size);
     f.classSeconds = checkedSingle(f.classSeconds + context.call.fileSeconds);
     f.callBytes = plain ? addBytes(f.callBytes, wholeSize) : addSize(f.callBytes, size);
@@ -177,11 +179,14 @@ void FileTransfer::account(AnalysisContext& context, Direction direction, CallSi
       f.classRate = checkedSingle(double(static_cast<float>(f.classBytes)) /
                                   double(f.classSeconds));
     }
+    if (context.nodes != nullptr) context.nodes->countFile(direction, true, f.classBytes - before);
     view.showByteTotal(f.classBytesCell, f.classBytes);
     if (f.classRate != 0) {
       view.showCount(f.classRateCell, f.classRate);
     }
   }
+
+  if (incomplete && context.nodes != nullptr) context.nodes->countFile(direction, false, 0);
 
   // Every file counts in exactly one kind: a bundle, packet or ticket in
   // its own counter, anything else in otherFiles; a "File:" line for all

@@ -4,6 +4,7 @@
 
 #include "analysis/call_summary.h"
 #include "analysis/file_transfer.h"
+#include "analysis/node_table.h"
 #include "analysis/session_lines.h"
 #include "analysis/analysis_context.h"
 #include "platform/files.h"
@@ -65,14 +66,18 @@ void interruptedEnding(AnalysisContext& context) {
   }
   context.pause.alert();
   CallSummary::finish(context);
+  if (context.nodes != nullptr) context.nodes->endSession(true);
 }
 
 // The "From" line: on-line time, summary.
 void completedEnding(AnalysisContext& context) {
   context.view.useInk(Ink::Reading);
-  SessionLines::onlineTime(context, context.stats.pollerOnlineMajor,
-                           context.stats.pollerOnlineMinor, cells::kPollerOnline);
+  const double seconds = SessionLines::onlineTime(
+      context, context.stats.pollerOnlineMajor, context.stats.pollerOnlineMinor,
+      cells::kPollerOnline);
+  if (context.nodes != nullptr) context.nodes->addOnline(seconds);
   CallSummary::finish(context);
+  if (context.nodes != nullptr) context.nodes->endSession(false);
 }
 
 bool isLostAfterConnect(const LineWords& line) {
@@ -133,6 +138,10 @@ void IncomingCall::run(AnalysisContext& context) {
   polls += 1;
   view.showCount(cells::pollsInCell(stats.pollClass), polls);
   context.report.endLine();
+  if (context.nodes != nullptr) {
+    context.nodes->beginSession(CallSide::Incoming, context.logClock.currentDate,
+                                context.logClock.lastTimeStamp);
+  }
 
   // Mail session, starting with the current line. Word 3 is looked at once
   // (SessionWord) and each handler is called for its own kind of line only,
@@ -143,9 +152,11 @@ void IncomingCall::run(AnalysisContext& context) {
     if (kind == SessionWord::From) return completedEnding(context);
     if (SessionLines::errorSteps(context, line, kind, stats.pollerHandshakeFailures,
                                  cells::kPollerHandshakeFailures)) {
+      if (context.nodes != nullptr) context.nodes->endSession(true);
       return;  // handshake failure: no summary
     }
     if (!context.identity.identified && line.word(1) == "+" && SessionLines::pollerLine(context)) {
+      if (context.nodes != nullptr) context.nodes->endSession(true);
       return lostEnding(context, {});
     }
     SessionLines::sessionSteps(context, kind, CallSide::Incoming);

@@ -4,6 +4,7 @@
 
 #include "analysis/call_summary.h"
 #include "analysis/file_transfer.h"
+#include "analysis/node_table.h"
 #include "analysis/session_lines.h"
 #include "analysis/analysis_context.h"
 #include "platform/files.h"
@@ -26,15 +27,19 @@ void interruptedEnding(AnalysisContext& context) {
   SessionLines::pollEndedAbnormally(context);
   context.pause.alert();
   CallSummary::finish(context);
+  if (context.nodes != nullptr) context.nodes->endSession(true);
 }
 
 // The "To" line: on-line time, summary; the main loop looks at the line
 // once more.
 void completedEnding(AnalysisContext& context) {
   context.view.useInk(Ink::Reading);
-  SessionLines::onlineTime(context, context.stats.pollingOnlineMajor,
-                           context.stats.pollingOnlineMinor, cells::kPollingOnline);
+  const double seconds = SessionLines::onlineTime(
+      context, context.stats.pollingOnlineMajor, context.stats.pollingOnlineMinor,
+      cells::kPollingOnline);
+  if (context.nodes != nullptr) context.nodes->addOnline(seconds);
   CallSummary::finish(context);
+  if (context.nodes != nullptr) context.nodes->endSession(false);
   context.reader.unread();
 }
 
@@ -97,6 +102,10 @@ void OutgoingCall::run(AnalysisContext& context) {
   float& polls = stats.pollsOut[stats.pollClass];
   polls += 1;
   context.view.showCount(cells::pollsOutCell(stats.pollClass), polls);
+  if (context.nodes != nullptr) {
+    context.nodes->beginSession(CallSide::Outgoing, context.logClock.currentDate,
+                                context.logClock.lastTimeStamp);
+  }
 
   // Mail session, starting with the line after the "CONNECT" line. Where it
   // differs from an incoming session: "To" ends it (on-line total of polling, and the
@@ -112,12 +121,18 @@ void OutgoingCall::run(AnalysisContext& context) {
     if (kind == SessionWord::To) return completedEnding(context);
     if (SessionLines::errorSteps(context, line, kind, stats.pollingErrors,
                                  cells::kPollingErrors)) {
+      if (context.nodes != nullptr) context.nodes->endSession(true);
       return;  // handshake failure: no summary
     }
     if (!context.identity.identified && line.word(1) == "+") {
       // The first "+" line names the remote; the polling line already did.
       context.identity.identified = true;
       context.identity.findMainAddress(line);
+      if (context.nodes != nullptr) {
+        std::string_view name = context.call.remoteName;
+        if (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+        context.nodes->identify(context.identity.akaList[0], name);
+      }
     }
     SessionLines::sessionSteps(context, kind, CallSide::Outgoing);
     context.reader.next();

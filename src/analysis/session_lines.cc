@@ -5,6 +5,7 @@
 
 #include "analysis/call_summary.h"
 #include "analysis/checked_single.h"
+#include "analysis/node_table.h"
 #include "analysis/number_reading.h"
 #include "analysis/analysis_context.h"
 #include "platform/files.h"
@@ -24,6 +25,24 @@ bool firstAfterStart(std::string_view text, char c) {
 
 bool endsWithComma(std::string_view word) {
   return !word.empty() && word.back() == ',';
+}
+
+// The remote's name as the " Poller:" line writes it (the words up to the
+// first one that ends in a comma, joined by single blanks), without that
+// comma.
+std::string pollerName(const LineWords& line) {
+  std::string name;
+  for (int n = 3; n <= LineWords::kMaxWords; ++n) {
+    const std::string_view word = line.word(n);
+    if (word.empty()) break;
+    if (!name.empty()) name.push_back(' ');
+    name.append(word);
+    if (endsWithComma(word)) {
+      name.pop_back();
+      break;
+    }
+  }
+  return name;
 }
 
 }  // namespace
@@ -140,6 +159,7 @@ bool SessionLines::pollerLine(AnalysisContext& context) {
     identity.connectWritten = true;
   }
   identity.findMainAddress(line);
+  if (context.nodes != nullptr) context.nodes->identify(identity.akaList[0], pollerName(line));
   return false;
 }
 
@@ -216,8 +236,8 @@ bool SessionLines::callingInterrupts(const LineWords& line) {
          firstAfterStart(text, '/');
 }
 
-void SessionLines::onlineTime(AnalysisContext& context, float& major, float& minor,
-                              ScreenCell cell) {
+double SessionLines::onlineTime(AnalysisContext& context, float& major, float& minor,
+                                ScreenCell cell) {
   const std::string_view word = context.line().word(5);
   const std::string_view last = word.size() > 3 ? word.substr(word.size() - 3) : word;
   const float seconds = readSingle(last);
@@ -230,6 +250,7 @@ void SessionLines::onlineTime(AnalysisContext& context, float& major, float& min
     minor = static_cast<float>(double(minor) - 60.0 * carried);
   }
   context.view.showOnlineTime(cell, major, minor);
+  return double(seconds) + 60.0 * double(minutes);
 }
 
 void SessionLines::pollEndedAbnormally(AnalysisContext& context) {

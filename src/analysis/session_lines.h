@@ -177,7 +177,8 @@ struct SessionLines {
   static bool callingInterrupts(const LineWords& line);
   // Adds the on-line time of word 5 (minutes, ":", two-digit seconds and a
   // separator) to the pair and shows it at `cell` in the reading ink.
-  static void onlineTime(AnalysisContext& context, float& major, float& minor, ScreenCell cell);
+  // Returns the seconds the call added.
+  static double onlineTime(AnalysisContext& context, float& major, float& minor, ScreenCell cell);
   // The message and the report line of a session that ended abnormally;
   // the counter is the caller's. No alert.
   static void pollEndedAbnormally(AnalysisContext& context);

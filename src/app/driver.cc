@@ -12,6 +12,8 @@
 #include "app/path_resolver.h"
 #include "app/run_context.h"
 #include "app/status_line.h"
+#include "export/json_export.h"
+#include "export/node_summary.h"
 #include "export/screen_export.h"
 #include "failure/error_report.h"
 #include "failure/run_end.h"
@@ -68,6 +70,7 @@ void startUp(Run& run) {
   run.view.showStatus(statusLineText(run.paths.inputLogPath, run.paths.reportPath));
   stopPoint(run, true);
   run.state.stats = Statistics();
+  if (run.options.nodeSummary || run.options.json) run.analysis.nodes = &run.nodeTable;
   run.reader.open(run.paths.inputLogPath, run.openFiles);
   run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
   if (run.report.replacing()) {
@@ -104,6 +107,40 @@ void mainLoop(Run& run) {
   }
 }
 
+// The node table as the .NOD file beside the report and the statistics as
+// JSON, each created, written and closed in turn, when asked for.
+void writeNodeOutputs(Run& run) {
+  NodeTable* nodes = run.analysis.nodes;
+  if (nodes == nullptr) return;
+  nodes->closeOpenSession();
+  if (run.options.nodeSummary) {
+    TextOutput file;
+    file.create(NodeSummary::pathFor(run.paths.reportPath), run.openFiles,
+                NodeSummary::pathFor(run.paths.reportPathTyped));
+    NodeSummary::write(*nodes, file);
+    file.close();
+  }
+  if (run.options.json) {
+    TextOutput file;
+    if (run.options.jsonPath == "-") {
+      file.attachStandardOutput();
+    } else {
+      file.create(run.options.jsonPath, run.openFiles, run.options.jsonPath);
+    }
+    const LogClock& clock = run.state.logClock;
+    const JsonRunFacts facts{.programVersion = kVersionText,
+                             .logPath = run.paths.inputLogPath,
+                             .reportPath = run.paths.reportPath,
+                             .firstDate = clock.firstDate,
+                             .firstTime = clock.firstTimeStamp,
+                             .lastDate = clock.currentDate,
+                             .lastTime = clock.lastTimeStamp,
+                             .lineCounter = run.reader.lineCounter()};
+    JsonExport::write(facts, run.state.stats, *nodes, file);
+    file.close();
+  }
+}
+
 void finish(Run& run) {
   const LogClock& clock = run.state.logClock;
   run.view.showLastDateTime(clock.currentDate, clock.lastTimeStamp);
@@ -118,6 +155,7 @@ void finish(Run& run) {
   run.reportComplete = true;
   ScreenExport::writeScreenFiles(run.screen, run.paths.bbsDirectory, run.options.nodeText,
                                  run.openFiles);
+  writeNodeOutputs(run);
   run.reader.close();
   run.report.close();
   run.view.showCompleted();

@@ -9,6 +9,7 @@
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_state.h"
 #include "analysis/line_steps.h"
+#include "analysis/node_table.h"
 #include "app/mailer_paths.h"
 #include "app/options.h"
 #include "log/log_reader.h"
@@ -59,6 +60,10 @@ struct Run {
   AnalysisContext analysis{reader, report, view, pause};
   AnalysisState& state = analysis.state();
   Reader reader{console, view, analysis.logClock, analysis};
+
+  // Who called and how much, kept while --nodes or --json= asks for it
+  // (the analyses then report to it through analysis.nodes).
+  NodeTable nodeTable;
 
   LineWords& line() { return reader.line(); }
 };

@@ -166,7 +166,10 @@ std::string NodeSummary::pathFor(std::string_view reportPath) {
   const std::size_t dot = reportPath.find_last_of('.');
   std::string path(reportPath);
   if (dot != std::string_view::npos && dot >= nameStart) path.resize(dot);
-  return path + ".NOD";
+  const std::string_view name = reportPath.substr(nameStart);
+  const bool small = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const bool capital = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  return path + (small && !capital ? ".nod" : ".NOD");
 }
 
 void NodeSummary::write(const NodeTable& table, TextOutput& file) {

@@ -28,7 +28,9 @@ struct NodeSummary {
   // file layer on a write error.
   static void write(const NodeTable& table, TextOutput& file);
   // The ".NOD" path for a report path: its extension (after the last "."
-  // of the last component) replaced, or ".NOD" appended when it has none.
+  // of the last component) replaced, or ".NOD" appended when it has none;
+  // ".nod" when the name has small letters and no capitals (a name typed
+  // in small letters).
   static std::string pathFor(std::string_view reportPath);
   // Kilobytes as the window counts them: bytes / 1024, a half to even.
   static std::int64_t kilobytes(std::int64_t bytes);

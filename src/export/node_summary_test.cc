@@ -23,6 +23,9 @@ TEST(NodeSummary, PathBesideTheReport) {
       {"C:\\X.Y\\R", "C:\\X.Y\\R.NOD"},
       {"REPORT.", "REPORT.NOD"},
       {"A.TAR.GZ", "A.TAR.NOD"},
+      {"/tmp/old.txt", "/tmp/old.nod"},
+      {"/tmp/Old.txt", "/tmp/Old.NOD"},
+      {"/tmp/2024", "/tmp/2024.NOD"},
   };
   for (const auto& c : cases) EXPECT_EQ(NodeSummary::pathFor(c.report), c.nod) << c.report;
 }

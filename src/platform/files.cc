@@ -598,6 +598,24 @@ std::string TextOutput::writtenSoFarPath() const {
   return fd_ < 0 ? host_ : "/proc/self/fd/" + std::to_string(fd_);
 }
 
+void TextOutput::attachStandardOutput() {
+  closeQuietly();
+  lastError_ = 0;
+  writeError_ = 0;
+  dropped_ = false;
+  host_.clear();
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) fail(errno);
+  if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize);
+  fd_ = fd;
+  openFiles_ = nullptr;
+  bufferIndex_ = 0;
+  buffer_ = storage_.get();
+  used_ = 0;
+  handed_ = 0;
+  capacity_ = kBufferSize;
+}
+
 void TextOutput::handOver() {
   behind_->handOver(buffer_, used_);
   handed_ += used_;

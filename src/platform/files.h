@@ -228,6 +228,11 @@ class TextOutput {
   // written after the kept part; at + size must lie within it. Throws
   // Failure on a write error.
   void overwrite(std::uint64_t at, std::string_view bytes);
+  // Writes to the program's standard output instead of a file: to a copy of
+  // its descriptor (closing leaves standard output open), from where it
+  // stands, nothing emptied, the bytes written here. Throws Failure when the
+  // descriptor cannot be copied (no standard output).
+  void attachStandardOutput();
   bool isOpen() const { return fd_ >= 0; }
   // The bytes the file holds with what was written, buffered bytes
   // included (from 0 after create(), from `keep` after extend()).
