@@ -1,0 +1,182 @@
+// The node summary (--nodes) and the JSON document (--json=) of whole runs:
+// the fixture log in tests/fixtures/nodes against its hand-checked
+// expected.NOD and expected.json, the totals against the finished screen,
+// and the program's behaviour with standard output and paths that cannot
+// be written.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/statistics.h"
+#include "screen/figure_cells.h"
+#include "support/run_harness.h"
+
+namespace talmor {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixture = fs::path(TALMOR_SOURCE_DIR) / "tests/fixtures/nodes";
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// A run of the fixture with both options, the JSON document in h's directory.
+int runFixture(RunHarness& h) {
+  const std::string typed = "/NB /NP --nodes --json=" + h.path("Stats.json");
+  h.run.typedTail = typed;
+  return h.execute(readText(kFixture / "FD.LOG"), upper(typed));
+}
+
+TEST(NodeOutputs, FixtureGivesTheHandCheckedNodeSummary) {
+  RunHarness h;
+  ASSERT_EQ(runFixture(h), 0);
+  EXPECT_EQ(h.readFile("TALMOR.NOD"), readText(kFixture / "expected.NOD"));
+}
+
+TEST(NodeOutputs, FixtureGivesTheExpectedDocument) {
+  RunHarness h;
+  ASSERT_EQ(runFixture(h), 0);
+  ASSERT_TRUE(h.fileExists("Stats.json"));  // the name as typed
+  nlohmann::json expected = nlohmann::json::parse(readText(kFixture / "expected.json"));
+  expected["log_path"] = h.run.paths.inputLogPath;
+  expected["report_path"] = h.run.paths.reportPath;
+  const nlohmann::json got = nlohmann::json::parse(h.readFile("Stats.json"));
+  EXPECT_EQ(got, expected) << nlohmann::json::diff(expected, got).dump(2);
+}
+
+// The figures of the totals line (the last line of the .NOD).
+std::vector<std::string> totalsOf(const std::string& nod) {
+  const std::size_t end = nod.rfind("\r\n");
+  const std::size_t start = nod.rfind("\r\n", end - 1) + 2;
+  std::istringstream line(nod.substr(start, end - start));
+  std::vector<std::string> figures;
+  for (std::string figure; line >> figure;) figures.push_back(figure);
+  return figures;
+}
+
+int cellNumber(RunHarness& h, ScreenCell cell, int width) {
+  return std::stoi(h.rowText(cell.row, cell.column, cell.column + width - 1));
+}
+
+TEST(NodeOutputs, TotalsAreTheScreensFigures) {
+  RunHarness h;
+  ASSERT_EQ(runFixture(h), 0);
+  const std::vector<std::string> totals = totalsOf(h.readFile("TALMOR.NOD"));
+  ASSERT_EQ(totals.size(), 9u);
+  int pollsIn = 0;
+  int pollsOut = 0;
+  int sentKilobytes = 0;
+  int receivedKilobytes = 0;
+  for (int c = 1; c <= Statistics::kPollClasses; ++c) {
+    pollsIn += cellNumber(h, cells::pollsInCell(c), 3);
+    pollsOut += cellNumber(h, cells::pollsOutCell(c), 3);
+    sentKilobytes += cellNumber(h, cells::bytesSentCell(c), 4);
+    receivedKilobytes += cellNumber(h, cells::bytesReceivedCell(c), 4);
+  }
+  EXPECT_EQ(totals[0], std::to_string(pollsIn));
+  EXPECT_EQ(totals[1], std::to_string(pollsOut));
+  // Each class's kilobytes are rounded on their own; in this log their sum
+  // is the rounded total.
+  EXPECT_EQ(totals[3], std::to_string(sentKilobytes));
+  EXPECT_EQ(totals[5], std::to_string(receivedKilobytes));
+  // Complete files; the screen counts the incomplete one of each direction
+  // too.
+  const int txFiles = cellNumber(h, cells::kTxBundles, 3) + cellNumber(h, cells::kTxPackets, 3) +
+                      cellNumber(h, cells::kTxTics, 3) + cellNumber(h, cells::kTxOtherFiles, 3);
+  const int rxFiles = cellNumber(h, cells::kRxBundles, 3) + cellNumber(h, cells::kRxPackets, 3) +
+                      cellNumber(h, cells::kRxTics, 3) + cellNumber(h, cells::kRxOtherFiles, 3);
+  EXPECT_EQ(totals[4], std::to_string(txFiles - 1));
+  EXPECT_EQ(totals[6], std::to_string(rxFiles - 1));
+  // Poller and polling on-line time together.
+  EXPECT_EQ(h.rowText(18, 49, 54), "  1:21");
+  EXPECT_EQ(h.rowText(18, 64, 69), "  2:17");
+  EXPECT_EQ(totals[7], "3:38");
+  EXPECT_EQ(h.rowText(18, 72, 77), "  1.65");
+  EXPECT_EQ(totals[8], "1.65");
+}
+
+TEST(NodeOutputs, WithoutTheOptionsNothingMoreIsWritten) {
+  RunHarness h;
+  ASSERT_EQ(h.execute(readText(kFixture / "FD.LOG"), "/NB /NP"), 0);
+  EXPECT_FALSE(h.fileExists("TALMOR.NOD"));
+  EXPECT_EQ(h.run.analysis.nodes, nullptr);
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome runTalmor(RunHarness& h, const std::string& arguments) {
+  const std::string command = "cd '" + h.directory + "' && FD='" + h.directory + "' " +
+                              TALMOR_BINARY + " /NP /NB " + arguments +
+                              " </dev/null >stdout.txt 2>stderr.txt";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, h.readFile("stdout.txt"),
+          h.readFile("stderr.txt")};
+}
+
+TEST(NodeOutputs, DashWritesTheDocumentToStandardOutput) {
+  RunHarness h;
+  h.writeFile("FD.LOG", readText(kFixture / "FD.LOG"));
+  const Outcome outcome = runTalmor(h, "--json=-");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const nlohmann::json document = nlohmann::json::parse(outcome.out);
+  EXPECT_EQ(document["nodes"].size(), 5u);
+  EXPECT_FALSE(h.fileExists("TALMOR.NOD"));
+  EXPECT_FALSE(h.fileExists("-"));
+}
+
+TEST(NodeOutputs, APathThatCannotBeWrittenEndsTheRunWithItsCode) {
+  const struct {
+    const char* arguments;
+    const char* message;  // the failure handler's, for the code
+  } cases[] = {
+      {"--json=nodir/x.json", "Oh No! The File or path was not found!"},  // 76
+      {"--json=adir", "Oh No! An Invalid file name has been supplied!"},  // 75
+      {"--nodes /OUT=REPORT.NOD", "Error Code: 55"},  // the report itself
+      {"--json=FD.LOG", "Error Code: 55"},             // the log being read
+  };
+  for (const auto& c : cases) {
+    RunHarness h;
+    h.writeFile("FD.LOG", readText(kFixture / "FD.LOG"));
+    fs::create_directory(h.path("adir"));
+    const Outcome outcome = runTalmor(h, c.arguments);
+    EXPECT_EQ(outcome.status, 1) << c.arguments;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.arguments << ": " << outcome.err;
+    EXPECT_EQ(readText(h.path("FD.LOG")), readText(kFixture / "FD.LOG")) << c.arguments;
+  }
+}
+
+TEST(NodeOutputs, AJsonOptionWithoutAPathIsRejected) {
+  RunHarness h;
+  h.writeFile("FD.LOG", "");
+  const Outcome outcome = runTalmor(h, "--json=");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("--json= needs a path"), std::string::npos);
+  EXPECT_FALSE(h.fileExists("TALMOR.LOG"));
+}
+
+}  // namespace
+}  // namespace talmor
