@@ -9,7 +9,9 @@ passwords, Sent and Rcvd lines of every file kind, file requests, on-line
 time and cost, now and then a session cut short), human callers, lost and
 rejected calls, failed dial-outs, error and note lines, events, tosses
 after received mail, and now and then a foreign section written by another
-program. The same seed and size give the same bytes.
+program. The same seed and size give the same bytes. With --nodes N the
+calls are with N remote systems, as on a real hub, instead of a new address
+for nearly every call.
 """
 
 import argparse
@@ -54,6 +56,13 @@ class Log:
         self.out = out
         self.seconds = 0
         self.written = 0
+        self.population = None  # addresses of the remote systems, if fixed
+
+    def node(self, rng):
+        """The address of the system a call is with."""
+        if self.population is None:
+            return address(rng)
+        return rng.choice(self.population)
 
     def time(self):
         s = self.seconds
@@ -178,7 +187,7 @@ def incoming(log, rng):
             log.line("", "Sending text in BANNER.TXT")
         log.line("+", "Incoming call, user is human")
         return
-    node = address(rng)
+    node = log.node(rng)
     if not identification(log, rng, rng.choice(SYSTEMS), node, ""):
         return
     if rng.random() < 0.03:
@@ -198,7 +207,7 @@ def incoming(log, rng):
 
 def outgoing(log, rng):
     system = rng.choice(SYSTEMS)
-    node = address(rng)
+    node = log.node(rng)
     log.line("=", f"Calling {system}, {node}")
     start = log.seconds
     for _ in range(rng.choice([0, 1, 2])):
@@ -230,9 +239,12 @@ def foreign_section(log, rng, date):
         log.line("", "BinkleyTerm session line")
 
 
-def generate(seed, target, out):
+def generate(seed, target, out, nodes=None):
     rng = random.Random(seed)
     log = Log(rng, out)
+    if nodes is not None:
+        population = random.Random(seed + 1)
+        log.population = sorted({address(population) for _ in range(nodes)})
     day = datetime.date(1996, 1, 1)
     while log.written < target:
         date = f"{DAYS[(day.weekday() + 1) % 7]} {day.day:02d} {MONTHS[day.month - 1]} {day.year % 100:02d}"
@@ -271,17 +283,20 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--size", default="1M", help="target size, e.g. 50M")
     parser.add_argument("--out", default="-")
+    parser.add_argument("--nodes", type=int,
+                        help="draw the remote systems from this many addresses "
+                             "(default: a new address for nearly every call)")
     args = parser.parse_args()
     target = parse_size(args.size)
     if args.out == "-":
         try:
-            generate(args.seed, target, sys.stdout)
+            generate(args.seed, target, sys.stdout, args.nodes)
         except BrokenPipeError:
             sys.stderr.close()
     else:
         with open(args.out, "w", encoding="ascii", newline="",
                   buffering=1 << 20) as out:
-            generate(args.seed, target, out)
+            generate(args.seed, target, out, args.nodes)
 
 
 if __name__ == "__main__":
