@@ -28,12 +28,6 @@ void formSizeText(std::int64_t bytes, Append append) {
 
 }  // namespace
 
-std::string CallSummary::sizeText(std::int64_t bytes) {
-  std::string text;
-  formSizeText(bytes, [&text](std::string_view piece) { text += piece; });
-  return text;
-}
-
 void CallSummary::finish(AnalysisContext& context) {
   const LineWords& line = context.line();
   if (line.word(5).find(':') != std::string_view::npos) {

@@ -1,7 +1,10 @@
 // CallSummary: the end of a call that the analysis closes itself (its
 // on-line time line, or the line that interrupted it).
 //
-// finish() writes the "Trans:" and "Online:" lines and adds the call's cost
+// finish() writes the "Trans:" and "Online:" lines (a byte total below
+// 10240 as the whole number and "b", otherwise as the exact number of
+// kilobytes and "kb", both with the sign position: " 1234b",
+// " 12.0556640625kb") and adds the call's cost
 // to the cost cell when word 5 of the ending line carries an on-line time
 // (holds a ":"), then clears the identification in any case. clearCall()
 // only clears it (also used when a handshake failure ends the call).
@@ -22,11 +25,6 @@ struct CallSummary {
   // Identified, connection written, unexpected passwords, AKA list and the
   // address search back to their start; nextAkaSlot stays.
   static void clearCall(RemoteIdentity& identity);
-
-  // The size text of a call byte total: below 10240 the whole number and
-  // "b", otherwise the exact number of kilobytes and "kb"; both with the
-  // sign position in front (" 1234b", " 12.0556640625kb").
-  static std::string sizeText(std::int64_t bytes);
 };
 
 }  // namespace talmor

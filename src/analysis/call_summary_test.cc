@@ -17,7 +17,17 @@ TEST(CallSummary, SizeTexts) {
                {10239, " 10239b"},   {10240, " 10kb"},
                {12345, " 12.0556640625kb"}, {1048576, " 1024kb"},
                {123456789, " 120563.2705078125kb"}};
-  for (const Case& c : cases) EXPECT_EQ(CallSummary::sizeText(c.bytes), c.text);
+  for (const Case& c : cases) {
+    RunHarness h;
+    h.openLog(crlf({"+ 12:05:00  From 2:123/456, 1:23, 45"}));
+    h.next();
+    h.run.state.call.callBytesSent = c.bytes;
+    CallSummary::finish(h.run.analysis);
+    const std::string report = h.report();
+    const std::string expected =
+        std::string("                     Trans:  Sent") + c.text + " at 0 cps / Rcvd";
+    EXPECT_EQ(report.substr(0, expected.size()), expected) << c.bytes;
+  }
 }
 
 // Fills the identification with something of everything.

@@ -153,11 +153,8 @@ struct SessionLines {
   // "Calling" line whose first ",", ":" and "/" all stand after character
   // 1, a "+" "RING" line, a day line, or an "Event" line whose word 4 has
   // "-" as its second character.
-  static bool interrupts(const LineWords& line) {
-    return interrupts(line, sessionWord(line.word(3)));
-  }
-  // The same, with `kind` the sessionWord of the line's word 3. Inline:
-  // the session loops ask it for every line, and most lines are Other.
+  // `kind` is the sessionWord of the line's word 3. Inline: the session
+  // loops ask it for every line, and most lines are Other.
   static bool interrupts(const LineWords& line, SessionWord kind) {
     if (line.word(1) == "----------") return true;
     if (kind != SessionWord::Ring && kind != SessionWord::Calling &&

@@ -278,7 +278,9 @@ TEST(SessionLines, InterruptingLines) {
   for (const Case& c : cases) {
     LineWords line;
     line.assign(c.line);
-    EXPECT_EQ(SessionLines::interrupts(line), c.interrupts) << c.line;
+    EXPECT_EQ(SessionLines::interrupts(line, SessionLines::sessionWord(line.word(3))),
+              c.interrupts)
+        << c.line;
   }
 }
 

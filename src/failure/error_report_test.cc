@@ -154,7 +154,7 @@ TEST_F(ErrorReportTest, UnexpectedFailureReplacesTheReportFile) {
   h.run.savedForeground = 3;
   h.run.savedBackground = 1;
 
-  ErrorReport::handle(h.run, kCodeDivisionByZero);
+  ErrorReport::handle(h.run, 11);  // a code of no failure the program expects
 
   const std::string dir = h.directory;
   const Lines screen = {

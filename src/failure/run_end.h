@@ -35,7 +35,6 @@ inline constexpr int kCodeOverflow = 6;
 inline constexpr int kCodeOutOfMemory = 7;
 inline constexpr int kCodeSubscript = 9;
 inline constexpr int kCodeOutOfStringSpace = 14;
-inline constexpr int kCodeDivisionByZero = 11;
 inline constexpr int kCodeFileNotFound = 53;
 inline constexpr int kCodeFileAlreadyOpen = 55;
 inline constexpr int kCodeDeviceIo = 57;

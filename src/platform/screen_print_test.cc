@@ -61,7 +61,7 @@ TEST(ScreenPrint, PlainLinesWithoutColoursOrTrailingBlanks) {
   screen.setColour(12, 4);
   screen.repeat(' ', 80);  // coloured blanks only: an empty line
   screen.locate(7, 1);
-  screen.put(0);  // shown as a blank
+  screen.write(std::string_view("\0", 1));  // shown as a blank
   screen.write("x");
   std::string expected = "  Writing...\n\n" + std::string(78, ' ') +
                          "\xE2\x98\xBA\xE2\x94\x80\n\n\n\n x\n";

@@ -107,14 +107,6 @@ void TextScreen::paintFields() {
   attribute_ = attribute;
 }
 
-void TextScreen::put(std::uint8_t character) {
-  if (fieldsOnRow() && fieldsCover(row_, column_, 1)) paintFields();
-  flushIfOwnedRow();
-  cells_[(row_ - 1) * kColumns + (column_ - 1)] = Cell{character, attribute_};
-  ++changes_;
-  advance();
-}
-
 // Text is put in row by row: within a row nothing but the cells changes, so
 // the painters are asked once per row and the cursor moved once.
 template <typename CharacterAt>
@@ -144,14 +136,6 @@ void TextScreen::writeRows(std::string_view text) {
 void TextScreen::repeat(std::uint8_t character, int count) {
   if (count <= 0) return;
   putRun(static_cast<std::size_t>(count), [character](std::size_t) { return character; });
-}
-
-void TextScreen::advance() {
-  if (column_ < kColumns) {
-    ++column_;
-    return;
-  }
-  lineEnd();
 }
 
 void TextScreen::scrollUp() {

@@ -100,8 +100,6 @@ class TextScreen {
     }
     writeRows(text);
   }
-  // Writes one byte at the cursor.
-  void put(std::uint8_t character);
   // Writes count copies of one byte.
   void repeat(std::uint8_t character, int count);
   // As if the field's text were written at the cursor in the current colour
@@ -224,7 +222,6 @@ class TextScreen {
   void coverColumns(int row, int column, int count);
   void paintPainters();
   void scrollUp();
-  void advance();
   template <typename CharacterAt>
   void putRun(std::size_t count, CharacterAt characterAt);
 
