@@ -1,10 +1,6 @@
 #include "analysis/line_steps.h"
 
-#include "analysis/log_errors.h"
-
 namespace talmor {
-
-void LineSteps::errorOrNoteLine() { LogErrors::handle(context_); }
 
 template class LogReader<LineSteps>;
 

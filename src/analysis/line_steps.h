@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "analysis/log_clock.h"
+#include "analysis/log_errors.h"
 #include "log/line_words.h"
 #include "log/log_reader.h"
 #include "log/read_listener.h"
@@ -14,13 +15,12 @@
 
 namespace talmor {
 
-struct AnalysisContext;
-
 class LineSteps final : public ReadListener {
  public:
-  // The view and the clock are the context's; all must outlive the steps.
-  LineSteps(WindowView& view, LogClock& clock, AnalysisContext& context)
-      : view_(view), clock_(clock), context_(context) {}
+  // The view and the clock are the analysis context's; both must outlive
+  // the steps. `errors` handles the error and note lines.
+  LineSteps(WindowView& view, LogClock& clock, const LogErrors& errors)
+      : view_(view), clock_(clock), errors_(errors) {}
 
   // The line shown in the window and counted; then, unless it is foreign,
   // an error or note line handled (may throw Aborted from the alert,
@@ -30,7 +30,7 @@ class LineSteps final : public ReadListener {
     view_.showLineRead(counter, line.text());
     if (foreign) return;
     const std::string_view mark = line.word(1);
-    if (mark == "!" || mark == "?" || mark == "%") errorOrNoteLine();
+    if (mark == "!" || mark == "?" || mark == "%") errors_.handle(line);
     const std::string_view time = line.word(2);
     if (!time.empty() && time[0] >= '0' && time[0] <= '9') clock_.lastTimeStamp.assign(time);
   }
@@ -40,12 +40,9 @@ class LineSteps final : public ReadListener {
   void stopped() override { view_.showAborted(); }
 
  private:
-  // LogErrors for the current line.
-  void errorOrNoteLine();
-
   WindowView& view_;
   LogClock& clock_;
-  AnalysisContext& context_;
+  LogErrors errors_;
 };
 
 // The program's reader: its calls of the steps are direct (LineSteps is

@@ -1,50 +1,48 @@
 #include "analysis/log_errors.h"
 
-#include "analysis/analysis_context.h"
+#include <string_view>
+
+#include "analysis/call_state.h"
+#include "analysis/log_clock.h"
 #include "analysis/statistics.h"
+#include "log/line_words.h"
+#include "platform/files.h"
 #include "screen/error_pause.h"
 #include "screen/window_view.h"
 
 namespace talmor {
-namespace {
 
-// Counter cell, status row and alert, shared by error and note lines.
-void showAndAlert(AnalysisContext& context) {
-  WindowView& view = context.view;
-  view.useInk(Ink::Error);
-  view.showCount(cells::kOtherErrors, context.stats.otherErrors);
-  view.showMessage({context.logClock.currentDate, " ", context.line().chars(1, 65)});
-  context.pause.alert();
+void LogErrors::showAndAlert(const LineWords& line) {
+  view_.useInk(Ink::Error);
+  view_.showCount(cells::kOtherErrors, stats_.otherErrors);
+  view_.showMessage({clock_.currentDate, " ", line.chars(1, 65)});
+  pause_.alert();
 }
 
-}  // namespace
-
-void LogErrors::handle(AnalysisContext& context) {
-  const LineWords& line = context.line();
+void LogErrors::handle(const LineWords& line) {
   const std::string_view mark = line.word(1);
   if (mark.size() != 1) return;
-  TextOutput& report = context.report;
 
-  if ((mark == "!" || mark == "?") && context.call.inCall != -1) {
-    context.stats.otherErrors += 1;
-    report.endLine();
-    report.write(line.chars(1, 12));
-    report.write("  ERROR: ");
-    report.writeLine(line.from(13));
-    showAndAlert(context);
+  if ((mark == "!" || mark == "?") && call_.inCall != -1) {
+    stats_.otherErrors += 1;
+    report_.endLine();
+    report_.write(line.chars(1, 12));
+    report_.write("  ERROR: ");
+    report_.writeLine(line.from(13));
+    showAndAlert(line);
     return;
   }
 
   if (mark == "%" && line.word(3) != "FREQ:") {
-    context.stats.otherErrors += 1;
-    if (context.call.inCall != 0) {
-      report.write("               Note: ");
+    stats_.otherErrors += 1;
+    if (call_.inCall != 0) {
+      report_.write("               Note: ");
     } else {
-      report.write(line.chars(1, 12));
-      report.write("   Note: ");
+      report_.write(line.chars(1, 12));
+      report_.write("   Note: ");
     }
-    report.writeLine(line.from(13));
-    showAndAlert(context);
+    report_.writeLine(line.from(13));
+    showAndAlert(line);
   }
 }
 

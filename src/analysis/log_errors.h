@@ -5,18 +5,42 @@
 
 namespace talmor {
 
-struct AnalysisContext;
+class ErrorPause;
+class LineWords;
+class TextOutput;
+class WindowView;
+struct CallState;
+struct LogClock;
+struct Statistics;
 
-struct LogErrors {
-  // Runs for the lines of the mailer's own sections as they are read
-  // (LineSteps), the current line of the context's reader. An error line (word 1 "!" or
-  // "?", not inside a call) gets an empty line and an "ERROR:" line in the
-  // report; a note line ("%", word 3 not "FREQ:", in or out of a call) a
-  // "Note:" line. Both raise otherErrors (shown in the error ink),
-  // show the date and the line as the message and alert (bell, pause),
-  // leaving the error ink, or the pause's colour after a pause. May throw Aborted (Esc at the pause) or
-  // Failure (a report write).
-  static void handle(AnalysisContext& context);
+class LogErrors {
+ public:
+  // What the error and note lines change and look at; all must outlive
+  // this.
+  LogErrors(TextOutput& report, Statistics& stats, const CallState& call,
+            const LogClock& clock, WindowView& view, ErrorPause& pause)
+      : report_(report), stats_(stats), call_(call), clock_(clock), view_(view), pause_(pause) {}
+
+  // For a line of the mailer's own sections as it is read (LineSteps). An
+  // error line (word 1 "!" or "?", not inside a call) gets an empty line
+  // and an "ERROR:" line in the report; a note line ("%", word 3 not
+  // "FREQ:", in or out of a call) a "Note:" line. Both raise otherErrors
+  // (shown in the error ink), show the date and the line as the message
+  // and alert (bell, pause), leaving the error ink, or the pause's colour
+  // after a pause. Other lines are left alone. May throw Aborted (Esc at
+  // the pause) or Failure (a report write).
+  void handle(const LineWords& line);
+
+ private:
+  // Counter cell, message and alert, shared by error and note lines.
+  void showAndAlert(const LineWords& line);
+
+  TextOutput& report_;
+  Statistics& stats_;
+  const CallState& call_;
+  const LogClock& clock_;
+  WindowView& view_;
+  ErrorPause& pause_;
 };
 
 }  // namespace talmor

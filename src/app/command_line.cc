@@ -7,13 +7,15 @@
 #include "app/options.h"
 #include "failure/run_end.h"
 #include "platform/console.h"
+#include "platform/product_texts.h"
 #include "platform/signals.h"
 #include "screen/text_screen.h"
 
 namespace talmor {
 namespace {
 
-constexpr std::string_view kTitle = "Talmor Statistics Generator 2.11";
+// The title of the help and the version text.
+std::string titleText() { return std::string(kProductName) + " " + kVersionText; }
 
 constexpr std::string_view kHelpFirstPage[] = {
     "",
@@ -89,7 +91,7 @@ void say(std::string_view line, MessageStream stream, TextScreen& screen,
 [[noreturn]] void reject(std::string_view first, std::string_view second,
                          TextScreen& screen, Console& console) {
   say("", MessageStream::Err, screen, console);
-  say(kTitle, MessageStream::Err, screen, console);
+  say(titleText(), MessageStream::Err, screen, console);
   console.bell();
   say("", MessageStream::Err, screen, console);
   say(first, MessageStream::Err, screen, console);
@@ -157,7 +159,7 @@ void testCompleteToken(std::string_view token, TextScreen& screen,
                        Console& console) {
   if (token == "--HELP" || token == "-H") showHelp(screen, console);
   if (token == "--VERSION") {
-    say(kTitle, MessageStream::Out, screen, console);
+    say(titleText(), MessageStream::Out, screen, console);
     endShown(console);
   }
 }

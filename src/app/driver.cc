@@ -182,7 +182,7 @@ void Driver::writeReportHeader(Run& run) {
   TextOutput& report = run.report;
   const std::string rule(77, '\xC4');
   report.writeLine("\xDA" + rule + "\xBF");
-  std::string title = "\xB3 Talmor Statistics Generator " + std::string(kVersionText);
+  std::string title = "\xB3 " + std::string(kProductName) + " " + kVersionText;
   title.resize(40, ' ');
   title += std::string(" ") + kMakerName + " " + kMakerFidoAddress + " " +
            kMakerEmail + " \xB3";

@@ -4,8 +4,8 @@
 #include "app/driver.h"
 #include "app/run_context.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/host.h"
+#include "platform/open_console.h"
 
 // For the sanitizer build: ncurses keeps its index of colour pairs (a
 // tsearch tree) until the process ends, which the leak checker would report

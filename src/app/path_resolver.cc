@@ -1,10 +1,12 @@
 #include "app/path_resolver.h"
 
+#include <string>
 #include <string_view>
 
 #include "app/options.h"
 #include "failure/run_end.h"
 #include "platform/console.h"
+#include "platform/product_texts.h"
 #include "screen/text_screen.h"
 
 namespace talmor {
@@ -18,16 +20,19 @@ constexpr std::string_view kMissingFd[] = {
     "",
     "       OR you may use the /LOG and /OUT switch with full paths.",
     "",
-    "Ending Talmor! 2.11    :(",
 };
 
 [[noreturn]] void missingFd(TextScreen& screen, Console& console) {
   screen.clear();
+  const std::string ending = std::string("Ending Talmor! ") + kVersionText + "    :(";
   for (std::string_view line : kMissingFd) {
     screen.write(line);
     screen.lineEnd();
     console.messageLine(line, MessageStream::Err);
   }
+  screen.write(ending);
+  screen.lineEnd();
+  console.messageLine(ending, MessageStream::Err);
   throw ProgramEnd{kStatusRejected};
 }
 

@@ -59,7 +59,8 @@ struct Run {
   ErrorPause pause{view, console, options.pauseFlag, options.beepFlag};
   AnalysisContext analysis{reader, report, view, pause};
   AnalysisState& state = analysis.state();
-  Reader reader{console, view, analysis.logClock, analysis};
+  Reader reader{console, view, analysis.logClock,
+                LogErrors(report, analysis.stats, analysis.call, analysis.logClock, view, pause)};
 
   // Who called and how much, kept while --nodes or --json= asks for it
   // (the analyses then report to it through analysis.nodes).

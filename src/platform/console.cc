@@ -1,15 +1,10 @@
 #include "platform/console.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/cp437.h"
 #include "platform/screen_print.h"
 #include "platform/signals.h"
-#include "platform/terminal_console.h"
-#include "platform/terminal_type.h"
 
 namespace talmor {
 
@@ -54,12 +49,4 @@ void BatchConsole::finish() {
 std::unique_ptr<Console> makeBatchConsole() {
   return std::make_unique<BatchConsole>(stdout, stderr);
 }
-
-std::unique_ptr<Console> openConsole(TextScreen& screen) {
-  installSignalHandlers();
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return makeBatchConsole();
-  if (terminalCanPlaceCursor(std::getenv("TERM"))) return makeTerminalConsole(screen);
-  return std::make_unique<BatchConsole>(stdout, stderr, &screen);
-}
-
 }  // namespace talmor

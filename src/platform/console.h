@@ -17,19 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/signals.h"
 
 namespace talmor {
 
 class TextScreen;
-
-inline constexpr int kNoKey = -1;
-inline constexpr int kEscape = 27;
-// Any key that is not Esc, P or B; what a batch run answers to every wait.
-inline constexpr int kPlainKey = 13;
-// A function, cursor or other key that the terminal sends as a sequence,
-// and any character beyond ASCII: one key that is not Esc, P or B.
-inline constexpr int kSpecialKey = 256;
 
 enum class MessageStream { Out, Err };
 
@@ -80,13 +73,6 @@ class Console {
  private:
   bool signalsOnly_;
 };
-
-// The console for this process: the terminal console when stdin and stdout
-// are terminals and the terminal can place the cursor, otherwise the batch
-// console; on a terminal that cannot place the cursor (TERM=dumb, a type
-// the terminal database does not know) the batch console also prints the
-// final screen. Installs the signal handlers.
-std::unique_ptr<Console> openConsole(TextScreen& screen);
 
 // A console that draws nothing and answers every wait with kPlainKey;
 // message lines go to stdout or stderr as UTF-8.

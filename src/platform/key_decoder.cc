@@ -1,6 +1,6 @@
 #include "platform/key_decoder.h"
 
-#include "platform/console.h"
+#include "platform/keys.h"
 
 namespace talmor {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/key_decoder.h"
 
 namespace talmor {

@@ -88,7 +88,7 @@ void titleBar(TextScreen& screen, std::string_view version) {
   auto place = [&bar](int column, std::string_view text) {
     bar.replace(static_cast<std::size_t>(column - 3), text.size(), text);
   };
-  place(4, "Talmor Statistics Generator");
+  place(4, kProductName);
   place(42, kMakerName);
   place(53, std::string(kMakerFidoAddress) + " " + kMakerEmail);
   bar.resize(76, ' ');
