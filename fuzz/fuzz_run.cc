@@ -25,7 +25,8 @@
 #include "app/driver.h"
 #include "app/run_context.h"
 #include "platform/clock.h"
-#include "platform/scripted_console.h"
+#include "support/fixed_clock.h"
+#include "support/scripted_console.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "app/options.h"
 #include "failure/run_end.h"
-#include "platform/scripted_console.h"
+#include "support/scripted_console.h"
 #include "platform/signals.h"
 #include "screen/text_screen.h"
 

@@ -11,7 +11,7 @@
 #include "app/driver.h"
 #include "app/options.h"
 #include "failure/run_end.h"
-#include "platform/scripted_console.h"
+#include "support/scripted_console.h"
 #include "screen/text_screen.h"
 #include "support/run_harness.h"
 

@@ -1,5 +1,5 @@
 // Clock: the local date and time of day, behind an interface so that tests
-// can fix them.
+// can fix them (tests/support/fixed_clock.h).
 #pragma once
 
 #include <string>
@@ -21,18 +21,4 @@ class SystemClock : public Clock {
   std::string date() const override;
   std::string time() const override;
 };
-
-// A clock that always shows the same moment.
-class FixedClock : public Clock {
- public:
-  FixedClock(std::string date, std::string time)
-      : date_(std::move(date)), time_(std::move(time)) {}
-  std::string date() const override { return date_; }
-  std::string time() const override { return time_; }
-
- private:
-  std::string date_;
-  std::string time_;
-};
-
 }  // namespace talmor

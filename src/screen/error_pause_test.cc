@@ -5,7 +5,7 @@
 #include <string>
 
 #include "failure/run_end.h"
-#include "platform/scripted_console.h"
+#include "support/scripted_console.h"
 #include "screen/text_screen.h"
 #include "screen/window_view.h"
 

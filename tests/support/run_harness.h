@@ -11,7 +11,8 @@
 
 #include "app/run_context.h"
 #include "platform/clock.h"
-#include "platform/scripted_console.h"
+#include "support/fixed_clock.h"
+#include "support/scripted_console.h"
 #include "screen/text_screen.h"
 
 namespace talmor {
