@@ -183,8 +183,16 @@ TEST(Replacement, AFullFileSystemLeavesTheEarlierOutputs) {
   const std::string mount = h.path("small");
   ASSERT_EQ(::mkdir(mount.c_str(), 0755), 0);
   if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=128k") != 0) {
+    const int error = errno;
+    // A report on a device that is always full instead: the screens of
+    // the run before stay.
+    const Earlier earlier(h.directory);
+    h.writeFile("FD.LOG", sampleLog());
+    EXPECT_EQ(runBinary(batchRun(h.directory, {"/OUT=/dev/full", "/BBS=BBS"})), kStatusFailed);
+    EXPECT_NE(h.readFile("stderr.txt").find("Error Code: 61 occured"), std::string::npos);
+    EXPECT_EQ(earlier.changed(), std::vector<std::string>{"TALMOR.ERR"});
     GTEST_SKIP() << "no small file system to fill: mounting a tmpfs failed ("
-                 << std::strerror(errno) << ")";
+                 << std::strerror(error) << "); checked with /dev/full";
   }
   {
     const Earlier earlier(mount);

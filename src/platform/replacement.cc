@@ -85,24 +85,27 @@ int Replacement::begin(const std::string& directory, const std::string& name,
   name_ = name;
   removeAbandonedTemporaries();
 
-  int fd = ::openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    // It is linked in through /proc when complete; without /proc (or
-    // without the file there) the file gets a temporary name at once.
-    struct stat self;
-    if (::stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &self) == 0) {
-      unnamed_ = true;
-      // Held from the start: a linked-in name is never taken for one that
-      // a killed run left behind.
-      ::flock(fd, LOCK_EX | LOCK_NB);
-    } else {
-      ::close(fd);
-      fd = -1;
+  int fd = -1;
+  if (unnamedFiles_) {
+    fd = ::openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      // It is linked in through /proc when complete; without /proc (or
+      // without the file there) the file gets a temporary name at once.
+      struct stat self;
+      if (::stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &self) == 0) {
+        unnamed_ = true;
+        // Held from the start: a linked-in name is never taken for one
+        // that a killed run left behind.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+      } else {
+        ::close(fd);
+        fd = -1;
+      }
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      error = errno;
+      close();
+      return -1;
     }
-  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    error = errno;
-    close();
-    return -1;
   }
   if (fd < 0) {
     fd = makeTemporary(O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, -1, error);

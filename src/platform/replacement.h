@@ -28,7 +28,9 @@ namespace talmor {
 
 class Replacement {
  public:
-  Replacement() = default;
+  // unnamedFiles false: a temporary name from the start even where the
+  // file system has unnamed files (as on one that has none).
+  explicit Replacement(bool unnamedFiles = true) : unnamedFiles_(unnamedFiles) {}
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
   // Drops a new file that was not put in place.
@@ -76,6 +78,7 @@ class Replacement {
   std::string name_;
   std::string temporary_;  // empty while the file has no name (O_TMPFILE)
   bool unnamed_ = false;
+  bool unnamedFiles_ = true;
 };
 
 }  // namespace talmor

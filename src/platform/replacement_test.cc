@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -46,8 +47,9 @@ class ReplacementTest : public testing::Test {
     return result;
   }
   // Writes `content` as the new file for `name` and puts it in place.
-  int replace(const std::string& name, const std::string& content, bool putInPlace = true) {
-    Replacement replacement;
+  int replace(const std::string& name, const std::string& content, bool putInPlace = true,
+              bool unnamedFiles = true) {
+    Replacement replacement(unnamedFiles);
     int error = 0;
     struct stat old;
     const bool hadFile = ::lstat((dir + "/" + name).c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -127,6 +129,43 @@ TEST_F(ReplacementTest, TemporaryFilesThatNobodyHoldsAreRemoved) {
                                             ".TALMOR-0123abcd.TMP", ".TALMOR-4567ABCD.TMP",
                                             "REPORT", "TALMOR-0123ABCD.TMP"}));
   ::close(live);
+}
+
+// Where the file system has no unnamed files the new file has a temporary
+// name while it is written; one that a killed writer left is removed by
+// the next writer in the directory, one still written is not.
+TEST_F(ReplacementTest, UnderATemporaryNameWhereThereAreNoUnnamedFiles) {
+  put("REPORT", "old");
+  EXPECT_EQ(replace("REPORT", "new", true, false), 0);
+  EXPECT_EQ(get("REPORT"), "new");
+  EXPECT_EQ(replace("REPORT", "dropped", false, false), 0);
+  EXPECT_EQ(get("REPORT"), "new");
+  EXPECT_EQ(names(), std::set<std::string>{"REPORT"});
+
+  Replacement live(false);
+  int error = 0;
+  const int liveFd = live.begin(dir, "OTHER", nullptr, error);
+  ASSERT_GE(liveFd, 0);
+  EXPECT_EQ(names().size(), 2u);  // REPORT and the temporary name
+  // A writer killed while it writes.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    Replacement killed(false);
+    int ignored = 0;
+    killed.begin(dir, "THIRD", nullptr, ignored);
+    ::_exit(0);  // no cleaning up
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(names().size(), 3u);
+  EXPECT_EQ(replace("REPORT", "newer", true, false), 0);
+  EXPECT_EQ(names().size(), 2u);  // the killed writer's file is gone
+  const std::string content = "other";
+  ASSERT_EQ(::write(liveFd, content.data(), content.size()), 5);
+  EXPECT_EQ(live.putInPlace(liveFd), 0);
+  ::close(liveFd);
+  EXPECT_EQ(get("OTHER"), "other");
+  EXPECT_EQ(names(), (std::set<std::string>{"OTHER", "REPORT"}));
 }
 
 TEST_F(ReplacementTest, ErrorsOfTheDirectory) {
