@@ -15,12 +15,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/call_side.h"
+
 namespace talmor {
 
 struct AnalysisContext;
-
-enum class Direction { Sent, Received };
-enum class CallSide { Incoming, Outgoing };
 
 struct FileTransfer {
   // For the current line, whose word 3 is "Sent" or "Rcvd" (`direction`).

@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "analysis/file_transfer.h"
+#include "analysis/call_side.h"
 
 namespace talmor {
 

@@ -5,17 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/incoming_call.h"
 #include "analysis/clock_steps.h"
+#include "analysis/incoming_call.h"
 #include "analysis/outgoing_call.h"
 #include "app/command_line.h"
+#include "app/error_report.h"
 #include "app/path_resolver.h"
 #include "app/run_context.h"
 #include "app/status_line.h"
 #include "export/json_export.h"
 #include "export/node_summary.h"
 #include "export/screen_export.h"
-#include "failure/error_report.h"
 #include "failure/run_end.h"
 #include "platform/product_texts.h"
 #include "platform/signals.h"

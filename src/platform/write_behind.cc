@@ -60,11 +60,6 @@ int WriteBehind::waitUntilPending(std::size_t count) {
   return error_;
 }
 
-int WriteBehind::error() {
-  std::lock_guard lock(mutex_);
-  return error_;
-}
-
 void WriteBehind::writePieces(bool writeBack) {
   std::size_t written = 0;      // bytes written so far
   std::size_t writtenBack = 0;  // of which write-back was started

@@ -3,9 +3,10 @@
 // builds it. The writer hands over a full buffer and goes on filling
 // another; the pieces are written in the order handed over.
 //
-// The first failed write is kept (error()); nothing handed over after it
-// is written, so the file never has a hole in it. Nothing here throws
-// except the constructor (std::system_error when no thread can be started).
+// The first failed write is kept (waitUntilPending() returns it); nothing
+// handed over after it is written, so the file never has a hole in it.
+// Nothing here throws except the constructor (std::system_error when no
+// thread can be started).
 //
 // A file that replaces a long one is written back to the disk when it is
 // renamed onto it (ext4 and XFS do so, against losing both in a crash),
@@ -39,10 +40,8 @@ class WriteBehind {
   // pieces may be pending.
   void handOver(const char* data, std::size_t size);
   // Waits until no more than `count` pieces handed over are unwritten, and
-  // returns error().
+  // returns the errno of the first failed write, 0 while none.
   int waitUntilPending(std::size_t count);
-  // The errno of the first failed write, 0 while none.
-  int error();
 
  private:
   struct Piece {

@@ -1,4 +1,4 @@
-#include "failure/error_report.h"
+#include "app/error_report.h"
 
 #include <gtest/gtest.h>
 

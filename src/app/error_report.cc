@@ -1,13 +1,13 @@
-#include "failure/error_report.h"
+#include "app/error_report.h"
 
 #include <cstring>
 #include <new>
 #include <string_view>
 
-#include "screen/number_format.h"
 #include "app/run_context.h"
 #include "failure/run_end.h"
 #include "platform/host.h"
+#include "screen/number_format.h"
 
 namespace talmor {
 namespace {
