@@ -71,9 +71,12 @@ void startUp(Run& run) {
   stopPoint(run, true);
   run.state.stats = Statistics();
   if (run.options.nodeSummary || run.options.json) run.analysis.nodes = &run.nodeTable;
+  if (run.options.incremental && run.incremental.open(run)) return;
   run.reader.open(run.paths.inputLogPath, run.openFiles);
   run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
-  if (run.report.replacing()) {
+  // An incremental run holds the lock already, from before it looked at
+  // its state.
+  if (run.report.replacing() && !run.outputLock.held()) {
     // A run on the same report waits here until the one before has put
     // its files in place. Stopped while waiting, it has written nothing:
     // the report that is there stays.
@@ -84,17 +87,30 @@ void startUp(Run& run) {
       throw;
     }
   }
-  Driver::writeReportHeader(run);
+  const std::uint64_t producedLineAt = Driver::writeReportHeader(run);
+  if (run.options.incremental) run.incremental.started(run, producedLineAt);
 }
 
 // One pass per line taken: the steps for every line, then the analysis the
 // line starts. A call analysis may hand its last line back (it belongs to
 // what follows); the steps after it in the same pass look at that line too.
+// With kIncremental, the passes that begin with no line handed back are
+// where the run may keep its state (see Incremental); a run without the
+// option is built without those steps.
+template <bool kIncremental>
 void mainLoop(Run& run) {
   AnalysisContext& context = run.analysis;
   Reader& reader = run.reader;
   for (;;) {
-    if (reader.atEnd()) return;
+    if (reader.atEnd()) {
+      if constexpr (kIncremental) {
+        if (!reader.handedBack()) run.incremental.reachedEnd(run);
+      }
+      return;
+    }
+    if constexpr (kIncremental) {
+      if (!reader.handedBack()) run.incremental.passStart(run);
+    }
     context.call.clear();
     reader.take();
     daySeparatorStep(context);
@@ -178,7 +194,14 @@ std::string Driver::reportDate(const std::string& systemDate) {
          systemDate.substr(6, 4);
 }
 
-void Driver::writeReportHeader(Run& run) {
+std::string Driver::producedLine(Run& run) {
+  std::string produced = " Produced on: " + run.reportDate + " at " +
+                         run.clock.time() + " from " + run.paths.inputLogPath;
+  if (!run.options.nodeText.empty()) produced += " for Node " + run.options.nodeText;
+  return produced;
+}
+
+std::uint64_t Driver::writeReportHeader(Run& run) {
   TextOutput& report = run.report;
   const std::string rule(77, '\xC4');
   report.writeLine("\xDA" + rule + "\xBF");
@@ -188,11 +211,10 @@ void Driver::writeReportHeader(Run& run) {
            kMakerEmail + " \xB3";
   report.writeLine(title);
   report.writeLine("\xC0" + rule + "\xD9");
-  std::string produced = " Produced on: " + run.reportDate + " at " +
-                         run.clock.time() + " from " + run.paths.inputLogPath;
-  if (!run.options.nodeText.empty()) produced += " for Node " + run.options.nodeText;
-  report.writeLine(produced);
+  const std::uint64_t producedAt = report.size();
+  report.writeLine(producedLine(run));
   report.endLine();
+  return producedAt;
 }
 
 int Driver::execute(Run& run) {
@@ -201,10 +223,15 @@ int Driver::execute(Run& run) {
     try {
       try {
         startUp(run);
-        mainLoop(run);
+        if (run.options.incremental) {
+          mainLoop<true>(run);
+        } else {
+          mainLoop<false>(run);
+        }
       } catch (const EndOfLog&) {
       }
       finish(run);
+      if (run.options.incremental) run.incremental.save(run);
     } catch (const std::bad_alloc&) {
       throw Failure{kCodeOutOfMemory};
     } catch (const std::out_of_range&) {

@@ -2,6 +2,7 @@
 // one place where every ending of a run is caught.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace talmor {
@@ -18,8 +19,11 @@ struct Driver {
   // was created, "... before the log was read; no report was written").
   static int execute(Run& run);
 
-  // The report header's five lines.
-  static void writeReportHeader(Run& run);
+  // The report header's five lines. Returns where the fourth begins.
+  static std::uint64_t writeReportHeader(Run& run);
+  // The header's fourth line, " Produced on: ...", for this run's date and
+  // the time now.
+  static std::string producedLine(Run& run);
   // DD-Mon-YYYY from the clock's MM-DD-YYYY.
   static std::string reportDate(const std::string& systemDate);
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "analysis/node_table.h"
 #include "analysis/remote_identity.h"
 #include "analysis/statistics.h"
 #include "app/options.h"
@@ -149,6 +150,7 @@ struct Decoded {
   std::string connectText;
   int beepFlag = 1;
   int pauseFlag = 1;
+  NodeTable nodes;
 };
 
 }  // namespace
@@ -182,6 +184,19 @@ void ReadingState::save(const ReadingRecords& records, RecordWriter& out) {
   out.text(records.connectText);
   out.i32(records.options.beepFlag);
   out.i32(records.options.pauseFlag);
+  out.flag(records.nodes != nullptr);
+  if (records.nodes != nullptr) {
+    // The table's own fields, each a text, after their number.
+    std::string fields;
+    RecordWriter table(fields);
+    std::uint64_t count = 0;
+    records.nodes->save([&](std::string_view field) {
+      table.text(field);
+      ++count;
+    });
+    out.u64(count);
+    out.raw(fields);
+  }
 }
 
 bool ReadingState::restore(RecordReader& in, const ReadingRecords& records) {
@@ -209,6 +224,18 @@ bool ReadingState::restore(RecordReader& in, const ReadingRecords& records) {
   in.text(d.connectText);
   d.beepFlag = in.i32In(0, 1);
   d.pauseFlag = in.i32In(0, 1);
+  // A node table saved exactly when the run keeps one.
+  if (in.flag() != (records.nodes != nullptr)) in.fail();
+  if (records.nodes != nullptr && in.ok()) {
+    std::uint64_t count = in.u64();
+    const bool loaded = d.nodes.load([&](std::string& field) {
+      if (count == 0 || !in.ok()) return false;
+      --count;
+      in.text(field);
+      return in.ok();
+    });
+    if (!loaded || count != 0) in.fail();
+  }
   if (!in.ok()) return false;
 
   TextScreen& screen = records.screen;
@@ -232,6 +259,7 @@ bool ReadingState::restore(RecordReader& in, const ReadingRecords& records) {
   records.connectText = std::move(d.connectText);
   records.options.beepFlag = d.beepFlag;
   records.options.pauseFlag = d.pauseFlag;
+  if (records.nodes != nullptr) *records.nodes = std::move(d.nodes);
   return true;
 }
 

@@ -6,8 +6,8 @@
 // its colour, the cursor and the current colour), the live window's lines,
 // the line counter and the foreign-section state, the current line, the
 // dates and time stamps, the statistics, the identification state of the
-// remote and the connection text, and the beep and pause flags as the error
-// pause left them. CallState and a line handed back are not: a pass
+// remote and the connection text, the beep and pause flags as the error
+// pause left them, and the node table when the run keeps one. CallState and a line handed back are not: a pass
 // begins by clearing the one, and a state is taken only at a pass that has
 // no line handed back.
 #pragma once
@@ -19,6 +19,7 @@
 namespace talmor {
 
 class LiveWindow;
+class NodeTable;
 class RecordReader;
 class RecordWriter;
 class TextScreen;
@@ -37,6 +38,7 @@ struct ReadingRecords {
   RemoteIdentity& identity;
   std::string& connectText;
   Options& options;  // the beep and pause flags only
+  NodeTable* nodes;  // the node table, when the run keeps one
 };
 
 struct ReadingState {

@@ -15,7 +15,7 @@ namespace {
 ReadingRecords recordsOf(Run& run) {
   return ReadingRecords{run.screen,          run.reader,         run.view.liveLines(),
                         run.state.logClock,  run.state.stats,    run.state.identity,
-                        run.state.connectText, run.options};
+                        run.state.connectText, run.options, run.analysis.nodes};
 }
 
 std::string fixture(const std::string& name) {

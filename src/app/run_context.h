@@ -10,6 +10,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/line_steps.h"
 #include "analysis/node_table.h"
+#include "app/incremental.h"
 #include "app/mailer_paths.h"
 #include "app/options.h"
 #include "log/log_reader.h"
@@ -49,6 +50,7 @@ struct Run {
   // that puts it in place whatever happens to the BBS screens.
   bool reportComplete = false;
   OutputLock outputLock;  // held while this run writes its outputs
+  Incremental incremental;  // used with --incremental only
 
   // The reading: the window as it shows the reading, the alert, the
   // context the analyses work in (with what they change), and the

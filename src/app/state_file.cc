@@ -28,6 +28,7 @@ void saveCheck(RecordWriter& out, const StateCheck& check) {
   out.u64(check.reportTailHash);
   out.u64(check.producedLineAt);
   out.u64(check.producedLineLength);
+  out.flag(check.nodeTable);
 }
 
 void readCheck(RecordReader& in, StateCheck& check) {
@@ -45,6 +46,7 @@ void readCheck(RecordReader& in, StateCheck& check) {
   check.reportTailHash = in.u64();
   check.producedLineAt = in.u64();
   check.producedLineLength = in.u64();
+  check.nodeTable = in.flag();
 }
 
 bool fileSize(int fd, std::uint64_t& size) {
@@ -113,7 +115,7 @@ bool StateFile::sameSettings(const StateCheck& saved, const StateCheck& now) {
   return saved.version == now.version && saved.logPath == now.logPath &&
          saved.reportPath == now.reportPath && saved.bbsDirectory == now.bbsDirectory &&
          saved.nodeText == now.nodeText && saved.beepFlag == now.beepFlag &&
-         saved.pauseFlag == now.pauseFlag;
+         saved.pauseFlag == now.pauseFlag && saved.nodeTable == now.nodeTable;
 }
 
 bool StateFile::checkLog(int logFd, std::uint64_t offset, StateCheck& check) {

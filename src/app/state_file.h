@@ -41,6 +41,9 @@ struct StateCheck {
   // the line end (a later run writes its own date and time there).
   std::uint64_t producedLineAt = 0;
   std::uint64_t producedLineLength = 0;
+  // Whether the run keeps a node table (--nodes, --json=), which the
+  // reading state then holds.
+  bool nodeTable = false;
 };
 
 struct StateFile {

@@ -54,6 +54,7 @@ StateCheck sampleCheck() {
   check.reportTailHash = 3;
   check.producedLineAt = 243;
   check.producedLineLength = 60;
+  check.nodeTable = true;
   return check;
 }
 
@@ -113,6 +114,7 @@ TEST(StateFile, SettingsThatMustBeTheSame) {
       [](StateCheck& c) { c.nodeText = "1"; },
       [](StateCheck& c) { c.beepFlag = 1; },
       [](StateCheck& c) { c.pauseFlag = 0; },
+      [](StateCheck& c) { c.nodeTable = false; },
   };
   for (auto change : changes) {
     StateCheck now = saved;

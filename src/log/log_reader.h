@@ -37,8 +37,12 @@ class LogReader {
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
 
-  // Opens the log. Throws Failure.
-  void open(std::string_view dosPath, OpenFiles& openFiles) { file_.open(dosPath, openFiles); }
+  // Opens the log, to be read from byte `from` on (a position() saved
+  // earlier; a log that is no regular file is read from its start).
+  // Throws Failure.
+  void open(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t from = 0) {
+    file_.open(dosPath, openFiles, from);
+  }
   // Reads the next line of the mailer's own sections into line().
   // Throws EndOfLog at the end of the log, Aborted on Esc (or a signal),
   // Failure on a read error; whatever the listener throws passes through.
@@ -58,6 +62,11 @@ class LogReader {
 
   LineWords& line() { return line_; }
   std::int32_t lineCounter() const { return counter_; }
+  // The log's bytes before the next line to be read, whether the log is a
+  // regular file, and its descriptor (-1 when closed).
+  std::uint64_t position() const { return file_.position(); }
+  bool logIsRegular() const { return file_.isRegular(); }
+  int logDescriptor() const { return file_.descriptor(); }
   // Whether the reading is inside a foreign section.
   bool skipping() const { return skipping_; }
   // Goes on from a saved reading: the line counter and the foreign-section

@@ -243,7 +243,6 @@ void InputFile::open(std::string_view dosPath, OpenFiles& openFiles, std::uint64
   text_ = nullptr;
   begin_ = end_ = 0;
   eof_ = false;
-  lineEndFinal_ = true;
   fetched_ = droppedCtrlZ_ = 0;
   if (regular_ && from > 0) {
     if (::lseek(fd_, static_cast<off_t>(from), SEEK_SET) < 0) {
@@ -388,20 +387,17 @@ std::string_view InputFile::nextLine() {
     if (stop > kMaxLineLength) throw Failure{kCodeOutOfStringSpace};
     if (stop < size && data[stop] == '\n') {
       begin_ += stop + 1;
-      lineEndFinal_ = true;
       return {data, stop};
     }
     // A CR ends the line once the byte after it is known (a LF after it
     // belongs to the line end).
     if (stop < size && (stop + 1 < size || eof_)) {
       begin_ += stop + 1;
-      lineEndFinal_ = begin_ < end_;  // a CR that is the last byte may get its LF
       if (begin_ < end_ && text_[begin_] == '\n') ++begin_;
       return {data, stop};
     }
     if (stop == size && (eof_ || fd_ < 0)) {
       begin_ = end_;
-      lineEndFinal_ = false;
       return {data, size};  // the last line, without a line end
     }
     searched = stop;
@@ -528,12 +524,12 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
 }
 
 void TextOutput::extend(std::string_view dosPath, OpenFiles& openFiles,
-                        std::uint64_t keep) {
+                        std::uint64_t keep, std::string_view typedPath) {
   closeQuietly();
   lastError_ = 0;
   writeError_ = 0;
   dropped_ = false;
-  const std::string host = hostPath(dosPath);
+  const std::string host = hostPath(dosPath, typedPath);
   if (host.empty()) fail(EINVAL);
   // Written in place: there is no new file to put in place or to drop.
   host_ = host;

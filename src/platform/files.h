@@ -99,11 +99,6 @@ class InputFile {
   // The bytes of the file before the first one not yet handed out in a
   // line (a dropped last Ctrl-Z is not handed out).
   std::uint64_t position() const { return fetched_ - droppedCtrlZ_ - (end_ - begin_); }
-  // Whether the last line handed out ended in a way that bytes added to
-  // the file cannot change: with a LF, or with a CR whose next byte was
-  // read. A last line without a line end, or one ended by a CR that was
-  // the last byte, may still grow. True before the first line.
-  bool lineEndFinal() const { return lineEndFinal_; }
   // True when no further line can be read. May refill the buffer; throws
   // Failure on a read error. Waits for input on a FIFO or pipe; a signal
   // that ends the run (see platform/signals.h) ends the wait with Aborted.
@@ -171,7 +166,6 @@ class InputFile {
   std::size_t end_ = 0;         // end of the bytes read
   bool eof_ = false;
   bool regular_ = true;
-  bool lineEndFinal_ = true;
   std::uint64_t fetched_ = 0;  // file bytes before text_ + end_, with a dropped Ctrl-Z
   std::uint64_t droppedCtrlZ_ = 0;
   std::unique_ptr<ReadAhead> ahead_;  // while a regular file is read ahead
@@ -223,7 +217,8 @@ class TextOutput {
   // file is cut there, and what is written comes after it. A link is not
   // followed. Throws Failure as create() does (and 53 when it is missing,
   // 75 when it is not a regular file).
-  void extend(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t keep);
+  void extend(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t keep,
+              std::string_view typedPath = {});
   // Puts `bytes` into the file at byte `at`, in place, before anything is
   // written after the kept part; at + size must lie within it. Throws
   // Failure on a write error.

@@ -242,9 +242,9 @@ TEST_F(FilesTest, TheLongestLineAllowed) {
   EXPECT_EQ(codeOf([&] { lines(longest + "x"); }), kCodeOutOfStringSpace);
 }
 
-// After every line the position is where the next one starts, a read from
-// there gives the lines that follow, and whether the line end may still
-// change is known: for every small and every buffer size.
+// After every line the position is where the next one starts, and a read
+// from there gives the lines that follow: for every small and every buffer
+// size.
 TEST_F(FilesTest, PositionAfterEachLineAndReadingOnFromIt) {
   const std::string_view contents[] = {
       "a\r\nbb\ncc\rd", "a\n", "\r", "a\r", "a\r\r\nb", "abc", "a\r\n\x1A", "a\x1A",
@@ -257,34 +257,25 @@ TEST_F(FilesTest, PositionAfterEachLineAndReadingOnFromIt) {
       InputFile input(bufferSize);
       input.open(dir + "/LOG", openFiles);
       EXPECT_EQ(input.position(), 0u);
-      EXPECT_TRUE(input.lineEndFinal());
       std::size_t count = 0;
       while (!input.atEnd()) {
-        const std::string line(input.nextLine());
+        input.nextLine();
         ++count;
         const std::uint64_t at = input.position();
-        // The line end is final unless the line took the file's last byte
-        // (a dropped Ctrl-Z aside).
-        std::string_view text = content;
-        if (!text.empty() && text.back() == '\x1A') text.remove_suffix(1);
-        const bool last = at >= text.size();
-        const bool final = !last || text.back() == '\n';
-        EXPECT_EQ(input.lineEndFinal(), final) << testing::PrintToString(content) << " " << count;
         InputFile rest(bufferSize);
         rest.open(dir + "/LOG", openFiles, at);
         EXPECT_EQ(rest.position(), at);
         std::vector<std::string> after;
         while (!rest.atEnd()) after.emplace_back(rest.nextLine());
-        // A line cut after a CR that a LF follows would read that LF as
-        // an empty line: only positions with a final line end are asked.
-        if (final) {
+        // A read that starts between the CR and the LF of a line end would
+        // take the LF for an empty line: such places are no starts.
+        if (content.substr(at - 1, 2) != "\r\n") {
           EXPECT_EQ(after, std::vector<std::string>(all.begin() + static_cast<long>(count), all.end()))
               << testing::PrintToString(content) << " from " << at << " buffer " << bufferSize;
         }
       }
       EXPECT_EQ(count, all.size());
-      std::string_view text = content;
-      EXPECT_EQ(input.position(), !text.empty() && text.back() == '\x1A' ? text.size() - 1 : text.size());
+      EXPECT_EQ(input.position(), content.back() == '\x1A' ? content.size() - 1 : content.size());
     }
   }
 }

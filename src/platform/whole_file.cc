@@ -82,8 +82,9 @@ int replaceWholeFile(const std::string& hostPath, std::string_view bytes) {
     file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file.fd < 0) return errno;
   }
+  // Not forced to the disk: a record that a crash cut short fails its
+  // checksum, and one whose files a crash took back fails its checks.
   int error = writeAll(file.fd, bytes);
-  if (error == 0 && ::fsync(file.fd) != 0) error = errno;
   if (error == 0 && unnamed) {
     const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {

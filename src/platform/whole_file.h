@@ -16,9 +16,9 @@ namespace talmor {
 bool readWholeFile(const std::string& hostPath, std::size_t maxSize, std::string& bytes);
 
 // Writes `bytes` to a new file beside `hostPath` (the same name with "~"
-// after it; one left there by an earlier run is removed first), forces it
-// to the disk and renames it to `hostPath`, replacing whatever stands
-// there (a symbolic link included, which is not followed). Returns 0, or
+// after it; one left there by an earlier run is removed first) and renames
+// it to `hostPath`, replacing whatever stands there (a symbolic link
+// included, which is not followed). Returns 0, or
 // the errno of the step that failed; the temporary file is then removed
 // and `hostPath` is left as it was.
 int replaceWholeFile(const std::string& hostPath, std::string_view bytes);

@@ -1,0 +1,205 @@
+#include "app/incremental.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "analysis/node_table.h"
+#include "app/driver.h"
+#include "app/reading_state.h"
+#include "app/run_context.h"
+#include "platform/record_coding.h"
+#include "platform/whole_file.h"
+
+namespace talmor {
+namespace {
+
+ReadingRecords recordsOf(Run& run) {
+  return ReadingRecords{run.screen,           run.reader,      run.view.liveLines(),
+                        run.state.logClock,   run.state.stats, run.state.identity,
+                        run.state.connectText, run.options, run.analysis.nodes};
+}
+
+// Closes a descriptor when it goes out of scope, unless taken.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  int take() {
+    const int taken = fd;
+    fd = -1;
+    return taken;
+  }
+};
+
+bool sameFile(int a, int b) {
+  struct stat first;
+  struct stat second;
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::uint64_t sizeOf(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace
+
+Incremental::~Incremental() {
+  if (logFd_ >= 0) ::close(logFd_);
+}
+
+std::uint64_t Incremental::run_position(const Run& run) { return run.reader.position(); }
+
+StateCheck Incremental::settings(const Run& run) const {
+  StateCheck check;
+  check.version = kVersionText;
+  check.logPath = run.paths.inputLogPath;
+  check.reportPath = run.paths.reportPath;
+  check.bbsDirectory = run.paths.bbsDirectory;
+  check.nodeText = run.options.nodeText;
+  check.beepFlag = beepFlag_;
+  check.pauseFlag = pauseFlag_;
+  check.nodeTable = run.analysis.nodes != nullptr;
+  return check;
+}
+
+bool Incremental::open(Run& run) {
+  beepFlag_ = run.options.beepFlag;
+  pauseFlag_ = run.options.pauseFlag;
+  const std::string reportHost = hostPath(run.paths.reportPath, run.paths.reportPathTyped);
+  statePath_ = StateFile::nameFor(reportHost);
+  if (statePath_.empty()) return false;  // a report named *.STA: no state
+  // A report that is a device or a FIFO (/dev/null) gets no state beside it.
+  struct stat info;
+  if (::stat(reportHost.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  active_ = true;
+  // Runs on the same report wait for each other from here, before the
+  // state is looked at, to after the new one is in place.
+  const std::size_t slash = reportHost.rfind('/');
+  run.outputLock.acquire(
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : reportHost.substr(0, slash)),
+      slash == std::string::npos ? reportHost : reportHost.substr(slash + 1));
+
+  std::string bytes;
+  StateCheck saved;
+  std::string_view reading;
+  const bool decoded = readWholeFile(statePath_, StateFile::kMaxSize, bytes) &&
+                       StateFile::decode(bytes, kVersionText, saved, reading) &&
+                       StateFile::sameSettings(saved, settings(run));
+  // Gone before anything is changed: whatever ends this run, no state
+  // of an earlier run is left to be taken for its own.
+  removeFile(statePath_);
+  if (!decoded) return false;
+
+  // The log and the report as they are now.
+  const std::string logHost = hostPath(run.paths.inputLogPath);
+  Descriptor log{::open(logHost.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (log.fd < 0 || !StateFile::logFits(log.fd, saved)) return false;
+  {
+    const Descriptor report{
+        ::open(reportHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+    if (report.fd < 0 || !StateFile::reportFits(report.fd, saved)) return false;
+  }
+  // This run's fourth line must take the place of the old one exactly.
+  const std::string produced = Driver::producedLine(run);
+  if (produced.size() != saved.producedLineLength) return false;
+
+  run.reader.open(run.paths.inputLogPath, run.openFiles, saved.logOffset);
+  if (!run.reader.logIsRegular() || !sameFile(run.reader.logDescriptor(), log.fd)) {
+    run.reader.close();  // replaced in between: read it whole
+    return false;
+  }
+  RecordReader in(reading);
+  if (!ReadingState::restore(in, recordsOf(run)) || !in.atEnd()) {
+    run.reader.close();
+    return false;
+  }
+  run.report.extend(run.paths.reportPath, run.openFiles, saved.reportLength,
+                    run.paths.reportPathTyped);
+  run.report.overwrite(saved.producedLineAt, produced);
+  logFd_ = log.take();
+  logSizeAtOpen_ = sizeOf(logFd_);
+  producedLineAt_ = saved.producedLineAt;
+  producedLineLength_ = saved.producedLineLength;
+  nextCheckpoint_ = saved.logOffset;
+  resumed_ = true;
+  return true;
+}
+
+bool Incremental::keepLog(Run& run) {
+  if (!run.reader.logIsRegular()) return false;
+  logFd_ = ::fcntl(run.reader.logDescriptor(), F_DUPFD_CLOEXEC, 0);
+  if (logFd_ < 0) return false;
+  logSizeAtOpen_ = sizeOf(logFd_);
+  return true;
+}
+
+void Incremental::started(Run& run, std::uint64_t producedLineAt) {
+  if (!active_) return;
+  if (!keepLog(run)) {
+    active_ = false;
+    return;
+  }
+  producedLineAt_ = producedLineAt;
+  producedLineLength_ = Driver::producedLine(run).size();
+  nextCheckpoint_ = 0;
+}
+
+void Incremental::checkpoint(Run& run) {
+  // A session of the node table still open is no place to start from (the
+  // table keeps only what ended); the checkpoint before stands.
+  if (run.analysis.nodes != nullptr && run.analysis.nodes->sessionOpen()) return;
+  reading_.clear();
+  RecordWriter out(reading_);
+  ReadingState::save(recordsOf(run), out);
+  logOffset_ = run.reader.position();
+  reportLength_ = run.report.size();
+  haveCheckpoint_ = true;
+  // Far from the end as it was at the start, a checkpoint now and then;
+  // near it (and past it, for a log that grew), often.
+  const std::uint64_t nearFrom = logSizeAtOpen_ > kNear ? logSizeAtOpen_ - kNear : 0;
+  if (logOffset_ + kFarStep <= nearFrom) {
+    nextCheckpoint_ = logOffset_ + kFarStep;
+  } else if (logOffset_ < nearFrom) {
+    nextCheckpoint_ = nearFrom;
+  } else {
+    nextCheckpoint_ = logOffset_ + kNearStep;
+  }
+}
+
+void Incremental::reachedEnd(Run& run) {
+  if (!active_) return;
+  // A last line without its line end may still grow, and a CR that was the
+  // last byte may get its LF: the resume point stays at the checkpoint
+  // before that line. Only a LF ends a line for good.
+  const std::uint64_t end = run.reader.position();
+  char last = '\n';
+  if (end > 0 && ::pread(logFd_, &last, 1, static_cast<off_t>(end - 1)) != 1) return;
+  if (last == '\n') checkpoint(run);
+}
+
+void Incremental::save(Run& run) {
+  if (!active_ || !haveCheckpoint_) return;
+  StateCheck check = settings(run);
+  check.producedLineAt = producedLineAt_;
+  check.producedLineLength = producedLineLength_;
+  if (!StateFile::checkLog(logFd_, logOffset_, check)) return;
+  const std::string reportHost = hostPath(run.paths.reportPath, run.paths.reportPathTyped);
+  {
+    const Descriptor report{
+        ::open(reportHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+    if (report.fd < 0 || !StateFile::checkReport(report.fd, reportLength_, check)) return;
+  }
+  const int error = replaceWholeFile(statePath_, StateFile::encode(check, reading_));
+  if (error != 0) {
+    run.console.notice("Talmor: cannot write " + statePath_ + ": " + std::strerror(error));
+  }
+}
+
+}  // namespace talmor

@@ -1,0 +1,98 @@
+// Incremental: what a run with --incremental adds to a full run. It saves
+// the state of the reading at a resume point in a state file beside the
+// report when the run completes, and the next such run goes on from there
+// instead of from the first line, with the outputs a full run would give.
+//
+// The resume point is the start of a pass of the main loop with no line
+// pending: the log's end when the loop ends there at its own end-of-log
+// test (and the last line has its line end), otherwise the last
+// checkpoint, a pass start at which the state was kept: every 16 MiB, and
+// every 32 KiB in the last MiB of the log as it was at the start (and
+// after it). So a log that ended inside a call, a foreign section or a
+// toss is read again from a little before it, and the state is copied
+// only a few dozen times, whatever the log's size.
+//
+// A state is used only when its format and the program version, the
+// resolved paths, node and flags, the log (at least as long as the resume
+// point, the same first bytes and bytes before the resume point) and the
+// report (as the run left it) all still fit; otherwise the run is a full
+// run. The old state file is removed before the report is changed, the new
+// one put in place only once the report and the screens are written, so
+// an ending of any other kind leaves no state and the next run is full.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/state_file.h"
+
+namespace talmor {
+
+struct Run;
+
+class Incremental {
+ public:
+  Incremental() = default;
+  Incremental(const Incremental&) = delete;
+  Incremental& operator=(const Incremental&) = delete;
+  ~Incremental();
+
+  // Start-up, in place of opening the log and creating the report, once
+  // the paths are known. Reads and removes the state file. When the state
+  // fits, the log is open at the resume point, the report cut there with
+  // its fourth line rewritten for this run, the records restored and the
+  // header left as it is: returns true. Otherwise nothing is open and the
+  // caller goes on as a full run (and calls started()). Throws Failure
+  // as opening the log and the report do.
+  bool open(Run& run);
+  // A full run's log is open and its header written, the fourth line
+  // starting at `producedLineAt`.
+  void started(Run& run, std::uint64_t producedLineAt);
+  // A pass of the main loop starts with no line pending and the log not
+  // at its end.
+  void passStart(Run& run) {
+    if (active_ && run_position(run) >= nextCheckpoint_) checkpoint(run);
+  }
+  // The main loop ends at its own end-of-log test with no line pending.
+  void reachedEnd(Run& run);
+  // The run has completed, its report and screens are in place: writes the
+  // new state file (a failure to is told as a notice; the run stays
+  // completed).
+  void save(Run& run);
+
+  // Whether this run went on from a saved state.
+  bool resumed() const { return resumed_; }
+
+  // The span between checkpoints far from the log's end and near it, and
+  // what counts as near.
+  static constexpr std::uint64_t kFarStep = std::uint64_t{16} << 20;
+  static constexpr std::uint64_t kNearStep = std::uint64_t{32} << 10;
+  static constexpr std::uint64_t kNear = std::uint64_t{1} << 20;
+
+ private:
+  static std::uint64_t run_position(const Run& run);
+  void checkpoint(Run& run);
+  // The settings part of a check for this run.
+  StateCheck settings(const Run& run) const;
+  // Takes a dup of the open log for the hashes at the end; false (and not
+  // active) for a log that is no regular file.
+  bool keepLog(Run& run);
+
+  bool active_ = false;
+  bool resumed_ = false;
+  std::string statePath_;  // host path; empty: no state for this report
+  int beepFlag_ = 1;       // as the command line set them
+  int pauseFlag_ = 1;
+  int logFd_ = -1;         // the log, for the hashes when saving
+  std::uint64_t logSizeAtOpen_ = 0;
+  std::uint64_t producedLineAt_ = 0;
+  std::uint64_t producedLineLength_ = 0;
+  std::uint64_t nextCheckpoint_ = 0;
+  // The last checkpoint: the reading state and where it was taken.
+  bool haveCheckpoint_ = false;
+  std::string reading_;
+  std::uint64_t logOffset_ = 0;
+  std::uint64_t reportLength_ = 0;
+};
+
+}  // namespace talmor

@@ -1,0 +1,294 @@
+// Faults around an incremental run of the binary: a stop signal or SIGKILL
+// at any moment, a report that cannot be written, a disk too full for the
+// state. Afterwards there is no state file or one that fits, and the next
+// incremental run gives the outputs of a full run.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/state_file.h"
+#include "platform/output_lock.h"
+
+namespace talmor {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Directory {
+  Directory() {
+    char pattern[] = "/tmp/talmor-incfault-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    path = pattern;
+    std::filesystem::create_directory(path + "/bbs");
+  }
+  ~Directory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  std::string path;
+};
+
+// Starts the binary in batch mode with FD=d, in d; its output goes to
+// d/stdout.txt and d/stderr.txt.
+pid_t start(const Directory& d, const std::vector<std::string>& arguments) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (::chdir(d.path.c_str()) != 0) ::_exit(126);
+  const int in = ::open("/dev/null", O_RDONLY);
+  const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || err < 0) ::_exit(126);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  ::setenv("FD", d.path.c_str(), 1);
+  std::vector<char*> argv{const_cast<char*>(TALMOR_BINARY)};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(TALMOR_BINARY, argv.data());
+  ::_exit(127);
+}
+
+// The exit status, or -signal.
+int wait(pid_t pid) {
+  int raw = 0;
+  if (::waitpid(pid, &raw, 0) != pid) return -1000;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+}
+
+int run(const Directory& d, std::vector<std::string> arguments) {
+  return wait(start(d, arguments));
+}
+
+std::vector<std::string> arguments(const Directory& d, bool incremental,
+                                   std::vector<std::string> more = {}) {
+  std::vector<std::string> list;
+  if (incremental) list.push_back("--incremental");
+  for (const char* flag : {"/NP", "/NB"}) list.push_back(flag);
+  list.push_back("/BBS=" + d.path + "/bbs/");
+  for (std::string& m : more) list.push_back(std::move(m));
+  return list;
+}
+
+// The outputs that must be those of a full run: the report without its
+// fourth line, and the screens.
+std::string outputs(const Directory& d, const std::string& report = "TALMOR.LOG") {
+  std::string text = readFile(d.file(report));
+  std::size_t at = 0;
+  for (int line = 0; line < 3 && at != std::string::npos; ++line) at = text.find("\r\n", at) + 2;
+  const std::size_t end = text.find("\r\n", at);
+  if (end != std::string::npos) text.erase(at, end - at);
+  for (const char* name : {"TALMOR.ANS", "TALMOR.ASC", "TALMOR.ASL"}) {
+    text += "|" + readFile(d.file(std::string("bbs/") + name));
+  }
+  return text;
+}
+
+// Whether the state beside the report is absent or one that fits the log
+// and the report as they are.
+bool noStateOrAFittingOne(const std::string& state, const std::string& log,
+                          const std::string& report) {
+  if (!std::filesystem::exists(state)) return true;
+  const std::string bytes = readFile(state);
+  StateCheck check;
+  std::string_view reading;
+  if (!StateFile::decode(bytes, "2.11", check, reading)) return false;
+  const int logFd = ::open(log.c_str(), O_RDONLY);
+  const int reportFd = ::open(report.c_str(), O_RDONLY);
+  const bool fits = logFd >= 0 && reportFd >= 0 && StateFile::logFits(logFd, check) &&
+                    StateFile::reportFits(reportFd, check);
+  if (logFd >= 0) ::close(logFd);
+  if (reportFd >= 0) ::close(reportFd);
+  return fits;
+}
+
+std::string bigLog() {
+  const std::string piece =
+      readFile(std::string(TALMOR_SOURCE_DIR) + "/tests/fixtures/incremental/generated.log");
+  std::string log;
+  for (int i = 0; i < 20; ++i) log += piece;
+  return log;
+}
+
+TEST(IncrementalFaults, StopSignalOrKillAtAnyMoment) {
+  const std::string log = bigLog();
+  Directory full;
+  writeFile(full.file("FD.LOG"), log);
+  ASSERT_EQ(run(full, arguments(full, false)), 0);
+  const std::string expected = outputs(full);
+
+  std::mt19937 random(16);
+  for (int trial = 0; trial < 12; ++trial) {
+    Directory d;
+    writeFile(d.file("FD.LOG"), log.substr(0, 150000 + random() % 100000));
+    ASSERT_EQ(run(d, arguments(d, true)), 0);
+    writeFile(d.file("FD.LOG"), log);
+    const pid_t pid = start(d, arguments(d, true));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 400000));
+    const int signal = trial % 2 == 0 ? SIGTERM : SIGKILL;
+    ::kill(pid, signal);
+    const int status = wait(pid);
+    EXPECT_TRUE(status == 0 || status == 3 || status == -SIGKILL) << trial << ": " << status;
+    EXPECT_TRUE(noStateOrAFittingOne(d.file("TALMOR.STA"), d.file("FD.LOG"), d.file("TALMOR.LOG")))
+        << trial;
+    EXPECT_FALSE(std::filesystem::exists(d.file("TALMOR.STA~"))) << trial;
+    ASSERT_EQ(run(d, arguments(d, true)), 0) << trial;
+    EXPECT_EQ(outputs(d), expected) << trial;
+  }
+}
+
+TEST(IncrementalFaults, AReportThatCannotBeWrittenLeavesNoState) {
+  Directory d;
+  writeFile(d.file("FD.LOG"), bigLog().substr(0, 50000));
+  Directory full;
+  writeFile(full.file("FD.LOG"), bigLog().substr(0, 50000));
+  const int expected = run(full, arguments(full, false, {"/OUT=/dev/full"}));
+  EXPECT_EQ(expected, 1);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(run(d, arguments(d, true, {"/OUT=/dev/full"})), expected);
+    for (const char* name : {"/dev/full.sta", "/dev/FULL.STA", "/dev/full.STA"}) {
+      EXPECT_FALSE(std::filesystem::exists(name));
+    }
+  }
+  // A report that is a device gets no state, also when the run completes.
+  EXPECT_EQ(run(d, arguments(d, true, {"/OUT=/dev/null"})), 0);
+  EXPECT_FALSE(std::filesystem::exists("/dev/null.sta"));
+}
+
+// A small file system for the report and the state, filled so that less
+// and less room is left: whatever the room, the run leaves no state or a
+// fitting one, and a run after it with room gives the full run's outputs.
+// At some room the report fits and the state does not: the run completes
+// and says that the state could not be written.
+TEST(IncrementalFaults, ADiskTooFullForTheState) {
+  Directory d;
+  const std::string disk = d.file("disk");
+  std::filesystem::create_directory(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string log = bigLog().substr(0, 300000);
+  const std::size_t first = log.find('\n', 200000) + 1;
+  const std::string report = disk + "/TALMOR.LOG";
+  const std::string state = disk + "/TALMOR.STA";
+  Directory full;
+  writeFile(full.file("FD.LOG"), log);
+  ASSERT_EQ(run(full, arguments(full, false)), 0);
+  const std::string expected = outputs(full);
+
+  writeFile(d.file("FD.LOG"), log.substr(0, first));
+  ASSERT_EQ(run(d, arguments(d, true, {"/OUT=" + report})), 0);
+  const std::string oldReport = readFile(report);
+  const std::string oldState = readFile(state);
+  ASSERT_FALSE(oldState.empty());
+  writeFile(d.file("FD.LOG"), log);
+  bool stateFailed = false;
+  for (std::size_t room = 4096 * 40; room > 0 && !stateFailed; room -= 4096) {
+    std::filesystem::remove(disk + "/filler");
+    writeFile(report, oldReport);
+    writeFile(state, oldState);
+    // The filler takes all but `room` bytes.
+    const std::uintmax_t free = std::filesystem::space(disk).available;
+    if (free > room) writeFile(disk + "/filler", std::string(free - room, 'f'));
+    const int status = run(d, arguments(d, true, {"/OUT=" + report}));
+    EXPECT_TRUE(status == 0 || status == 1) << room << ": " << status;
+    EXPECT_TRUE(noStateOrAFittingOne(state, d.file("FD.LOG"), report)) << room;
+    const std::string err = readFile(d.file("stderr.txt"));
+    if (status == 0 && !std::filesystem::exists(state)) {
+      EXPECT_NE(err.find("Talmor: cannot write " + state), std::string::npos) << err;
+      stateFailed = true;
+    }
+    std::filesystem::remove(disk + "/filler");
+    ASSERT_EQ(run(d, arguments(d, true, {"/OUT=" + report})), 0) << room;
+    EXPECT_EQ(outputs(d, "disk/TALMOR.LOG"), expected) << room;
+  }
+  EXPECT_TRUE(stateFailed);
+}
+
+// A second run on the same report waits, before it looks at the state,
+// until the one before lets the report's lock go.
+TEST(IncrementalBinary, WaitsForTheRunBeforeOnTheSameReport) {
+  const std::string log = bigLog().substr(0, 200000);
+  Directory d;
+  writeFile(d.file("FD.LOG"), log.substr(0, 100000));
+  ASSERT_EQ(run(d, arguments(d, true)), 0);
+  const std::string state = readFile(d.file("TALMOR.STA"));
+  writeFile(d.file("FD.LOG"), log);
+  OutputLock held;
+  held.acquire(d.path, "TALMOR.LOG");
+  const pid_t pid = start(d, arguments(d, true));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  int raw = 0;
+  EXPECT_EQ(::waitpid(pid, &raw, WNOHANG), 0) << "the run did not wait";
+  EXPECT_EQ(readFile(d.file("TALMOR.STA")), state) << "the state was touched while waiting";
+  held.release();
+  EXPECT_EQ(wait(pid), 0);
+  Directory full;
+  writeFile(full.file("FD.LOG"), log);
+  ASSERT_EQ(run(full, arguments(full, false)), 0);
+  EXPECT_EQ(outputs(d), outputs(full));
+}
+
+// The state of a report named as typed is named the same way, and a run
+// that goes on from it keeps the report's file (a full run replaces it).
+TEST(IncrementalBinary, StateNamedLikeTheReportAndTheReportKeptInPlace) {
+  const std::string log = bigLog().substr(0, 200000);
+  Directory d;
+  const std::string report = d.file("old.txt");
+  writeFile(d.file("FD.LOG"), log.substr(0, 120000));
+  ASSERT_EQ(run(d, arguments(d, true, {"/OUT=" + report})), 0);
+  EXPECT_TRUE(std::filesystem::exists(d.file("old.sta")));
+  EXPECT_FALSE(std::filesystem::exists(d.file("OLD.STA")));
+  struct stat before;
+  ASSERT_EQ(::stat(report.c_str(), &before), 0);
+  writeFile(d.file("FD.LOG"), log);
+  ASSERT_EQ(run(d, arguments(d, true, {"/OUT=" + report})), 0);
+  struct stat after;
+  ASSERT_EQ(::stat(report.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the run read the log whole";
+  EXPECT_TRUE(noStateOrAFittingOne(d.file("old.sta"), d.file("FD.LOG"), report));
+  Directory full;
+  writeFile(full.file("FD.LOG"), log);
+  ASSERT_EQ(run(full, arguments(full, false, {"/OUT=" + full.file("old.txt")})), 0);
+  EXPECT_EQ(outputs(d, "old.txt"), outputs(full, "old.txt"));
+  // Without the option nothing is read or written: the state stays as it
+  // is, and the report is replaced whole.
+  const std::string kept = readFile(d.file("old.sta"));
+  ASSERT_EQ(run(d, arguments(d, false, {"/OUT=" + report})), 0);
+  EXPECT_EQ(readFile(d.file("old.sta")), kept);
+  struct stat replaced;
+  ASSERT_EQ(::stat(report.c_str(), &replaced), 0);
+  EXPECT_NE(replaced.st_ino, after.st_ino);
+}
+
+}  // namespace
+}  // namespace talmor
