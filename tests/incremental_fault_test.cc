@@ -290,5 +290,27 @@ TEST(IncrementalBinary, StateNamedLikeTheReportAndTheReportKeptInPlace) {
   EXPECT_NE(replaced.st_ino, after.st_ino);
 }
 
+// A log or a JSON output that has the state's name is never taken for the
+// state, removed or replaced: the run is a plain full run.
+TEST(IncrementalBinary, ALogOrJsonNamedLikeTheStateIsLeftAlone) {
+  const std::string log = bigLog().substr(0, 60000);
+  for (const char* name : {"TALMOR.STA", "talmor.sta"}) {
+    Directory d;
+    writeFile(d.file(name), log);
+    EXPECT_EQ(run(d, arguments(d, true, {std::string("/LOG=") + name})), 0) << name;
+    EXPECT_EQ(readFile(d.file(name)), log) << name;
+    EXPECT_EQ(run(d, arguments(d, true, {std::string("/LOG=") + name})), 0) << name;
+    EXPECT_EQ(readFile(d.file(name)), log) << name;
+  }
+  Directory d;
+  writeFile(d.file("FD.LOG"), log);
+  const std::vector<std::string> json{"--json=" + d.file("TALMOR.STA")};
+  EXPECT_EQ(run(d, arguments(d, true, json)), 0);
+  const std::string written = readFile(d.file("TALMOR.STA"));
+  EXPECT_EQ(written.substr(0, 1), "{");
+  EXPECT_EQ(run(d, arguments(d, true, json)), 0);
+  EXPECT_EQ(readFile(d.file("TALMOR.STA")).substr(0, 1), "{");
+}
+
 }  // namespace
 }  // namespace talmor

@@ -42,6 +42,15 @@ bool sameFile(int a, int b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// Whether two host paths are one name, or name one file.
+bool namesTheSameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat first;
+  struct stat second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::uint64_t sizeOf(int fd) {
   struct stat info;
   if (::fstat(fd, &info) != 0 || info.st_size < 0) return 0;
@@ -78,6 +87,13 @@ bool Incremental::open(Run& run) {
   // A report that is a device or a FIFO (/dev/null) gets no state beside it.
   struct stat info;
   if (::stat(reportHost.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  // Nor does a run whose log or JSON output has the state's name
+  // (/LOG=TALMOR.STA): the state would take that file's place.
+  if (namesTheSameFile(statePath_, hostPath(run.paths.inputLogPath)) ||
+      (run.options.json && run.options.jsonPath != "-" &&
+       namesTheSameFile(statePath_, hostPath(run.options.jsonPath, run.options.jsonPath)))) {
+    return false;
+  }
   active_ = true;
   // Runs on the same report wait for each other from here, before the
   // state is looked at, to after the new one is in place.
