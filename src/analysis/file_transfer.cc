@@ -113,6 +113,73 @@ void writeFileLine(AnalysisContext& context) {
   report.endLine();
 }
 
+// A completely transferred file: its size and time added to the figures
+// of the call and of the speed class, with their cells.
+void addCompleteFile(AnalysisContext& context, DirectionFigures& f, const LineWords& line,
+                     Direction direction) {
+  WindowView& view = context.view;
+  const std::string_view sizeWord = line.word(5);
+  const std::string_view rateWord = line.word(6);
+  // Mostly both are plain whole numbers, read and added without rounding.
+  std::uint64_t plainSize = 0;
+  std::uint64_t plainRate = 0;
+  const bool plain = readPlainWhole(sizeWord, plainSize) && readPlainWhole(rateWord, plainRate);
+  // Otherwise the size must fit a single-precision figure like any number
+  // of the log; it is then used at full precision.
+  const double size = plain ? double(plainSize) : readNumberInSingleRange(sizeWord);
+  const float rate =
+      plain ? static_cast<float>(static_cast<double>(plainRate)) : readSingle(rateWord);
+  context.call.fileRate = rate;
+  context.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
+  // Whole sizes add without rounding.
+  const auto wholeSize = static_cast<std::int64_t>(plainSize);
+  const std::int64_t before = f.classBytes;
+  f.classBytes = plain ? addBytes(f.classBytes, wholeSize) : FileTransfer::addSize(f.classBytes, size);
+  f.classSeconds = checkedSingle(f.classSeconds + context.call.fileSeconds);
+  f.callBytes = plain ? addBytes(f.callBytes, wholeSize) : FileTransfer::addSize(f.callBytes, size);
+  f.callSeconds = checkedSingle(f.callSeconds + context.call.fileSeconds);
+  if (f.callSeconds != 0) {
+    f.callRate = checkedSingle(double(static_cast<float>(f.callBytes)) /
+                               double(f.callSeconds));
+  }
+  if (f.classSeconds != 0) {
+    f.classRate = checkedSingle(double(static_cast<float>(f.classBytes)) /
+                                double(f.classSeconds));
+  }
+  if (context.nodes != nullptr) context.nodes->countFile(direction, true, f.classBytes - before);
+  view.showByteTotal(f.classBytesCell, f.classBytes);
+  if (f.classRate != 0) {
+    view.showCount(f.classRateCell, f.classRate);
+  }
+}
+
+// Every file counts in exactly one kind: a bundle, packet or ticket in its
+// own counter, anything else in otherFiles; a "File:" line for all but
+// bundles, packets, tickets and requests.
+void countKind(AnalysisContext& context, DirectionFigures& f, const LineWords& line) {
+  WindowView& view = context.view;
+  f.otherFiles += 1;
+  const FileKind kind = fileKindOf(FileTransfer::fileKindText(line.word(4)));
+  if (kind == FileKind::Packet) {
+    f.packets += 1;
+    f.otherFiles -= 1;
+    view.showFileCount(f.packetsCell, f.packets);
+  } else if (kind == FileKind::Bundle) {
+    f.bundles += 1;
+    f.otherFiles -= 1;
+    view.showFileCount(f.bundlesCell, f.bundles);
+  } else if (kind == FileKind::Tic) {
+    f.tics += 1;
+    f.otherFiles -= 1;
+    view.showFileCount(f.ticsCell, f.tics);
+  } else if (kind == FileKind::Other) {
+    writeFileLine(context);
+  }
+  if (f.otherFiles != 0) {
+    view.showFileCount(f.otherFilesCell, f.otherFiles);
+  }
+}
+
 }  // namespace
 
 std::string_view FileTransfer::fileKindText(std::string_view fileWord) {
@@ -139,78 +206,17 @@ std::int64_t FileTransfer::addSize(std::int64_t total, double size) {
 
 void FileTransfer::account(AnalysisContext& context, Direction direction, CallSide side) {
   const LineWords& line = context.line();
-  WindowView& view = context.view;
-  Statistics& stats = context.stats;
   DirectionFigures f = figuresOf(context, direction);
   const bool incomplete = line.word(6) == "(incomplete)";
 
   if (side == CallSide::Outgoing && incomplete) {
     f.fileErrors += 1;
-    stats.otherErrors -= 1;
-    view.showCount(f.fileErrorsCell, f.fileErrors);
+    context.stats.otherErrors -= 1;
+    context.view.showCount(f.fileErrorsCell, f.fileErrors);
   }
-
-  if (!incomplete) {
-    const std::string_view sizeWord = line.word(5);
-    const std::string_view rateWord = line.word(6);
-    // Mostly both are plain whole numbers, read and added without rounding.
-    std::uint64_t plainSize = 0;
-    std::uint64_t plainRate = 0;
-    const bool plain = readPlainWhole(sizeWord, plainSize) && readPlainWhole(rateWord, plainRate);
-    // Otherwise the size must fit a single-precision figure like any number
-    // of the log; it is then used at full precision.
-    const double size = plain ? double(plainSize) : readNumberInSingleRange(sizeWord);
-    const float rate =
-        plain ? static_cast<float>(static_cast<double>(plainRate)) : readSingle(rateWord);
-    context.call.fileRate = rate;
-    context.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
-    // Whole sizes add without rounding.
-    const auto wholeSize = static_cast<std::int64_t>(plainSize);
-    const std::int64_t before = f.classBytes;
-    f.classBytes = plain ? addBytes(f.classBytes, wholeSize) : addSize(f.classBytes, size);
-    f.classSeconds = checkedSingle(f.classSeconds + context.call.fileSeconds);
-    f.callBytes = plain ? addBytes(f.callBytes, wholeSize) : addSize(f.callBytes, size);
-    f.callSeconds = checkedSingle(f.callSeconds + context.call.fileSeconds);
-    if (f.callSeconds != 0) {
-      f.callRate = checkedSingle(double(static_cast<float>(f.callBytes)) /
-                                 double(f.callSeconds));
-    }
-    if (f.classSeconds != 0) {
-      f.classRate = checkedSingle(double(static_cast<float>(f.classBytes)) /
-                                  double(f.classSeconds));
-    }
-    if (context.nodes != nullptr) context.nodes->countFile(direction, true, f.classBytes - before);
-    view.showByteTotal(f.classBytesCell, f.classBytes);
-    if (f.classRate != 0) {
-      view.showCount(f.classRateCell, f.classRate);
-    }
-  }
-
+  if (!incomplete) addCompleteFile(context, f, line, direction);
   if (incomplete && context.nodes != nullptr) context.nodes->countFile(direction, false, 0);
-
-  // Every file counts in exactly one kind: a bundle, packet or ticket in
-  // its own counter, anything else in otherFiles; a "File:" line for all
-  // but bundles, packets, tickets and requests.
-  f.otherFiles += 1;
-  const FileKind kind = fileKindOf(fileKindText(line.word(4)));
-  if (kind == FileKind::Packet) {
-    f.packets += 1;
-    f.otherFiles -= 1;
-    view.showFileCount(f.packetsCell, f.packets);
-  } else if (kind == FileKind::Bundle) {
-    f.bundles += 1;
-    f.otherFiles -= 1;
-    view.showFileCount(f.bundlesCell, f.bundles);
-  } else if (kind == FileKind::Tic) {
-    f.tics += 1;
-    f.otherFiles -= 1;
-    view.showFileCount(f.ticsCell, f.tics);
-  } else if (kind == FileKind::Other) {
-    writeFileLine(context);
-  }
-  if (f.otherFiles != 0) {
-    view.showFileCount(f.otherFilesCell, f.otherFiles);
-  }
+  countKind(context, f, line);
 }
 
 void FileTransfer::writeRequestLine(AnalysisContext& context) {

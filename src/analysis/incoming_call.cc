@@ -88,39 +88,41 @@ bool isLostAfterConnect(const LineWords& line) {
           line.word(5) == "mail");
 }
 
-}  // namespace
-
-void IncomingCall::run(AnalysisContext& context) {
+// Ring phase: further "RING" and "DFRS:" lines are passed over. Returns
+// false when no "CONNECT" follows (the call is lost).
+bool ringPhase(AnalysisContext& context) {
   const LineWords& line = context.line();
-  Statistics& stats = context.stats;
-  WindowView& view = context.view;
-
-  // Ring phase: further "RING" and "DFRS:" lines are passed over.
   do {
     context.call.inCall = -1;
     context.identity.nextAkaSlot = 1;
     context.reader.next();
   } while (line.word(3) == "RING" || line.word(3) == "DFRS:");
-  if (line.word(3) != "CONNECT") {
-    const bool noCarrier = line.word(3) == "NO" && line.word(4) == "CARRIER";
-    lostEnding(context, noCarrier ? kNoCarrier : std::string_view());
-    return;
-  }
+  if (line.word(3) == "CONNECT") return true;
+  const bool noCarrier = line.word(3) == "NO" && line.word(4) == "CARRIER";
+  lostEnding(context, noCarrier ? kNoCarrier : std::string_view());
+  return false;
+}
 
-  // Connection phase.
+// Connection phase, from the "CONNECT" line: a lost call, a rejected one,
+// a human caller, or (true) a mail session that starts with the current
+// line.
+bool connectionPhase(AnalysisContext& context) {
+  const LineWords& line = context.line();
+  Statistics& stats = context.stats;
+  WindowView& view = context.view;
   stats.setSpeedClasses(line.word(4));
   takeConnectText(context.connectText, line);
   context.reader.next();
   if (line.chars(13, 27) == "Sending text in") context.reader.next();
   if (isLostAfterConnect(line)) {
     lostEnding(context, {});
-    return;
+    return false;
   }
   if (line.word(3) == "Rejecting") {
     stats.rejects += 1;
     view.useInk(Ink::Rejects);
     view.showCount(cells::kRejects, stats.rejects);
-    return;
+    return false;
   }
   if (line.word(3) == "Incoming") {
     float& callers = stats.callers[stats.callerClass];
@@ -132,7 +134,7 @@ void IncomingCall::run(AnalysisContext& context) {
     stats.successfulConnects += 1;
     view.useInk(Ink::Connects);
     view.showCount(cells::kSuccessfulConnects, stats.successfulConnects);
-    return;
+    return false;
   }
   float& polls = stats.pollsIn[stats.pollClass];
   polls += 1;
@@ -142,10 +144,15 @@ void IncomingCall::run(AnalysisContext& context) {
     context.nodes->beginSession(CallSide::Incoming, context.logClock.currentDate,
                                 context.logClock.lastTimeStamp);
   }
+  return true;
+}
 
-  // Mail session, starting with the current line. Word 3 is looked at once
-  // (SessionWord) and each handler is called for its own kind of line only,
-  // in the order in which the handlers act on a line.
+// Mail session, starting with the current line. Word 3 is looked at once
+// (SessionWord) and each handler is called for its own kind of line only,
+// in the order in which the handlers act on a line.
+void mailSession(AnalysisContext& context) {
+  const LineWords& line = context.line();
+  Statistics& stats = context.stats;
   for (;;) {
     SessionWord kind = SessionLines::sessionWord(line.word(3));
     if (SessionLines::interrupts(line, kind)) return interruptedEnding(context);
@@ -163,6 +170,12 @@ void IncomingCall::run(AnalysisContext& context) {
     if (kind == SessionWord::Freq) FileTransfer::writeRequestLine(context);
     context.reader.next();
   }
+}
+
+}  // namespace
+
+void IncomingCall::run(AnalysisContext& context) {
+  if (ringPhase(context) && connectionPhase(context)) mailSession(context);
 }
 
 }  // namespace talmor

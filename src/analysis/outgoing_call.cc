@@ -58,30 +58,15 @@ void withoutConnection(AnalysisContext& context) {
   context.reader.unread();
 }
 
-}  // namespace
 
-void OutgoingCall::polledName(const LineWords& line, std::string& name) {
-  name.clear();
-  for (int n = 4; n <= LineWords::kMaxWords; ++n) {
-    const std::string_view word = line.word(n);
-    if (word.empty()) {
-      const std::size_t drop = line.word(n - 1).size() + 2;
-      name.resize(name.size() < drop ? 0 : name.size() - drop);
-      return;
-    }
-    name.push_back(' ');
-    name.append(word);
-  }
-}
-
-void OutgoingCall::run(AnalysisContext& context) {
+// Start: the polling line, left open; then the dialling, whose "RINGING"
+// and "DFRS:" lines leave no trace. Returns false when no "CONNECT"
+// follows.
+bool dialling(AnalysisContext& context) {
   const LineWords& line = context.line();
-  Statistics& stats = context.stats;
   TextOutput& report = context.report;
-
-  // Start: the polling line, left open.
   context.call.inCall = -1;
-  polledName(line, context.call.remoteName);
+  OutgoingCall::polledName(line, context.call.remoteName);
   report.endLine();
   report.write(line.chars(1, 10));
   report.write("  Polling:");
@@ -89,16 +74,21 @@ void OutgoingCall::run(AnalysisContext& context) {
   report.write(", ");
   context.identity.nextAkaSlot = 1;
 
-  // Dialling: "RINGING" and "DFRS:" lines leave no trace.
   context.reader.next();
   while (line.word(3) == "RINGING" || line.word(3) == "DFRS:") context.reader.next();
-  if (line.word(3) != "CONNECT") return withoutConnection(context);
+  if (line.word(3) == "CONNECT") return true;
+  withoutConnection(context);
+  return false;
+}
 
-  // Connection: the connection text completes the polling line.
+// Connection: the connection text completes the polling line.
+void connection(AnalysisContext& context) {
+  const LineWords& line = context.line();
+  Statistics& stats = context.stats;
   stats.setSpeedClasses(line.word(4));
   takeConnectText(context.connectText, line);
   context.reader.next();
-  report.writeLine(trimmedConnectText(context.connectText));
+  context.report.writeLine(trimmedConnectText(context.connectText));
   float& polls = stats.pollsOut[stats.pollClass];
   polls += 1;
   context.view.showCount(cells::pollsOutCell(stats.pollClass), polls);
@@ -106,15 +96,19 @@ void OutgoingCall::run(AnalysisContext& context) {
     context.nodes->beginSession(CallSide::Outgoing, context.logClock.currentDate,
                                 context.logClock.lastTimeStamp);
   }
+}
 
-  // Mail session, starting with the line after the "CONNECT" line. Where it
-  // differs from an incoming session: "To" ends it (on-line total of polling, and the
-  // main loop sees the line again), handshake failures count in
-  // pollingErrors, the first "+" line writes nothing and cannot make the
-  // call lost, "FREQ:" lines are not looked at, incomplete files are file
-  // errors, and an interruption is always "Poll ended abnormally".
-  // Word 3 is looked at once (SessionWord) and each handler is called for
-  // its own kind of line only, in the order in which the handlers act.
+// Mail session, starting with the line after the "CONNECT" line. Where it
+// differs from an incoming session: "To" ends it (on-line total of polling,
+// and the main loop sees the line again), handshake failures count in
+// pollingErrors, the first "+" line writes nothing and cannot make the
+// call lost, "FREQ:" lines are not looked at, incomplete files are file
+// errors, and an interruption is always "Poll ended abnormally".
+// Word 3 is looked at once (SessionWord) and each handler is called for
+// its own kind of line only, in the order in which the handlers act.
+void mailSession(AnalysisContext& context) {
+  const LineWords& line = context.line();
+  Statistics& stats = context.stats;
   for (;;) {
     SessionWord kind = SessionLines::sessionWord(line.word(3));
     if (SessionLines::interrupts(line, kind)) return interruptedEnding(context);
@@ -137,6 +131,28 @@ void OutgoingCall::run(AnalysisContext& context) {
     SessionLines::sessionSteps(context, kind, CallSide::Outgoing);
     context.reader.next();
   }
+}
+
+}  // namespace
+
+void OutgoingCall::polledName(const LineWords& line, std::string& name) {
+  name.clear();
+  for (int n = 4; n <= LineWords::kMaxWords; ++n) {
+    const std::string_view word = line.word(n);
+    if (word.empty()) {
+      const std::size_t drop = line.word(n - 1).size() + 2;
+      name.resize(name.size() < drop ? 0 : name.size() - drop);
+      return;
+    }
+    name.push_back(' ');
+    name.append(word);
+  }
+}
+
+void OutgoingCall::run(AnalysisContext& context) {
+  if (!dialling(context)) return;
+  connection(context);
+  mailSession(context);
 }
 
 }  // namespace talmor

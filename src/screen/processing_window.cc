@@ -187,13 +187,8 @@ void dateRangeLine(RowPen& pen) {
   pen.chars(69, kSingle, 12, blue);
 }
 
-}  // namespace
-
-void ProcessingWindow::draw(TextScreen& screen, std::string_view version) {
-  screen.locate(1, 1);
-  titleBar(screen, version);
-  RowPen pen(screen);
-
+// Rows 2-5: the window's top and the live log rows, blank.
+void logRows(RowPen& pen) {
   pen.framed([&] {  // row 2
     pen.one(2, kTopLeft, kFrame);
     pen.chars(3, kDouble, 28, kFrame);
@@ -208,6 +203,10 @@ void ProcessingWindow::draw(TextScreen& screen, std::string_view version) {
       pen.one(79, kVertical, kFrame);
     });
   }
+}
+
+// Rows 6-14: the polls by speed, in and out.
+void pollRows(RowPen& pen) {
   pen.framed([&] { divider(pen, 2, kTeeLeft, 28, " Incoming/Outgoing Polls "); });
   pen.framed([&] { headings(pen); });
 
@@ -216,7 +215,11 @@ void ProcessingWindow::draw(TextScreen& screen, std::string_view version) {
       {" 9.6:", " 26.4:"}, {"12.0:", " 28.8:"}, {"14.4:", " 31.2:"},
       {"16.8:", " 33.6:"}};
   for (const auto& labels : kSpeedLabels) speedRow(pen, labels[0], labels[1]);
+}
 
+// Rows 15-19: callers by speed, file transfers by kind, on-line times and
+// cost, and the errors' divider.
+void callerAndTransferRows(RowPen& pen) {
   pen.framed([&] {  // row 15
     pen.one(2, kTeeLeft, kFrame);
     pen.chars(3, kDouble, 13, kFrame);
@@ -257,7 +260,11 @@ void ProcessingWindow::draw(TextScreen& screen, std::string_view version) {
     callersHalf(pen, kCallerLabels[3]);
     divider(pen, 40, kTeeLeft, 55, " Errors ");
   });
+}
 
+// Rows 20-22: connects, rejects and failed calls, the error counts, and the
+// window's bottom.
+void countRows(RowPen& pen) {
   const std::uint8_t bold = makeAttribute(15, 0);
   pen.framed([&] {  // row 20
     pen.one(2, kVertical, kFrame);
@@ -294,6 +301,18 @@ void ProcessingWindow::draw(TextScreen& screen, std::string_view version) {
     pen.chars(41, kDouble, 38, kFrame);
     pen.one(79, kBottomRight, kFrame);
   });
+}
+
+}  // namespace
+
+void ProcessingWindow::draw(TextScreen& screen, std::string_view version) {
+  screen.locate(1, 1);
+  titleBar(screen, version);
+  RowPen pen(screen);
+  logRows(pen);
+  pollRows(pen);
+  callerAndTransferRows(pen);
+  countRows(pen);
   dateRangeLine(pen);
 }
 
