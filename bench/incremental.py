@@ -98,6 +98,15 @@ def main():
         if args.append[-1].upper() in units else int(args.append)
     sessions = new_sessions(append)
     differ = False
+    # The floor of any run: start-up and the finish over an empty log.
+    with tempfile.TemporaryDirectory(dir=OUT) as scratch:
+        empty = pathlib.Path(scratch)
+        (empty / "bbs").mkdir()
+        (empty / "FD.LOG").write_bytes(b"")
+        command = [str(talmor), "/NP", "/NB", f"/BBS={empty / 'bbs'}/"]
+        floor = statistics.median(measure(command, dict(os.environ, FD=str(empty)))[0]
+                                  for _ in range(max(5, args.runs)))
+    print(f"a run over an empty log (the floor of any run): {floor * 1000:.1f} ms")
     for size in args.sizes.split(","):
         old_log = generate(size, args.seed) / "FD.LOG"
         with tempfile.TemporaryDirectory(dir=OUT) as scratch:
