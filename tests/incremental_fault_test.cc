@@ -312,5 +312,34 @@ TEST(IncrementalBinary, ALogOrJsonNamedLikeTheStateIsLeftAlone) {
   EXPECT_EQ(readFile(d.file("TALMOR.STA")).substr(0, 1), "{");
 }
 
+// A log or a report that cannot be opened ends an incremental run as it
+// ends a full run: the same status and the same failure screen.
+TEST(IncrementalBinary, FilesThatCannotBeOpenedFailAsInAFullRun) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"/OUT=/nonexistent-talmor/X.LOG"},
+      {"/LOG=/nonexistent-talmor/FD.LOG"},
+      {"/LOG=/nonexistent-talmor/FD.LOG", "/OUT=/nonexistent-talmor/X.LOG"},
+      {"/LOG=MISSING.LOG"},
+  };
+  auto withoutDate = [](const std::string& text) {
+    std::string kept;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("Date:") == std::string::npos) kept += line + "\n";
+    }
+    return kept;
+  };
+  for (const auto& c : cases) {
+    Directory d;
+    writeFile(d.file("FD.LOG"), bigLog().substr(0, 20000));
+    const int full = run(d, arguments(d, false, c));
+    const std::string fullScreen = withoutDate(readFile(d.file("stderr.txt")));
+    const int incremental = run(d, arguments(d, true, c));
+    EXPECT_EQ(incremental, full) << c.back();
+    EXPECT_EQ(withoutDate(readFile(d.file("stderr.txt"))), fullScreen) << c.back();
+    EXPECT_EQ(full, 1) << c.back();
+  }
+}
+
 }  // namespace
 }  // namespace talmor

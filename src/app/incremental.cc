@@ -10,6 +10,7 @@
 #include "app/driver.h"
 #include "app/reading_state.h"
 #include "app/run_context.h"
+#include "failure/run_end.h"
 #include "platform/record_coding.h"
 #include "platform/whole_file.h"
 
@@ -97,10 +98,17 @@ bool Incremental::open(Run& run) {
   active_ = true;
   // Runs on the same report wait for each other from here, before the
   // state is looked at, to after the new one is in place.
+  // A lock that cannot be had (the report's directory is missing, say)
+  // makes this a full run, which fails as a full run does.
   const std::size_t slash = reportHost.rfind('/');
-  run.outputLock.acquire(
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : reportHost.substr(0, slash)),
-      slash == std::string::npos ? reportHost : reportHost.substr(slash + 1));
+  try {
+    run.outputLock.acquire(
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : reportHost.substr(0, slash)),
+        slash == std::string::npos ? reportHost : reportHost.substr(slash + 1));
+  } catch (const Failure&) {
+    active_ = false;
+    return false;
+  }
 
   std::string bytes;
   StateCheck saved;
