@@ -19,10 +19,10 @@
 #include "app/driver.h"
 #include "app/run_context.h"
 #include "app/state_file.h"
-#include "support/fixed_clock.h"
 #include "platform/hash64.h"
+#include "platform/text_screen.h"
+#include "support/fixed_clock.h"
 #include "support/scripted_console.h"
-#include "screen/text_screen.h"
 
 namespace talmor {
 namespace {

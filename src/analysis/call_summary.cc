@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "analysis/checked_single.h"
-#include "analysis/number_reading.h"
-#include "analysis/node_table.h"
-#include "screen/number_format.h"
 #include "analysis/analysis_context.h"
+#include "analysis/checked_single.h"
+#include "analysis/node_table.h"
+#include "analysis/number_reading.h"
+#include "platform/text_output.h"
+#include "screen/number_format.h"
 #include "screen/window_view.h"
 
 namespace talmor {

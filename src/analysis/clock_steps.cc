@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "analysis/number_reading.h"
-#include "screen/number_format.h"
 #include "analysis/analysis_context.h"
-#include "platform/files.h"
+#include "analysis/number_reading.h"
+#include "platform/text_output.h"
+#include "screen/number_format.h"
 #include "screen/window_view.h"
 
 namespace talmor {

@@ -2,11 +2,12 @@
 
 #include <cmath>
 
-#include "analysis/checked_single.h"
-#include "analysis/number_reading.h"
-#include "analysis/node_table.h"
 #include "analysis/analysis_context.h"
+#include "analysis/checked_single.h"
+#include "analysis/node_table.h"
+#include "analysis/number_reading.h"
 #include "failure/run_end.h"
+#include "platform/text_output.h"
 #include "screen/window_view.h"
 
 namespace talmor {

@@ -2,13 +2,13 @@
 
 #include <string_view>
 
+#include "analysis/analysis_context.h"
 #include "analysis/call_summary.h"
 #include "analysis/file_transfer.h"
 #include "analysis/node_table.h"
 #include "analysis/session_lines.h"
-#include "analysis/analysis_context.h"
-#include "platform/files.h"
 #include "platform/text_chars.h"
+#include "platform/text_output.h"
 #include "screen/error_pause.h"
 #include "screen/window_view.h"
 

@@ -6,7 +6,7 @@
 #include "analysis/log_clock.h"
 #include "analysis/statistics.h"
 #include "log/line_words.h"
-#include "platform/files.h"
+#include "platform/text_output.h"
 #include "screen/error_pause.h"
 #include "screen/window_view.h"
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/analysis_context.h"
 #include "analysis/call_summary.h"
 #include "analysis/checked_single.h"
 #include "analysis/node_table.h"
 #include "analysis/number_reading.h"
-#include "analysis/analysis_context.h"
-#include "platform/files.h"
+#include "platform/text_output.h"
 #include "screen/error_pause.h"
 #include "screen/window_view.h"
 

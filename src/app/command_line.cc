@@ -9,7 +9,7 @@
 #include "platform/console.h"
 #include "platform/product_texts.h"
 #include "platform/signals.h"
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 namespace {

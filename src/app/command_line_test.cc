@@ -12,9 +12,9 @@
 
 #include "app/options.h"
 #include "failure/run_end.h"
-#include "support/scripted_console.h"
 #include "platform/signals.h"
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
+#include "support/scripted_console.h"
 
 namespace talmor {
 namespace {

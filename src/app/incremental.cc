@@ -11,7 +11,9 @@
 #include "app/reading_state.h"
 #include "app/run_context.h"
 #include "failure/run_end.h"
+#include "platform/dos_path.h"
 #include "platform/record_coding.h"
+#include "platform/text_output.h"
 #include "platform/whole_file.h"
 
 namespace talmor {

@@ -7,7 +7,7 @@
 #include "failure/run_end.h"
 #include "platform/console.h"
 #include "platform/product_texts.h"
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 namespace {

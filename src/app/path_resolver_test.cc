@@ -11,9 +11,9 @@
 #include "app/driver.h"
 #include "app/options.h"
 #include "failure/run_end.h"
-#include "support/scripted_console.h"
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 #include "support/run_harness.h"
+#include "support/scripted_console.h"
 
 namespace talmor {
 namespace {

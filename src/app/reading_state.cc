@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "analysis/log_clock.h"
 #include "analysis/node_table.h"
 #include "analysis/remote_identity.h"
 #include "analysis/statistics.h"
 #include "app/options.h"
-#include "analysis/log_clock.h"
-#include "screen/live_window.h"
 #include "platform/record_coding.h"
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
+#include "screen/live_window.h"
 
 namespace talmor {
 namespace {

@@ -16,11 +16,11 @@
 #include "log/log_reader.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
-#include "platform/product_texts.h"
-#include "screen/error_pause.h"
 #include "platform/output_lock.h"
-#include "screen/text_screen.h"
+#include "platform/product_texts.h"
+#include "platform/text_output.h"
+#include "platform/text_screen.h"
+#include "screen/error_pause.h"
 #include "screen/window_view.h"
 
 namespace talmor {

@@ -7,7 +7,7 @@
 
 #include "analysis/node_table.h"
 #include "analysis/statistics.h"
-#include "platform/files.h"
+#include "platform/text_output.h"
 
 namespace talmor {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "analysis/node_table.h"
 #include "analysis/statistics.h"
-#include "platform/files.h"
+#include "platform/text_output.h"
 #include "support/run_harness.h"
 
 namespace talmor {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "analysis/node_table.h"
-#include "platform/files.h"
+#include "platform/text_output.h"
 
 namespace talmor {
 namespace {

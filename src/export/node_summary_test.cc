@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/node_table.h"
-#include "platform/files.h"
+#include "platform/text_output.h"
 #include "support/run_harness.h"
 
 namespace talmor {

@@ -1,7 +1,7 @@
 #include "export/screen_export.h"
 
-#include "platform/files.h"
-#include "screen/text_screen.h"
+#include "platform/text_output.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "failure/run_end.h"
-#include "platform/files.h"
+#include "platform/text_output.h"
+#include "platform/text_screen.h"
 #include "screen/processing_window.h"
-#include "screen/text_screen.h"
 #include "support/run_harness.h"
 
 namespace talmor {

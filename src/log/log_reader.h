@@ -17,11 +17,11 @@
 #include <limits>
 #include <string_view>
 
-#include "log/line_words.h"
 #include "failure/run_end.h"
+#include "log/line_words.h"
 #include "log/read_listener.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/input_file.h"
 
 namespace talmor {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/signals.h"
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 namespace {

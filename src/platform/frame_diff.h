@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 

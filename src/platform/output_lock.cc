@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "failure/run_end.h"
-#include "platform/files.h"
+#include "platform/dos_path.h"
 #include "platform/signals.h"
 
 namespace talmor {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 namespace {

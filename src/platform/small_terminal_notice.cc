@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/terminal_console.h"
 
 // The screen's own names come before curses, whose macros are kept out.
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 #define NCURSES_NOMACROS 1
 #define NCURSES_WIDECHAR 1

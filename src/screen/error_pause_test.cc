@@ -5,9 +5,9 @@
 #include <string>
 
 #include "failure/run_end.h"
-#include "support/scripted_console.h"
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 #include "screen/window_view.h"
+#include "support/scripted_console.h"
 
 namespace talmor {
 namespace {

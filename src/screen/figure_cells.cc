@@ -5,9 +5,9 @@
 #include <cmath>
 #include <iterator>
 
-#include "screen/number_format.h"
 #include "failure/run_end.h"
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
+#include "screen/number_format.h"
 
 namespace talmor {
 namespace {

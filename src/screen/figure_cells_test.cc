@@ -6,7 +6,7 @@
 #include <string>
 
 #include "failure/run_end.h"
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "platform/byte_mask.h"
 
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 

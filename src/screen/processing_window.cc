@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/product_texts.h"
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 namespace {

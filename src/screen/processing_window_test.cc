@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "screen/text_screen.h"
+#include "platform/text_screen.h"
 
 namespace talmor {
 namespace {

@@ -16,9 +16,9 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/text_screen.h"
 #include "screen/figure_cells.h"
 #include "screen/live_window.h"
-#include "screen/text_screen.h"
 
 namespace talmor {
 

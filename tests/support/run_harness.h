@@ -11,9 +11,9 @@
 
 #include "app/run_context.h"
 #include "platform/clock.h"
+#include "platform/text_screen.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_console.h"
-#include "screen/text_screen.h"
 
 namespace talmor {
 

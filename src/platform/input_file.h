@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/open_files.h"
+
+namespace talmor {
+
+class ReadAhead;
+
+// The mailer log, read once from start to end in blocks of bufferSize
+// bytes. A line ends at CR LF, LF, or a CR not followed by LF; the line end
+// is not part of the text; a last line without a line end is still a line;
+// a Ctrl-Z that is the very last byte of the file is not text.
+//
+// Lines are handed out as views into the blocks, so reading copies nothing;
+// a view lasts until the next refill (see answersFromBuffer), and at least
+// kMaskReach readable bytes follow it (see byte_mask.h). At a refill the
+// unfinished line moves in front of the next block; one longer than
+// kCarryRoom is gathered with the block in a buffer of its own, which grows
+// only for such lines.
+//
+// A regular file is read a few blocks ahead on a thread of its own (see
+// read_ahead.h); a FIFO, pipe or device is read when the bytes are needed.
+// Where the read-ahead finds the end of the file the reading goes on
+// here, so that lines added to a growing log before it is taken to be at
+// its end are still read.
+class InputFile {
+ public:
+  static constexpr std::size_t kDefaultBufferSize = 1 << 18;
+  static constexpr std::size_t kCarryRoom = 4096;
+
+  // Blocks of bufferSize bytes (at least 1); the carry room is no larger.
+  explicit InputFile(std::size_t bufferSize = kDefaultBufferSize);
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Opens for reading. Throws Failure (53 missing, 76 directory missing...).
+  // A regular file is read from byte `from` on (a position() saved
+  // earlier); other kinds of file from their start.
+  void open(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t from = 0);
+  bool isOpen() const { return fd_ >= 0; }
+  bool isRegular() const { return regular_; }
+  // The open file itself (for reads that do not move its offset).
+  int descriptor() const { return fd_; }
+  // The bytes of the file before the first one not yet handed out in a
+  // line (a dropped last Ctrl-Z is not handed out).
+  std::uint64_t position() const { return fetched_ - droppedCtrlZ_ - (end_ - begin_); }
+  // True when no further line can be read. May refill the buffer; throws
+  // Failure on a read error. Waits for input on a FIFO or pipe; a signal
+  // that ends the run (see platform/signals.h) ends the wait with Aborted.
+  bool atEnd() {
+    if (answersFromBuffer()) return begin_ == end_;
+    return atEndReading();
+  }
+  // True when atEnd() can answer from what the buffer holds. Otherwise it
+  // reads, and the last line handed out is no longer valid afterwards.
+  bool answersFromBuffer() const {
+    const std::size_t size = end_ - begin_;
+    // A lone Ctrl-Z may be the last byte of the file, which is not text.
+    return size > 1 || eof_ || fd_ < 0 || (size == 1 && text_[begin_] != kCtrlZ);
+  }
+  // The next line, without its line end. Call only when !atEnd(). The view
+  // stays valid up to the next call of nextLine(), or of atEnd() when
+  // answersFromBuffer() is false. Throws as atEnd() does, Aborted when a
+  // stop signal has come and the line needs more bytes, and Failure{14}
+  // (out of string space) for a line of more than 16 MiB.
+  std::string_view nextLine();
+  // After nextLine() threw: the bytes of the line read so far, without a
+  // CR that waited for the byte after it, and no more than kMaxLineLength.
+  std::string_view partialLine() const;
+  void close();
+
+  // A longer line is no log line but damage (a run of zeros, a binary file
+  // without line ends); it ends the run before it takes all memory.
+  static constexpr std::size_t kMaxLineLength = std::size_t{16} << 20;
+
+ private:
+  static constexpr char kCtrlZ = 26;
+  // One that lines are taken from, the others read into ahead of it.
+  static constexpr int kBlocks = 4;
+
+  struct Block {
+    char* data;
+    std::size_t size;  // 0 at the end of the file
+  };
+
+  // atEnd() when the buffer cannot answer: reads until it can.
+  bool atEndReading();
+  // Puts the next block after the unread bytes. At the end of the file it
+  // notes eof_ and drops a Ctrl-Z that is the last byte.
+  void readMore();
+  // The next bytes of the file, in a block that text_ does not lie in.
+  // Throws Failure on a read error, Aborted on a signal while waiting.
+  Block fetch();
+  void waitForInput();
+  // A block that lines are no longer taken from, for reading into again.
+  void release(char* block);
+
+  std::size_t blockSize_;
+  std::size_t carryRoom_;  // room in front of every block
+  int fd_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  OpenFiles* openFiles_ = nullptr;
+  // kBlocks blocks, each carryRoom_ + blockSize_ + kMaskReach bytes.
+  std::unique_ptr<char[]> storage_;
+  char* blocks_[kBlocks] = {};  // where each block's bytes start
+  char* current_ = nullptr;     // the block text_ lies in; null for long_
+  std::vector<char> long_;      // a line longer than the carry room
+  const char* text_ = nullptr;  // the bytes lines are taken from
+  std::size_t begin_ = 0;       // first unread byte of text_
+  std::size_t end_ = 0;         // end of the bytes read
+  bool eof_ = false;
+  bool regular_ = true;
+  std::uint64_t fetched_ = 0;  // file bytes before text_ + end_, with a dropped Ctrl-Z
+  std::uint64_t droppedCtrlZ_ = 0;
+  std::unique_ptr<ReadAhead> ahead_;  // while a regular file is read ahead
+};
+
+}  // namespace talmor

@@ -1,0 +1,387 @@
+#include "platform/text_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "failure/run_end.h"
+#include "platform/dos_path.h"
+#include "platform/signals.h"
+#include "platform/write_behind.h"
+
+namespace talmor {
+namespace {
+
+// Whether the symbolic link at `path`, or one it leads to, names a file
+// this process has open (/dev/stdout is /proc/self/fd/1): such a name is
+// standard output or the like, given on purpose, and no one else's link.
+bool linksToOwnDescriptor(std::string path) {
+  const std::string ownProc = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (int hop = 0; hop < 40; ++hop) {
+    char text[4096];
+    const ssize_t n = ::readlink(path.c_str(), text, sizeof text - 1);
+    if (n < 0) return false;  // no further link
+    const std::string next(text, static_cast<std::size_t>(n));
+    for (const std::string_view own : {std::string_view("/proc/self/fd/"),
+                                       std::string_view("/dev/fd/"), std::string_view(ownProc)}) {
+      if (next.compare(0, own.size(), own) == 0) return true;
+    }
+    if (next.empty() || next[0] == '/') {
+      path = next;
+    } else {
+      const std::size_t slash = path.rfind('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+TextOutput::TextOutput() = default;
+
+TextOutput::~TextOutput() { abandon(); }
+
+void TextOutput::fail(int error) {
+  lastError_ = error;
+  throw Failure{failureCodeForErrno(error)};
+}
+
+int TextOutput::openDirect(int& error) {
+  int fd;
+  do {
+    // Opening a FIFO waits for its reader; a signal ends the wait. A
+    // regular file behind a descriptor's name (standard output sent to a
+    // file) is emptied first.
+    fd = ::open(host_.c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
+    if (fd < 0 && errno == EINTR && stopRequested()) throw Aborted{};
+  } while (fd < 0 && errno == EINTR);
+  error = fd < 0 ? errno : 0;
+  return fd;
+}
+
+void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
+                        std::string_view typedPath) {
+  closeQuietly();
+  lastError_ = 0;
+  writeError_ = 0;
+  dropped_ = false;
+  host_ = hostPath(dosPath, typedPath);
+  if (host_.empty()) fail(EINVAL);
+  const std::size_t slash = host_.rfind('/');
+  directory_ = slash == std::string::npos ? "." : slash == 0 ? "/" : host_.substr(0, slash);
+  name_ = slash == std::string::npos ? host_ : host_.substr(slash + 1);
+  if (name_.empty() || name_ == "." || name_ == "..") fail(EISDIR);
+
+  // What stands at the name now, without following a link.
+  struct stat at;
+  hadFile_ = ::lstat(host_.c_str(), &at) == 0;
+  if (!hadFile_ && errno != ENOENT) {
+    lastError_ = errno;
+    throw Failure{openFailureCode(host_, lastError_)};
+  }
+  bool direct = false;
+  if (hadFile_) {
+    struct stat target;
+    const bool linked = S_ISLNK(at.st_mode) && ::stat(host_.c_str(), &target) == 0;
+    // The log (or the file of another output) under this name, or behind
+    // a link of this name, is never replaced.
+    if (openFiles.contains(at.st_dev, at.st_ino) ||
+        (linked && openFiles.contains(target.st_dev, target.st_ino))) {
+      lastError_ = EBUSY;
+      throw Failure{kCodeFileAlreadyOpen};
+    }
+    if (S_ISDIR(at.st_mode)) fail(EISDIR);
+    direct = (!S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) ||
+             (linked && (S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode) ||
+                         (!S_ISDIR(target.st_mode) && linksToOwnDescriptor(host_))));
+  }
+
+  int fd;
+  int error = 0;
+  struct stat info;
+  if (direct) {
+    fd = openDirect(error);
+  } else {
+    fd = replacement_.begin(directory_, name_, hadFile_ && S_ISREG(at.st_mode) ? &at : nullptr,
+                            error);
+    if (fd >= 0 && openFiles.containsPlace(replacement_.directoryDevice(),
+                                           replacement_.directoryInode(), name_)) {
+      replacement_.drop();
+      ::close(fd);
+      lastError_ = EBUSY;
+      throw Failure{kCodeFileAlreadyOpen};
+    }
+  }
+  if (fd < 0) {
+    replacement_.drop();
+    lastError_ = error;
+    throw Failure{openFailureCode(host_, lastError_)};
+  }
+  if (::fstat(fd, &info) != 0) {
+    const int failed = errno;
+    replacement_.drop();
+    ::close(fd);
+    fail(failed);
+  }
+  // Not zeroed: every byte is written before it is handed on.
+  if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize);
+  fd_ = fd;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  openFiles_ = &openFiles;
+  openFiles.add(device_, inode_);
+  if (replacement_.active()) {
+    openFiles.addPlace(replacement_.directoryDevice(), replacement_.directoryInode(), name_);
+  }
+  bufferIndex_ = 0;
+  buffer_ = storage_.get();
+  used_ = 0;
+  handed_ = 0;
+  capacity_ = kBufferSize;
+  if (S_ISREG(info.st_mode)) {
+    // A long file that this one replaces is written back to the disk at
+    // the rename (ext4 and XFS do so); see write_behind.h.
+    const bool writeBack = hadFile_ && S_ISREG(at.st_mode) && at.st_size > 0;
+    try {
+      behind_ = std::make_unique<WriteBehind>(fd, kBuffers, writeBack);
+    } catch (const std::system_error&) {
+      // No thread to be had: the file is written here.
+    }
+  }
+}
+
+void TextOutput::extend(std::string_view dosPath, OpenFiles& openFiles,
+                        std::uint64_t keep, std::string_view typedPath) {
+  closeQuietly();
+  lastError_ = 0;
+  writeError_ = 0;
+  dropped_ = false;
+  const std::string host = hostPath(dosPath, typedPath);
+  if (host.empty()) fail(EINVAL);
+  // Written in place: there is no new file to put in place or to drop.
+  host_ = host;
+  const std::size_t slash = host_.rfind('/');
+  directory_ = slash == std::string::npos ? "." : slash == 0 ? "/" : host_.substr(0, slash);
+  name_ = slash == std::string::npos ? host_ : host_.substr(slash + 1);
+  hadFile_ = true;
+  const int fd = ::open(host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    lastError_ = errno;
+    throw Failure{openFailureCode(host, lastError_)};
+  }
+  struct stat info;
+  int error = 0;
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = EISDIR;
+  } else if (openFiles.contains(info.st_dev, info.st_ino)) {
+    ::close(fd);
+    lastError_ = EBUSY;
+    throw Failure{kCodeFileAlreadyOpen};
+  } else if (::ftruncate(fd, static_cast<off_t>(keep)) != 0 ||
+             ::lseek(fd, 0, SEEK_END) < 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::close(fd);
+    fail(error);
+  }
+  if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize);
+  fd_ = fd;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  openFiles_ = &openFiles;
+  openFiles.add(device_, inode_);
+  bufferIndex_ = 0;
+  buffer_ = storage_.get();
+  used_ = 0;
+  handed_ = keep;
+  capacity_ = kBufferSize;
+  try {
+    behind_ = std::make_unique<WriteBehind>(fd, kBuffers, false);
+  } catch (const std::system_error&) {
+    // No thread to be had: the file is written here.
+  }
+}
+
+void TextOutput::overwrite(std::uint64_t at, std::string_view bytes) {
+  if (fd_ < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string TextOutput::writtenSoFarPath() const {
+  return fd_ < 0 ? host_ : "/proc/self/fd/" + std::to_string(fd_);
+}
+
+void TextOutput::attachStandardOutput() {
+  closeQuietly();
+  lastError_ = 0;
+  writeError_ = 0;
+  dropped_ = false;
+  host_.clear();
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) fail(errno);
+  if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize);
+  fd_ = fd;
+  openFiles_ = nullptr;
+  bufferIndex_ = 0;
+  buffer_ = storage_.get();
+  used_ = 0;
+  handed_ = 0;
+  capacity_ = kBufferSize;
+}
+
+void TextOutput::handOver() {
+  behind_->handOver(buffer_, used_);
+  handed_ += used_;
+  bufferIndex_ = (bufferIndex_ + 1) % kBuffers;
+  buffer_ = storage_.get() + bufferIndex_ * kBufferSize;
+  used_ = 0;
+  // The pieces are written in turn, so once no more than kBuffers - 1 are
+  // pending the next buffer (handed over kBuffers turns ago) is free.
+  const int error = behind_->waitUntilPending(kBuffers - 1);
+  if (error != 0) {
+    writeError_ = error;
+    fail(error);
+  }
+}
+
+void TextOutput::writeThrough(std::string_view bytes) {
+  if (fd_ < 0) return;
+  if (writeError_ != 0) fail(writeError_);
+  if (behind_) {
+    // Full buffers go to the writing thread, however long the bytes.
+    while (bytes.size() > capacity_ - used_) {
+      const std::size_t room = capacity_ - used_;
+      std::memcpy(buffer_ + used_, bytes.data(), room);
+      used_ = capacity_;
+      bytes.remove_prefix(room);
+      handOver();
+    }
+    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
+  flush();
+  if (bytes.size() >= capacity_) {
+    handed_ += bytes.size();
+    writeOut(bytes.data(), bytes.size());
+    return;
+  }
+  std::memcpy(buffer_, bytes.data(), bytes.size());
+  used_ = bytes.size();
+}
+
+void TextOutput::writeOut(const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd_, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) {
+        // A write to a pipe that is full waits; a signal ends the wait.
+        if (stopRequested()) throw Aborted{};
+        continue;
+      }
+      writeError_ = errno;
+      fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void TextOutput::flush() {
+  if (fd_ < 0) return;
+  if (writeError_ != 0) fail(writeError_);
+  if (behind_) {
+    if (used_ > 0) behind_->handOver(buffer_, used_);
+    handed_ += used_;
+    used_ = 0;  // with nothing pending the buffer is free again
+    const int error = behind_->waitUntilPending(0);
+    if (error != 0) {
+      writeError_ = error;
+      fail(error);
+    }
+    return;
+  }
+  const std::size_t size = used_;
+  handed_ += used_;
+  used_ = 0;  // written or, after an error, dropped
+  writeOut(buffer_, size);
+}
+
+// Ends the writing thread and takes the file and its place out of the
+// open files; the buffers are kept for a next file.
+void TextOutput::release() {
+  behind_.reset();  // writes what it was handed; before the file closes
+  if (openFiles_ != nullptr) {
+    openFiles_->remove(device_, inode_);
+    if (replacement_.active()) {
+      openFiles_->removePlace(replacement_.directoryDevice(), replacement_.directoryInode(),
+                              name_);
+    }
+  }
+  openFiles_ = nullptr;
+  used_ = 0;
+  capacity_ = 0;
+}
+
+void TextOutput::close() {
+  if (fd_ < 0) return;
+  try {
+    flush();
+  } catch (...) {
+    abandon();
+    throw;
+  }
+  release();
+  const int fd = fd_;
+  fd_ = -1;
+  if (replacement_.active()) {
+    const int error = replacement_.putInPlace(fd);  // drops the file when it fails
+    if (error != 0) {
+      dropped_ = true;
+      ::close(fd);
+      fail(error);
+    }
+  }
+  if (::close(fd) != 0 && errno != EINTR) fail(errno);
+}
+
+bool TextOutput::closeQuietly() {
+  try {
+    close();
+  } catch (...) {  // a Failure, or Aborted by a signal during the write
+  }
+  return !dropped_;
+}
+
+void TextOutput::abandon() {
+  if (fd_ < 0) return;
+  dropped_ = replacement_.active();
+  if (!dropped_) {
+    // Written directly: what was written goes out, as far as it can.
+    try {
+      flush();
+    } catch (...) {  // a Failure, or Aborted by a signal during the write
+    }
+  }
+  release();
+  replacement_.drop();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace talmor
