@@ -228,6 +228,38 @@ TEST(Faults, SignalWhileWaitingForTheLog) {
   }
 }
 
+// A stop signal that the program was started with ignored (nohup, a job in
+// the background of a script) stays ignored: the run reads on and completes.
+TEST(Faults, StopSignalIgnoredAtStartStaysIgnored) {
+  for (const int signal : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    RunHarness h;
+    ASSERT_EQ(::mkfifo(h.path("FD.LOG").c_str(), 0600), 0);
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(signal, &ignore, &previous);  // inherited by the child
+    const pid_t pid = startTalmor(h, {});
+    ::sigaction(signal, &previous, nullptr);
+    const int fifo = ::open(h.path("FD.LOG").c_str(), O_WRONLY);
+    ASSERT_EQ(::write(fifo, kDay.data(), kDay.size()), static_cast<ssize_t>(kDay.size()));
+    ASSERT_TRUE(waitUntilWaitingForLog(pid, fifo));
+    ::kill(pid, signal);
+    // A line after the signal is still taken: a stopped run would have
+    // ended instead of waiting for more.
+    const std::string line = "! 12:00:00  after the signal\r\n";
+    ASSERT_EQ(::write(fifo, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    EXPECT_TRUE(waitUntilWaitingForLog(pid, fifo));
+    ::close(fifo);
+    EXPECT_EQ(waitTalmor(pid), kStatusCompleted);
+    EXPECT_EQ(h.readFile("stderr.txt"), "");
+    const std::string report = h.readFile("TALMOR.LOG");
+    EXPECT_NE(report.find("ERROR: after the signal\r\n"), std::string::npos);
+    EXPECT_NE(report.find("\xD5\xCD\xCD"), std::string::npos);
+  }
+}
+
 // Lines the mailer appends before the reader reaches the end are read; the
 // run ends at the end it finds.
 TEST(Faults, LogGrowingWhileRead) {

@@ -27,14 +27,24 @@ void install(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+// A stop signal that was ignored when the program started stays ignored:
+// `nohup talmor` must outlive the hangup, and a run started in the
+// background of a shell script must not be stopped by the Ctrl-C meant for
+// the foreground.
+void installStop(int signal) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+  install(signal, onStopSignal);
+}
+
 }  // namespace
 
 void installSignalHandlers() {
   if (installed) return;
   installed = true;
-  install(SIGINT, onStopSignal);
-  install(SIGTERM, onStopSignal);
-  install(SIGHUP, onStopSignal);
+  installStop(SIGINT);
+  installStop(SIGTERM);
+  installStop(SIGHUP);
   install(SIGWINCH, onResize);
   // A report or screen file that is a pipe whose reader has gone: the
   // write fails (EPIPE) and the failure handler ends the run, instead of

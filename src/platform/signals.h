@@ -16,7 +16,9 @@
 
 namespace talmor {
 
-// Installs the handlers (once; later calls do nothing) and ignores SIGPIPE
+// Installs the handlers (once; later calls do nothing; a stop signal that
+// the program was started with ignored, as under nohup, stays ignored) and
+// ignores SIGPIPE
 // and SIGXFSZ, so that such failed writes end the run through the failure
 // handler; also those of every other signal that ends the program (see
 // fatal_signals.h).
