@@ -325,6 +325,19 @@ TEST(Replacement, ALinkToStandardOutputIsWrittenThrough) {
   }
 }
 
+// The same names typed as the report itself: standard output is written,
+// whether it is a file (as here) or a pipe.
+TEST(Replacement, AnOwnDescriptorNamedAsTheReportIsWrittenThrough) {
+  for (const std::string out : {"/OUT=/dev/stdout", "/OUT=/dev/fd/1", "/OUT=/proc/self/fd/1"}) {
+    SCOPED_TRACE(out);
+    RunHarness h;
+    h.writeFile("FD.LOG", kCompletedLog);
+    EXPECT_EQ(runBinary(batchRun(h.directory, {out})), kStatusCompleted)
+        << h.readFile("stderr.txt");
+    EXPECT_NE(h.readFile("stdout.txt").find("ERROR: an error line"), std::string::npos);
+  }
+}
+
 TEST(Replacement, TheLogMayBeALinkButNoOutputMayReplaceIt) {
   RunHarness h;
   ::mkdir(h.path("logs").c_str(), 0755);

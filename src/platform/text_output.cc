@@ -17,20 +17,26 @@
 namespace talmor {
 namespace {
 
-// Whether the symbolic link at `path`, or one it leads to, names a file
-// this process has open (/dev/stdout is /proc/self/fd/1): such a name is
-// standard output or the like, given on purpose, and no one else's link.
+// Whether the symbolic link at `path` (/dev/fd/1 typed as it is), or one
+// it leads to, names a file this process has open (/dev/stdout is
+// /proc/self/fd/1): such a name is standard output or the like, given on
+// purpose, and no one else's link.
 bool linksToOwnDescriptor(std::string path) {
   const std::string ownProc = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  const auto isOwn = [&ownProc](const std::string& name) {
+    for (const std::string_view own : {std::string_view("/proc/self/fd/"),
+                                       std::string_view("/dev/fd/"), std::string_view(ownProc)}) {
+      if (name.compare(0, own.size(), own) == 0) return true;
+    }
+    return false;
+  };
+  if (isOwn(path)) return true;
   for (int hop = 0; hop < 40; ++hop) {
     char text[4096];
     const ssize_t n = ::readlink(path.c_str(), text, sizeof text - 1);
     if (n < 0) return false;  // no further link
     const std::string next(text, static_cast<std::size_t>(n));
-    for (const std::string_view own : {std::string_view("/proc/self/fd/"),
-                                       std::string_view("/dev/fd/"), std::string_view(ownProc)}) {
-      if (next.compare(0, own.size(), own) == 0) return true;
-    }
+    if (isOwn(next)) return true;
     if (next.empty() || next[0] == '/') {
       path = next;
     } else {
