@@ -17,6 +17,7 @@
 #include "export/node_summary.h"
 #include "export/screen_export.h"
 #include "failure/run_end.h"
+#include "platform/keys.h"
 #include "platform/product_texts.h"
 #include "platform/signals.h"
 
@@ -78,10 +79,16 @@ void startUp(Run& run) {
   // its state.
   if (run.report.replacing() && !run.outputLock.held()) {
     // A run on the same report waits here until the one before has put
-    // its files in place. Stopped while waiting, it has written nothing:
-    // the report that is there stays.
+    // its files in place, with the window shown and Esc taken as at a
+    // read. Stopped while waiting, it has written nothing: the report that
+    // is there stays.
     try {
-      run.outputLock.acquire(run.report.hostDirectory(), run.report.fileName());
+      run.outputLock.acquire(run.report.hostDirectory(), run.report.fileName(),
+                             [&run] { return run.console.pollKey() == kEscape; });
+    } catch (const Aborted&) {
+      run.view.showAborted();
+      run.report.abandon();
+      throw;
     } catch (...) {
       run.report.abandon();
       throw;

@@ -19,8 +19,10 @@ namespace {
 // How long a waiter sleeps before it asks for the lock again.
 constexpr long kRetryNanoseconds = 10'000'000;
 
-// Sleeps a while; a signal that ends the run ends the sleep with Aborted.
-void pause() {
+// Sleeps a while; a signal that ends the run ends the sleep with Aborted,
+// as `escape` does when it says so.
+void pause(const std::function<bool()>& escape) {
+  if (escape && escape()) throw Aborted{};
   BlockedSignals blocked;
   if (stopRequested()) throw Aborted{};
   const timespec wait{0, kRetryNanoseconds};
@@ -36,7 +38,8 @@ std::string OutputLock::lockName(const std::string& name) {
   return "." + name.substr(0, 200) + ".lock";
 }
 
-void OutputLock::acquire(const std::string& directory, const std::string& name) {
+void OutputLock::acquire(const std::string& directory, const std::string& name,
+                         const std::function<bool()>& escape) {
   release();
   directoryFd_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd_ < 0) throw Failure{failureCodeForErrno(errno)};
@@ -53,7 +56,7 @@ void OutputLock::acquire(const std::string& directory, const std::string& name) 
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) break;  // no locks here: go on
       try {
-        pause();
+        pause(escape);
       } catch (...) {
         ::close(fd);
         ::close(directoryFd_);

@@ -8,6 +8,7 @@
 // stands there until the next run: it never holds anyone up.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace talmor {
@@ -20,11 +21,14 @@ class OutputLock {
   ~OutputLock() { release(); }
 
   // Waits until this run holds the lock for the output `name` in
-  // `directory` (host paths). Throws Aborted when a signal that ends the
-  // run comes during the wait, Failure with the code of the host error
-  // when the lock file cannot be opened (a symbolic link there is not
-  // followed).
-  void acquire(const std::string& directory, const std::string& name);
+  // `directory` (host paths). `escape`, when given, is asked at every
+  // look at the lock (some hundred times a second; a console's pollKey
+  // keeps the display up to date there): true ends the wait. Throws
+  // Aborted when a signal that ends the run comes during the wait or
+  // `escape` says so, Failure with the code of the host error when the
+  // lock file cannot be opened (a symbolic link there is not followed).
+  void acquire(const std::string& directory, const std::string& name,
+               const std::function<bool()>& escape = {});
   bool held() const { return fd_ >= 0; }
   // Removes the lock file and lets the lock go; nothing when not held.
   void release();

@@ -109,6 +109,23 @@ TEST_F(OutputLockTest, AStopSignalEndsTheWait) {
       testing::ExitedWithCode(3), "");
 }
 
+TEST_F(OutputLockTest, EscapeIsAskedDuringTheWaitAndEndsIt) {
+  OutputLock first;
+  first.acquire(dir, "TALMOR.LOG");
+  int asked = 0;
+  OutputLock second;
+  EXPECT_THROW(second.acquire(dir, "TALMOR.LOG", [&asked] { return ++asked == 3; }), Aborted);
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(second.held());
+  EXPECT_TRUE(first.held());
+  EXPECT_TRUE(lockFileThere());
+  // A lock that is free is taken without a wait, and without a question.
+  first.release();
+  second.acquire(dir, "TALMOR.LOG", [&asked] { return ++asked > 0; });
+  EXPECT_TRUE(second.held());
+  EXPECT_EQ(asked, 3);
+}
+
 TEST(OutputLockName, ShortEnoughWhereTheOutputNameIs) {
   EXPECT_EQ(OutputLock::lockName("TALMOR.LOG"), ".TALMOR.LOG.lock");
   EXPECT_LE(OutputLock::lockName(std::string(255, 'x')).size(), 255u);
