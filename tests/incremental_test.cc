@@ -67,6 +67,7 @@ struct Outcome {
   std::string ans, asc, asl;
   std::string nodes;  // the node summary, with --nodes
   std::vector<std::string> notices;
+  int waits = 0;  // error pauses
 };
 
 std::string upper(std::string text) {
@@ -90,6 +91,7 @@ Outcome runIn(const Directory& d, const std::string& tail, const std::string& ex
   outcome.status = Driver::execute(*run);
   outcome.resumed = run->incremental.resumed();
   outcome.notices = console.notices;
+  outcome.waits = console.waits;
   const std::string report = readFile(d.file("TALMOR.LOG"));
   std::size_t fourth = 0;
   for (int line = 0; line < 3 && fourth != std::string::npos; ++line) {
@@ -552,6 +554,53 @@ TEST(Incremental, StateCutShortAnywhereIsAFullRun) {
   EXPECT_TRUE(got.resumed);
   EXPECT_EQ(got.report, expected.report);
   EXPECT_EQ(got.asl, expected.asl);
+}
+
+// The offset of the start of line n (1-based).
+std::size_t lineStart(const std::string& log, int n) {
+  std::size_t at = 0;
+  for (int line = 1; line < n; ++line) at = log.find('\n', at) + 1;
+  return at;
+}
+
+// A log that ends inside a call is read again from the start of that call,
+// not from further back: the resume point is the start of the pass that
+// was under way, and the error pauses of the lines before it are not
+// repeated.
+TEST(Incremental, ResumesAtTheStartOfTheCallTheLogEndedIn) {
+  const std::string log = sourceFile("samples/fd/FD.LOG");
+  // Lines 2551-2553 are the start of an outgoing call ("Calling", "RINGING",
+  // "CONNECT"); a note line stands three lines before it.
+  const std::size_t callStart = lineStart(log, 2551);
+  ASSERT_EQ(log.substr(callStart + 12, 7), "Calling");
+  const std::size_t cut = lineStart(log, 2554);
+  Directory d;
+  writeLog(d, log.substr(0, cut));
+  const Outcome first = runIn(d, "--incremental", "", "");
+  ASSERT_EQ(first.status, 0);
+  const StateCheck saved = savedCheck(d);
+  EXPECT_EQ(saved.logOffset, callStart);
+  writeLog(d, log);
+  const Outcome second = runIn(d, "--incremental", "", "");
+  EXPECT_TRUE(second.resumed);
+  Directory full;
+  writeLog(full, log);
+  const Outcome expected = runIn(full, "", "", "");
+  EXPECT_EQ(second.report, expected.report);
+  EXPECT_EQ(second.asl, expected.asl);
+  EXPECT_GT(first.waits, 10);
+  EXPECT_EQ(first.waits + second.waits, expected.waits);
+}
+
+// A last line without its line end is read again, whole, next time.
+TEST(Incremental, ResumesAtALastLineWithoutItsLineEnd) {
+  const std::string log = sourceFile("samples/fd/FD.LOG");
+  const std::size_t lastLine = lineStart(log, 2548);  // the note line
+  ASSERT_EQ(log[lastLine], '%');
+  Directory d;
+  writeLog(d, log.substr(0, lastLine + 20));
+  ASSERT_EQ(runIn(d, "--incremental").status, 0);
+  EXPECT_EQ(savedCheck(d).logOffset, lastLine);
 }
 
 }  // namespace

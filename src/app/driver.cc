@@ -201,6 +201,8 @@ std::string Driver::reportDate(const std::string& systemDate) {
          systemDate.substr(6, 4);
 }
 
+void Driver::readOn(Run& run) { mainLoop<true>(run); }
+
 std::string Driver::producedLine(Run& run) {
   std::string produced = " Produced on: " + run.reportDate + " at " +
                          run.clock.time() + " from " + run.paths.inputLogPath;

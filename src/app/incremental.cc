@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "analysis/node_table.h"
 #include "app/driver.h"
 #include "app/reading_state.h"
 #include "app/run_context.h"
 #include "failure/run_end.h"
+#include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/record_coding.h"
 #include "platform/text_output.h"
@@ -65,8 +68,6 @@ std::uint64_t sizeOf(int fd) {
 Incremental::~Incremental() {
   if (logFd_ >= 0) ::close(logFd_);
 }
-
-std::uint64_t Incremental::run_position(const Run& run) { return run.reader.position(); }
 
 StateCheck Incremental::settings(const Run& run) const {
   StateCheck check;
@@ -177,16 +178,37 @@ void Incremental::started(Run& run, std::uint64_t producedLineAt) {
   nextCheckpoint_ = 0;
 }
 
-void Incremental::checkpoint(Run& run) {
+void Incremental::passStart(Run& run) {
+  if (!active_) return;
   // A session of the node table still open is no place to start from (the
-  // table keeps only what ended); the checkpoint before stands.
+  // table keeps only what ended).
   if (run.analysis.nodes != nullptr && run.analysis.nodes->sessionOpen()) return;
+  const std::uint64_t at = run.reader.position();
+  lastStart_ = at;
+  if (at >= nextCheckpoint_ || run.options.beepFlag != checkpointBeep_ ||
+      run.options.pauseFlag != checkpointPause_) {
+    checkpoint(run);
+  }
+}
+
+void Incremental::checkpoint(Run& run) {
+  const std::uint64_t at = run.reader.position();
+  if (rereading_ && at != nextCheckpoint_) {
+    reachedStop_ = false;  // past it: not the reading it was
+    throw ReadAgainEnd{};
+  }
   reading_.clear();
   RecordWriter out(reading_);
   ReadingState::save(recordsOf(run), out);
-  logOffset_ = run.reader.position();
+  logOffset_ = at;
   reportLength_ = run.report.size();
   haveCheckpoint_ = true;
+  checkpointBeep_ = run.options.beepFlag;
+  checkpointPause_ = run.options.pauseFlag;
+  if (rereading_) {
+    reachedStop_ = true;
+    throw ReadAgainEnd{};
+  }
   // Far from the end as it was at the start, a checkpoint now and then;
   // near it (and past it, for a log that grew), often.
   const std::uint64_t nearFrom = logSizeAtOpen_ > kNear ? logSizeAtOpen_ - kNear : 0;
@@ -200,18 +222,55 @@ void Incremental::checkpoint(Run& run) {
 }
 
 void Incremental::reachedEnd(Run& run) {
-  if (!active_) return;
+  if (!active_ || rereading_) return;
+  if (run.analysis.nodes != nullptr && run.analysis.nodes->sessionOpen()) return;
   // A last line without its line end may still grow, and a CR that was the
   // last byte may get its LF: the resume point stays at the checkpoint
   // before that line. Only a LF ends a line for good.
   const std::uint64_t end = run.reader.position();
   char last = '\n';
   if (end > 0 && ::pread(logFd_, &last, 1, static_cast<off_t>(end - 1)) != 1) return;
-  if (last == '\n') checkpoint(run);
+  if (last == '\n') {
+    checkpoint(run);
+    endCheckpoint_ = true;
+  }
+}
+
+void Incremental::readAgain(Run& run, std::uint64_t target) {
+  TextScreen screen;
+  BatchConsole console(stdout, stderr);
+  auto again = std::make_unique<Run>(screen, console, run.clock);
+  again->options = run.options;
+  again->paths = run.paths;
+  again->reportDate = run.reportDate;
+  if (run.analysis.nodes != nullptr) again->analysis.nodes = &again->nodeTable;
+  RecordReader in(reading_);
+  if (!ReadingState::restore(in, recordsOf(*again)) || !in.atEnd()) return;
+  Incremental& quiet = again->incremental;
+  quiet.active_ = true;
+  quiet.rereading_ = true;
+  quiet.nextCheckpoint_ = target;
+  quiet.checkpointBeep_ = again->options.beepFlag;
+  quiet.checkpointPause_ = again->options.pauseFlag;
+  try {
+    // What the report gets is only counted.
+    again->report.create("/dev/null", again->openFiles);
+    again->reader.open(run.paths.inputLogPath, again->openFiles, logOffset_);
+    if (!sameFile(again->reader.logDescriptor(), logFd_)) return;
+    Driver::readOn(*again);
+  } catch (const ReadAgainEnd&) {
+  } catch (...) {  // anything else: the checkpoint stands
+    return;
+  }
+  if (!quiet.reachedStop_) return;
+  reading_ = std::move(quiet.reading_);
+  reportLength_ += again->report.size();
+  logOffset_ = target;
 }
 
 void Incremental::save(Run& run) {
   if (!active_ || !haveCheckpoint_) return;
+  if (!endCheckpoint_ && lastStart_ > logOffset_) readAgain(run, lastStart_);
   StateCheck check = settings(run);
   check.producedLineAt = producedLineAt_;
   check.producedLineLength = producedLineLength_;

@@ -3,14 +3,16 @@
 // report when the run completes, and the next such run goes on from there
 // instead of from the first line, with the outputs a full run would give.
 //
-// The resume point is the start of a pass of the main loop with no line
-// pending: the log's end when the loop ends there at its own end-of-log
-// test (and the last line has its line end), otherwise the last
-// checkpoint, a pass start at which the state was kept: every 16 MiB, and
-// every 32 KiB in the last MiB of the log as it was at the start (and
-// after it). So a log that ended inside a call, a foreign section or a
-// toss is read again from a little before it, and the state is copied
-// only a few dozen times, whatever the log's size.
+// The resume point is the start of the last pass of the main loop that
+// began with no line handed back: the log's end when the loop ends there
+// at its own end-of-log test (and the last line has its LF), otherwise the
+// start of the pass that was under way (a call, a foreign section or a
+// toss the log ended in is read again next time) or, after a last line
+// without its LF, of the pass that read it. The state is not copied at
+// every pass: it is kept at checkpoints, pass starts every 16 MiB and every
+// 32 KiB in the last MiB of the log as it was at the start (and after it),
+// and when the resume point is not a checkpoint, the stretch from the last
+// checkpoint to it is read again quietly when the run has completed.
 //
 // A state is used only when its format and the program version, the
 // resolved paths, node and flags, the log (at least as long as the resume
@@ -48,11 +50,9 @@ class Incremental {
   // A full run's log is open and its header written, the fourth line
   // starting at `producedLineAt`.
   void started(Run& run, std::uint64_t producedLineAt);
-  // A pass of the main loop starts with no line pending and the log not
-  // at its end.
-  void passStart(Run& run) {
-    if (active_ && run_position(run) >= nextCheckpoint_) checkpoint(run);
-  }
+  // A pass of the main loop starts with no line handed back and the log
+  // not at its end.
+  void passStart(Run& run);
   // The main loop ends at its own end-of-log test with no line pending.
   void reachedEnd(Run& run);
   // The run has completed, its report and screens are in place: writes the
@@ -70,8 +70,15 @@ class Incremental {
   static constexpr std::uint64_t kNear = std::uint64_t{1} << 20;
 
  private:
-  static std::uint64_t run_position(const Run& run);
+  // Ends the quiet reading again of readAgain().
+  struct ReadAgainEnd {};
+
   void checkpoint(Run& run);
+  // Reads the log again, quietly (no report, a screen and a console of
+  // its own), from the last checkpoint to the pass start at `target`, and
+  // makes the state there the checkpoint. Leaves the checkpoint as it was
+  // when that cannot be done.
+  void readAgain(Run& run, std::uint64_t target);
   // The settings part of a check for this run.
   StateCheck settings(const Run& run) const;
   // Takes a dup of the open log for the hashes at the end; false (and not
@@ -88,6 +95,17 @@ class Incremental {
   std::uint64_t producedLineAt_ = 0;
   std::uint64_t producedLineLength_ = 0;
   std::uint64_t nextCheckpoint_ = 0;
+  // The last pass start with no line handed back: the resume point.
+  std::uint64_t lastStart_ = 0;
+  bool endCheckpoint_ = false;  // the checkpoint is at the log's end
+  // The beep and pause flags at the last checkpoint: a pause that changed
+  // them makes the next pass start a checkpoint, so that reading again
+  // from a checkpoint never meets a key that changed them.
+  int checkpointBeep_ = -1;
+  int checkpointPause_ = -1;
+  // While reading again: where to stop, and whether the stop was met.
+  bool rereading_ = false;
+  bool reachedStop_ = false;
   // The last checkpoint: the reading state and where it was taken.
   bool haveCheckpoint_ = false;
   std::string reading_;
