@@ -7,6 +7,7 @@
 
 #include "analysis/node_table.h"
 #include "analysis/statistics.h"
+#include "platform/product_texts.h"
 #include "platform/text_output.h"
 
 namespace talmor {
@@ -161,7 +162,7 @@ void JsonExport::write(const JsonRunFacts& facts, const Statistics& stats,
   Json document{
       {"format", "talmor-statistics"},
       {"format_version", kFormatVersion},
-      {"program", "Talmor Statistics Generator"},
+      {"program", kProductName},
       {"program_version", text(facts.programVersion)},
       {"log_path", text(facts.logPath)},
       {"report_path", text(facts.reportPath)},

@@ -54,14 +54,6 @@ std::string shadeLine() {
 
 }  // namespace
 
-void ScreenExport::exportScreens(TextScreen& screen, TextOutput& report,
-                                 std::string_view bbsDirectory,
-                                 std::string_view nodeText,
-                                 OpenFiles& openFiles) {
-  writeBoxedText(screen, report, false);
-  writeScreenFiles(screen, bbsDirectory, nodeText, openFiles);
-}
-
 void ScreenExport::writeScreenFiles(TextScreen& screen, std::string_view bbsDirectory,
                                     std::string_view nodeText, OpenFiles& openFiles) {
   if (bbsDirectory.empty()) return;

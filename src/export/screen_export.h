@@ -14,11 +14,6 @@ class TextScreen;
 class OpenFiles;
 
 struct ScreenExport {
-  // Appends the screen copy to the report (writeBoxedText), then writes the
-  // BBS screens (writeScreenFiles).
-  static void exportScreens(TextScreen& screen, TextOutput& report,
-                            std::string_view bbsDirectory,
-                            std::string_view nodeText, OpenFiles& openFiles);
   // When bbsDirectory (ending in a separator) is not empty, writes
   // TALMOR<node>.ASC, .ANS and .ASL there, in that order, each as a new
   // file; once all three are written they replace the old ones, so that

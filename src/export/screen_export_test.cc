@@ -61,7 +61,9 @@ class ScreenExportTest : public ::testing::Test {
   std::string exportAll(std::string_view bbsDirectory, std::string_view node = "") {
     TextOutput report;
     report.create(h.path("REPORT.TXT"), h.run.openFiles);
-    ScreenExport::exportScreens(h.screen, report, bbsDirectory, node, h.run.openFiles);
+    // As the run does: the report's copy, then the BBS screens.
+    ScreenExport::writeBoxedText(h.screen, report, false);
+    ScreenExport::writeScreenFiles(h.screen, bbsDirectory, node, h.run.openFiles);
     report.close();
     return h.readFile("REPORT.TXT");
   }
@@ -367,8 +369,8 @@ TEST_F(ScreenExportTest, AFailureLeavesTheOldScreens) {
     report.create(h.path("REPORT.TXT"), h.run.openFiles);
     int code = 0;
     try {
-      ScreenExport::exportScreens(h.screen, report, bbs + c.directory, "",
-                                  h.run.openFiles);
+      ScreenExport::writeBoxedText(h.screen, report, false);
+      ScreenExport::writeScreenFiles(h.screen, bbs + c.directory, "", h.run.openFiles);
     } catch (const Failure& failure) {
       code = failure.code;
     }

@@ -59,11 +59,4 @@ void appendCp437AsUtf8(std::string& out, std::uint8_t code) {
   }
 }
 
-std::string cp437ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (char c : text) appendCp437AsUtf8(out, static_cast<std::uint8_t>(c));
-  return out;
-}
-
 }  // namespace talmor

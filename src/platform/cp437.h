@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace talmor {
 
@@ -17,8 +16,5 @@ char32_t cp437Glyph(std::uint8_t code);
 
 // Appends the glyph of `code` to `out` as UTF-8 (1 to 3 bytes).
 void appendCp437AsUtf8(std::string& out, std::uint8_t code);
-
-// A whole code page 437 text as UTF-8.
-std::string cp437ToUtf8(std::string_view text);
 
 }  // namespace talmor

@@ -49,7 +49,11 @@ TEST(Cp437, TextAsUtf8) {
       {"\x81\xE1", "\xC3\xBC\xC3\x9F"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(cp437ToUtf8(c.cp437), c.utf8);
+  for (const Case& c : cases) {
+    std::string utf8;
+    for (char byte : c.cp437) appendCp437AsUtf8(utf8, static_cast<std::uint8_t>(byte));
+    EXPECT_EQ(utf8, c.utf8);
+  }
 }
 
 }  // namespace
