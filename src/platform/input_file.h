@@ -1,3 +1,20 @@
+// InputFile: the mailer log, read once from start to end in blocks of
+// bufferSize bytes. A line ends at CR LF, LF, or a CR not followed by LF; the
+// line end is not part of the text; a last line without a line end is still a
+// line; a Ctrl-Z that is the very last byte of the file is not text.
+//
+// Lines are handed out as views into the blocks, so reading copies nothing;
+// a view lasts until the next refill (see answersFromBuffer), and at least
+// kMaskReach readable bytes follow it (see byte_mask.h). At a refill the
+// unfinished line moves in front of the next block; one longer than
+// kCarryRoom is gathered with the block in a buffer of its own, which grows
+// only for such lines.
+//
+// A regular file is read a few blocks ahead on a thread of its own (see
+// read_ahead.h); a FIFO, pipe or device is read when the bytes are needed.
+// Where the read-ahead finds the end of the file the reading goes on
+// here, so that lines added to a growing log before it is taken to be at
+// its end are still read.
 #pragma once
 
 #include <cstddef>
@@ -14,23 +31,6 @@ namespace talmor {
 
 class ReadAhead;
 
-// The mailer log, read once from start to end in blocks of bufferSize
-// bytes. A line ends at CR LF, LF, or a CR not followed by LF; the line end
-// is not part of the text; a last line without a line end is still a line;
-// a Ctrl-Z that is the very last byte of the file is not text.
-//
-// Lines are handed out as views into the blocks, so reading copies nothing;
-// a view lasts until the next refill (see answersFromBuffer), and at least
-// kMaskReach readable bytes follow it (see byte_mask.h). At a refill the
-// unfinished line moves in front of the next block; one longer than
-// kCarryRoom is gathered with the block in a buffer of its own, which grows
-// only for such lines.
-//
-// A regular file is read a few blocks ahead on a thread of its own (see
-// read_ahead.h); a FIFO, pipe or device is read when the bytes are needed.
-// Where the read-ahead finds the end of the file the reading goes on
-// here, so that lines added to a growing log before it is taken to be at
-// its end are still read.
 class InputFile {
  public:
   static constexpr std::size_t kDefaultBufferSize = 1 << 18;

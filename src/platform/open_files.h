@@ -1,3 +1,7 @@
+// OpenFiles: the files the program has open, by device and inode, and the
+// places (directory and name) that new outputs are being written for, so that
+// creating an output that is one of them fails with code 55 instead of
+// destroying it.
 #pragma once
 
 #include <sys/types.h>
@@ -7,10 +11,6 @@
 
 namespace talmor {
 
-// The files the program has open, by device and inode, and the places
-// (directory and name) that new outputs are being written for, so that
-// creating an output that is one of them fails with code 55 instead of
-// destroying it.
 class OpenFiles {
  public:
   void add(dev_t device, ino_t inode);

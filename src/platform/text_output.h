@@ -1,21 +1,5 @@
-#pragma once
-
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <string_view>
-
-#include "platform/open_files.h"
-#include "platform/replacement.h"
-
-namespace talmor {
-
-class WriteBehind;
-
-// A text or raw output file, written through a buffer. Text files get
-// CR LF after every line (endLine); the ".ANS" file uses write only.
+// TextOutput: a text or raw output file, written through a buffer. Text files
+// get CR LF after every line (endLine); the ".ANS" file uses write only.
 //
 // An output is a new file that replaces the one at its name only when it
 // is closed (see replacement.h): until then the name keeps what it had,
@@ -36,6 +20,22 @@ class WriteBehind;
 // so that a signal ends a write that waits. Once a write has failed, every
 // later hand-over, flush and close fails with the same error until the
 // file is closed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/open_files.h"
+#include "platform/replacement.h"
+
+namespace talmor {
+
+class WriteBehind;
+
 class TextOutput {
  public:
   static constexpr std::size_t kBufferSize = 1 << 19;
