@@ -1,6 +1,7 @@
 #include "analysis/node_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -19,6 +20,27 @@ void addInto(NodeRow& total, const NodeRow& row) {
   total.incompleteReceived += row.incompleteReceived;
   total.onlineSeconds += row.onlineSeconds;
   total.cost += row.cost;
+}
+
+// A hash of an address, eight bytes at a time (addresses are short).
+std::uint64_t hashOf(std::string_view text) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = text.size() * kMultiplier;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, text.data() + at, 8);
+    hash = (hash ^ chunk) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  if (at < text.size()) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, text.data() + at, text.size() - at);
+    hash = (hash ^ chunk) * kMultiplier;
+  }
+  hash ^= hash >> 32;
+  hash *= kMultiplier;
+  return hash ^ (hash >> 29);
 }
 
 // The fields of a row after its address and name, in the order saved.
@@ -122,9 +144,7 @@ void NodeTable::post(bool failed) {
     row = &unknown_;
     unknownUsed_ = true;
   } else {
-    auto found = rows_.find(std::string_view(s.address));
-    if (found == rows_.end()) found = rows_.emplace(s.address, NodeRow{}).first;
-    row = &found->second;
+    row = &rowOf(s.address);
     if (row->systemName != s.systemName) row->systemName.assign(s.systemName);
   }
   (s.side == CallSide::Incoming ? row->sessionsIn : row->sessionsOut) += 1;
@@ -145,20 +165,59 @@ void NodeTable::post(bool failed) {
 std::vector<NodeListing> NodeTable::sorted() const {
   std::vector<NodeListing> list;
   list.reserve(size());
-  for (const auto& [address, row] : rows_) list.push_back({address, &row});
-  if (unknownUsed_) list.push_back({kUnknownAddress, &unknown_});
+  for (const Entry& entry : entries_) {
+    list.push_back({entry.address, &entry.row, entry.row.bytesMoved()});
+  }
+  if (unknownUsed_) list.push_back({kUnknownAddress, &unknown_, unknown_.bytesMoved()});
   std::sort(list.begin(), list.end(), [](const NodeListing& a, const NodeListing& b) {
-    const std::int64_t movedA = a.row->bytesMoved();
-    const std::int64_t movedB = b.row->bytesMoved();
-    if (movedA != movedB) return movedA > movedB;
+    if (a.moved != b.moved) return a.moved > b.moved;
     return a.address < b.address;
   });
   return list;
 }
 
+NodeRow& NodeTable::rowOf(std::string_view address) {
+  const std::uint64_t hash = hashOf(address);
+  const std::size_t mask = slots_.size() - 1;
+  if (!slots_.empty()) {
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t slot = slots_[at];
+      if (slot == 0) break;
+      Entry& entry = entries_[slot - 1];
+      if (entry.hash == hash && entry.address == address) return entry.row;
+    }
+  }
+  entries_.push_back(Entry{std::string(address), hash, NodeRow{}});
+  if (2 * entries_.size() > slots_.size()) {
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(64, 4 * entries_.size())), 0);
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) place(i);
+  } else {
+    place(static_cast<std::uint32_t>(entries_.size() - 1));
+  }
+  return entries_.back().row;
+}
+
+bool NodeTable::contains(std::string_view address) const {
+  if (slots_.empty()) return false;
+  const std::uint64_t hash = hashOf(address);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
+    const Entry& entry = entries_[slots_[at] - 1];
+    if (entry.hash == hash && entry.address == address) return true;
+  }
+  return false;
+}
+
+void NodeTable::place(std::uint32_t index) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = entries_[index].hash & mask;
+  while (slots_[at] != 0) at = (at + 1) & mask;
+  slots_[at] = index + 1;
+}
+
 NodeRow NodeTable::totals() const {
   NodeRow total;
-  for (const auto& entry : rows_) addInto(total, entry.second);
+  for (const Entry& entry : entries_) addInto(total, entry.row);
   if (unknownUsed_) addInto(total, unknown_);
   return total;
 }
@@ -178,8 +237,8 @@ void NodeTable::save(const std::function<void(std::string_view)>& put) const {
     put(row.lastTimeText());
     put(wholeText(static_cast<int>(row.lastTimeLength)));
   };
-  put(wholeText(rows_.size()));
-  for (const auto& [address, row] : rows_) putRow(address, row);
+  put(wholeText(entries_.size()));
+  for (const Entry& entry : entries_) putRow(entry.address, entry.row);
   put(unknownUsed_ ? "1" : "0");
   if (unknownUsed_) putRow(kUnknownAddress, unknown_);
   put(wholeText(dates_.size()));
@@ -227,8 +286,8 @@ bool NodeTable::load(const std::function<bool(std::string&)>& get) {
   for (std::size_t i = 0; i < count; ++i) {
     std::string address;
     NodeRow row;
-    if (!getRow(address, row) || address.empty() || rows_.count(address) != 0) return fail();
-    rows_.emplace(std::move(address), std::move(row));
+    if (!getRow(address, row) || address.empty() || contains(address)) return fail();
+    rowOf(address) = std::move(row);
   }
   if (!get(field) || (field != "0" && field != "1")) return fail();
   if (field == "1") {
@@ -243,8 +302,8 @@ bool NodeTable::load(const std::function<bool(std::string&)>& get) {
     if (!get(field)) return fail();
     dates_.push_back(field);
   }
-  for (const auto& entry : rows_) {
-    if (entry.second.lastDate >= dates_.size()) return fail();
+  for (const Entry& entry : entries_) {
+    if (entry.row.lastDate >= dates_.size()) return fail();
   }
   if (unknownUsed_ && unknown_.lastDate >= dates_.size()) return fail();
   return true;

@@ -18,10 +18,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "analysis/call_side.h"
@@ -54,6 +54,7 @@ struct NodeRow {
 struct NodeListing {
   std::string_view address;
   const NodeRow* row;
+  std::int64_t moved;  // row->bytesMoved(), kept here for sorting
 };
 
 class NodeTable {
@@ -89,12 +90,13 @@ class NodeTable {
   NodeRow totals() const;
   // The dates that rows refer to (NodeRow::lastDate).
   const std::vector<std::string>& dates() const { return dates_; }
-  std::size_t size() const { return rows_.size() + (unknownUsed_ ? 1 : 0); }
+  std::size_t size() const { return entries_.size() + (unknownUsed_ ? 1 : 0); }
   // The rows that have an address (all but the unknown row).
-  std::size_t addressRows() const { return rows_.size(); }
+  std::size_t addressRows() const { return entries_.size(); }
 
   // Plain field-by-field form of the table, for keeping it between runs:
-  // every row with its address, then the dates. `put` receives each field
+  // every row with its address, then the dates; at a point where no session
+  // is open (what an open session gathered is not kept). `put` receives each field
   // as a text; `load` takes the fields in the same order from `get`, which
   // returns false when there is no further field. load() returns false
   // (and leaves the table empty) when the fields do not make a table.
@@ -102,11 +104,10 @@ class NodeTable {
   bool load(const std::function<bool(std::string&)>& get);
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
+  struct Entry {
+    std::string address;
+    std::uint64_t hash;
+    NodeRow row;
   };
 
   // The session being gathered.
@@ -129,8 +130,18 @@ class NodeTable {
 
   void post(bool failed);
   std::uint32_t dateIndex(std::string_view date);
+  // The row of an address, made when it is new. Throws std::bad_alloc.
+  NodeRow& rowOf(std::string_view address);
+  // Whether the address has a row.
+  bool contains(std::string_view address) const;
+  // Puts entry `index` into the slots (which have room).
+  void place(std::uint32_t index);
 
-  std::unordered_map<std::string, NodeRow, Hash, std::equal_to<>> rows_;
+  // The rows with an address, in the order they came (a deque: a row stays
+  // where it is), and an open-addressing index over them: entry number + 1
+  // in a power-of-two number of slots, at most half of them used.
+  std::deque<Entry> entries_;
+  std::vector<std::uint32_t> slots_;
   NodeRow unknown_;
   bool unknownUsed_ = false;
   std::vector<std::string> dates_;

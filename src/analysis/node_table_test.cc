@@ -137,6 +137,30 @@ TEST(NodeTable, SortedByBytesMovedThenByAddress) {
   EXPECT_EQ(table.totals().bytesMoved(), 10 + 10 + 31 + 10);
 }
 
+TEST(NodeTable, ManyAddressesEachKeepTheirOwnRow) {
+  NodeTable table;
+  constexpr int kNodes = 20000;
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < kNodes; ++n) {
+      table.beginSession(CallSide::Incoming, "D", "1:00:00");
+      // Addresses that differ only far in, and some longer than a word.
+      table.identify("2:" + std::to_string(n % 97) + "/" + std::to_string(n) +
+                         (n % 3 == 0 ? ".1@fidonet.example" : ""),
+                     "X");
+      table.countFile(Direction::Sent, true, n);
+      table.endSession(false);
+    }
+  }
+  ASSERT_EQ(table.size(), static_cast<std::size_t>(kNodes));
+  std::int64_t expected = 0;
+  for (const NodeListing& listing : table.sorted()) {
+    EXPECT_EQ(listing.row->sessionsIn, 2) << listing.address;
+    expected += listing.row->bytesSent;
+  }
+  EXPECT_EQ(expected, std::int64_t{2} * kNodes * (kNodes - 1) / 2);
+  EXPECT_EQ(table.sorted().front().address, "2:17/19999");  // 19999 = 206 * 97 + 17
+}
+
 std::vector<std::string> saved(const NodeTable& table) {
   std::vector<std::string> fields;
   table.save([&fields](std::string_view field) { fields.emplace_back(field); });

@@ -183,26 +183,49 @@ void JsonExport::write(const JsonRunFacts& facts, const Statistics& stats,
 
   const std::vector<NodeListing> rows = nodes.sorted();
   const std::vector<std::string>& dates = nodes.dates();
+  // One object for every row, its members set in place (no look-up): all
+  // of them made first, as the object keeps them in one array.
   Json row = Json::object();
+  for (const char* key : {"address", "system", "sessions_in", "sessions_out", "failed_sessions",
+                          "bytes_sent", "bytes_received", "files_sent", "files_received",
+                          "incomplete_sent", "incomplete_received", "online_seconds",
+                          "cost_hundredths", "last_date", "last_time"}) {
+    row[key] = nullptr;
+  }
+  Json& address = row["address"];
+  Json& system = row["system"];
+  Json& sessionsIn = row["sessions_in"];
+  Json& sessionsOut = row["sessions_out"];
+  Json& failed = row["failed_sessions"];
+  Json& bytesSent = row["bytes_sent"];
+  Json& bytesReceived = row["bytes_received"];
+  Json& filesSent = row["files_sent"];
+  Json& filesReceived = row["files_received"];
+  Json& incompleteSent = row["incomplete_sent"];
+  Json& incompleteReceived = row["incomplete_received"];
+  Json& onlineSeconds = row["online_seconds"];
+  Json& cost = row["cost_hundredths"];
+  Json& lastDate = row["last_date"];
+  Json& lastTime = row["last_time"];
   bool first = true;
   file.write("[");
   for (const NodeListing& listing : rows) {
     const NodeRow& r = *listing.row;
-    row["address"] = text(listing.address);
-    row["system"] = text(r.systemName);
-    row["sessions_in"] = r.sessionsIn;
-    row["sessions_out"] = r.sessionsOut;
-    row["failed_sessions"] = r.failed;
-    row["bytes_sent"] = r.bytesSent;
-    row["bytes_received"] = r.bytesReceived;
-    row["files_sent"] = r.filesSent;
-    row["files_received"] = r.filesReceived;
-    row["incomplete_sent"] = r.incompleteSent;
-    row["incomplete_received"] = r.incompleteReceived;
-    row["online_seconds"] = real(r.onlineSeconds);
-    row["cost_hundredths"] = real(r.cost);
-    row["last_date"] = text(dates[r.lastDate]);
-    row["last_time"] = text(r.lastTimeText());
+    address = text(listing.address);
+    system = text(r.systemName);
+    sessionsIn = r.sessionsIn;
+    sessionsOut = r.sessionsOut;
+    failed = r.failed;
+    bytesSent = r.bytesSent;
+    bytesReceived = r.bytesReceived;
+    filesSent = r.filesSent;
+    filesReceived = r.filesReceived;
+    incompleteSent = r.incompleteSent;
+    incompleteReceived = r.incompleteReceived;
+    onlineSeconds = real(r.onlineSeconds);
+    cost = real(r.cost);
+    lastDate = text(dates[r.lastDate]);
+    lastTime = text(r.lastTimeText());
     file.write(first ? "\n    " : ",\n    ");
     file.write(dumped(row, -1));
     first = false;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "analysis/node_table.h"
 #include "platform/text_output.h"
@@ -179,15 +180,47 @@ void NodeSummary::write(const NodeTable& table, TextOutput& file) {
   Layout layout;
   std::array<std::size_t, kFigures> needed{};
   for (int i = 0; i < kFigures; ++i) needed[i] = kHeadings[i].size();
-  auto widen = [&needed](const std::array<std::string, kFigures>& texts) {
+  auto widen = [&needed](const NodeRow& row) {
+    const std::array<std::string, kFigures> texts = figuresOf(row);
     for (int i = 0; i < kFigures; ++i) needed[i] = std::max(needed[i], texts[i].size());
   };
+  // A figure's text is the wider the farther its value lies from 0, so the
+  // widest of a column is that of its lowest or its highest value (or of
+  // the total): the rows are looked at once for these, their texts made
+  // only when they are written.
+  NodeRow lowest;
+  NodeRow highest;
+  std::vector<std::size_t> lastWidths(table.dates().size(), 0);
   for (const NodeListing& listing : rows) {
+    const NodeRow& row = *listing.row;
     layout.address = std::max(layout.address, std::min(listing.address.size(), kMaxAddress));
-    layout.last = std::max(layout.last, lastSessionText(table, *listing.row).size());
-    widen(figuresOf(*listing.row));
+    // 1 + the widest time of the date (0: no row's last session has it).
+    std::size_t& last = lastWidths[row.lastDate];
+    last = std::max<std::size_t>(last, 1 + (row.lastTimeLength == 7 ? 8 : row.lastTimeLength));
+    auto extremes = [](auto member, NodeRow& low, NodeRow& high, const NodeRow& r) {
+      low.*member = std::min(low.*member, r.*member);
+      high.*member = std::max(high.*member, r.*member);
+    };
+    for (auto member : {&NodeRow::sessionsIn, &NodeRow::sessionsOut, &NodeRow::failed,
+                        &NodeRow::bytesSent, &NodeRow::filesSent, &NodeRow::bytesReceived,
+                        &NodeRow::filesReceived}) {
+      extremes(member, lowest, highest, row);
+    }
+    for (auto member : {&NodeRow::onlineSeconds, &NodeRow::cost}) {
+      extremes(member, lowest, highest, row);
+    }
   }
-  widen(figuresOf(totals));
+  for (std::size_t date = 0; date < lastWidths.size(); ++date) {
+    if (lastWidths[date] == 0) continue;
+    NodeRow probe;
+    probe.lastDate = static_cast<std::uint32_t>(date);
+    probe.lastTimeLength = static_cast<std::uint8_t>(lastWidths[date] - 1);
+    std::memset(probe.lastTime, '0', sizeof probe.lastTime);
+    layout.last = std::max(layout.last, lastSessionText(table, probe).size());
+  }
+  widen(lowest);
+  widen(highest);
+  widen(totals);
   layout.name = kWidth - layout.address - layout.last - 2;
   std::size_t roomy = kFigures - 1;
   for (int i = 0; i < kFigures; ++i) roomy += std::max(needed[i], kRoomyWidths[i]);
