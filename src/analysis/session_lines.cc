@@ -27,21 +27,38 @@ bool endsWithComma(std::string_view word) {
   return !word.empty() && word.back() == ',';
 }
 
-// The remote's name as the " Poller:" line writes it (the words up to the
-// first one that ends in a comma, joined by single blanks), without that
-// comma.
-std::string pollerName(const LineWords& line) {
-  std::string name;
+// The remote's name as the " Poller:" line writes it: the words up to the
+// first one that ends in a comma, joined by single blanks, without that
+// comma (nor blanks before it). Mostly the line has them so: the name is then a view into it;
+// otherwise it is put together in `joined`.
+std::string_view pollerName(const LineWords& line, std::string& joined) {
+  const std::string_view first = line.word(3);
+  std::size_t length = 0;  // of the words and single blanks between them
+  std::string_view last;
+  int words = 0;
   for (int n = 3; n <= LineWords::kMaxWords; ++n) {
     const std::string_view word = line.word(n);
     if (word.empty()) break;
-    if (!name.empty()) name.push_back(' ');
-    name.append(word);
-    if (endsWithComma(word)) {
-      name.pop_back();
-      break;
-    }
+    length += (words > 0 ? 1 : 0) + word.size();
+    last = word;
+    ++words;
+    if (endsWithComma(word)) break;
   }
+  if (words == 0) return {};
+  const std::size_t comma = endsWithComma(last) ? 1 : 0;
+  std::string_view name;
+  if (static_cast<std::size_t>(last.data() + last.size() - first.data()) == length) {
+    name = std::string_view(first.data(), length - comma);
+  } else {
+    joined.clear();
+    for (int n = 3; n < 3 + words; ++n) {
+      if (n > 3) joined.push_back(' ');
+      joined.append(line.word(n));
+    }
+    name = std::string_view(joined).substr(0, joined.size() - comma);
+  }
+  // A comma that stood apart leaves a blank before it.
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   return name;
 }
 
@@ -159,7 +176,10 @@ bool SessionLines::pollerLine(AnalysisContext& context) {
     identity.connectWritten = true;
   }
   identity.findMainAddress(line);
-  if (context.nodes != nullptr) context.nodes->identify(identity.akaList[0], pollerName(line));
+  if (context.nodes != nullptr) {
+    std::string joined;
+    context.nodes->identify(identity.akaList[0], pollerName(line, joined));
+  }
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/node_table.h"
 #include "failure/run_end.h"
 #include "support/run_harness.h"
 
@@ -67,6 +68,33 @@ TEST(SessionLines, PollerLineWritesNameAddressAndConnection) {
     EXPECT_EQ(h.run.state.identity.identified, written) << c.line;
     EXPECT_EQ(h.run.state.identity.connectWritten, written) << c.line;
     EXPECT_EQ(h.run.state.identity.akaList[0], c.address) << c.line;
+  }
+}
+
+TEST(SessionLines, PollerLineNamesTheNodeAsTheReportDoes) {
+  const struct {
+    const char* line;
+    const char* address;
+    const char* name;
+  } cases[] = {
+      {"+ 12:00:00  Some BBS, Somewhere, 2:123/456", "2:123/456", "Some BBS"},
+      {"+ 12:00:00  Some   BBS  , Somewhere, 2:123/456,", "2:123/456", "Some BBS"},
+      {"+ 12:00:00  Lone, 2:1/1", "2:1/1", "Lone"},
+      {"+ 12:00:00  No comma 2:1/2 at all", "2:1/2", "No comma 2:1/2 at all"},
+      {"+ 12:00:00  Anonymous Point System", "(unknown)", ""},
+  };
+  for (const auto& c : cases) {
+    RunHarness h;
+    start(h, crlf({c.line}));
+    NodeTable nodes;
+    h.run.analysis.nodes = &nodes;
+    nodes.beginSession(CallSide::Incoming, "D", "12:00:00");
+    EXPECT_FALSE(SessionLines::pollerLine(h.run.analysis)) << c.line;
+    nodes.endSession(false);
+    ASSERT_EQ(nodes.size(), 1u) << c.line;
+    const NodeListing row = nodes.sorted().front();
+    EXPECT_EQ(row.address, c.address) << c.line;
+    EXPECT_EQ(row.row->systemName, c.name) << c.line;
   }
 }
 
