@@ -106,6 +106,19 @@ void NodeTable::identify(std::string_view address, std::string_view systemName) 
   while (!address.empty() && address.back() == ',') address.remove_suffix(1);
   session_.address.assign(address);
   session_.systemName.assign(systemName);
+  session_.hash = hashOf(address);
+  // The row is wanted when the session ends, some lines on: it is fetched
+  // into the cache meanwhile (the first row the index names for the hash;
+  // mostly the one).
+  if (!slots_.empty()) {
+    const std::uint32_t slot = slots_[session_.hash & (slots_.size() - 1)];
+    if (slot != 0) {
+      const char* entry = reinterpret_cast<const char*>(&entries_[slot - 1]);
+      for (std::size_t line = 0; line < sizeof(Entry); line += 64) {
+        __builtin_prefetch(entry + line);
+      }
+    }
+  }
 }
 
 void NodeTable::countFile(Direction direction, bool complete, std::int64_t bytes) {
@@ -144,7 +157,7 @@ void NodeTable::post(bool failed) {
     row = &unknown_;
     unknownUsed_ = true;
   } else {
-    row = &rowOf(s.address);
+    row = &rowOf(s.address, s.hash);
     if (row->systemName != s.systemName) row->systemName.assign(s.systemName);
   }
   (s.side == CallSide::Incoming ? row->sessionsIn : row->sessionsOut) += 1;
@@ -176,8 +189,7 @@ std::vector<NodeListing> NodeTable::sorted() const {
   return list;
 }
 
-NodeRow& NodeTable::rowOf(std::string_view address) {
-  const std::uint64_t hash = hashOf(address);
+NodeRow& NodeTable::rowOf(std::string_view address, std::uint64_t hash) {
   const std::size_t mask = slots_.size() - 1;
   if (!slots_.empty()) {
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -287,7 +299,7 @@ bool NodeTable::load(const std::function<bool(std::string&)>& get) {
     std::string address;
     NodeRow row;
     if (!getRow(address, row) || address.empty() || contains(address)) return fail();
-    rowOf(address) = std::move(row);
+    rowOf(address, hashOf(address)) = std::move(row);
   }
   if (!get(field) || (field != "0" && field != "1")) return fail();
   if (field == "1") {

@@ -114,6 +114,7 @@ class NodeTable {
   struct Session {
     CallSide side = CallSide::Incoming;
     std::string address;  // empty: not identified by an address
+    std::uint64_t hash = 0;  // of the address
     std::string systemName;
     std::uint32_t date = 0;
     char time[8] = {};
@@ -130,8 +131,9 @@ class NodeTable {
 
   void post(bool failed);
   std::uint32_t dateIndex(std::string_view date);
-  // The row of an address, made when it is new. Throws std::bad_alloc.
-  NodeRow& rowOf(std::string_view address);
+  // The row of an address with that hash, made when it is new. Throws
+  // std::bad_alloc.
+  NodeRow& rowOf(std::string_view address, std::uint64_t hash);
   // Whether the address has a row.
   bool contains(std::string_view address) const;
   // Puts entry `index` into the slots (which have room).
