@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "failure/run_end.h"
 
@@ -67,24 +68,36 @@ bool quickWhole(std::string_view text, bool& negative, std::uint64_t& value) {
   return readPlainWhole(std::string_view(at, static_cast<std::size_t>(end - at)), value);
 }
 
-}  // namespace
-
-double readNumber(std::string_view text) {
+// The number at the start of `text` as a T (double or float), with the one
+// rounding from_chars makes. `tooLarge` tells a value beyond T's range,
+// which reads as infinity; one too small for it reads as 0.
+template <typename T>
+T readAs(std::string_view text, bool& tooLarge) {
+  tooLarge = false;
   bool negative = false;
   std::uint64_t whole = 0;
   if (quickWhole(text, negative, whole)) {
-    const auto value = static_cast<double>(whole);
+    // Exact as a double, so this is the one rounding from_chars makes.
+    const auto value = static_cast<T>(static_cast<double>(whole));
     return negative ? -value : value;
   }
   const NumberSpan span = scanNumber(text);
   if (!span.hasDigit) return 0;
-  double value = 0;
+  T value = 0;
   const auto result =
       std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
   if (result.ec == std::errc::result_out_of_range) {
-    value = wholePartNonZero(span) ? HUGE_VAL : 0.0;
+    tooLarge = wholePartNonZero(span);
+    value = tooLarge ? std::numeric_limits<T>::infinity() : T(0);
   }
   return span.negative ? -value : value;
+}
+
+}  // namespace
+
+double readNumber(std::string_view text) {
+  bool tooLarge = false;
+  return readAs<double>(text, tooLarge);
 }
 
 double readNumberInSingleRange(std::string_view text) {
@@ -99,24 +112,10 @@ double readNumberInSingleRange(std::string_view text) {
 }
 
 float readSingle(std::string_view text) {
-  bool negative = false;
-  std::uint64_t whole = 0;
-  if (quickWhole(text, negative, whole)) {
-    // Exact as a double, so this is the one rounding from_chars makes.
-    const auto value = static_cast<float>(static_cast<double>(whole));
-    return negative ? -value : value;
-  }
-  const NumberSpan span = scanNumber(text);
-  if (!span.hasDigit) return 0;
-  float value = 0;
-  const auto result =
-      std::from_chars(span.begin, span.end, value, std::chars_format::fixed);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Either beyond the single range or a tiny value that is zero.
-    if (wholePartNonZero(span)) throw Failure{kCodeOverflow};
-    value = 0;
-  }
-  return span.negative ? -value : value;
+  bool tooLarge = false;
+  const float value = readAs<float>(text, tooLarge);
+  if (tooLarge) throw Failure{kCodeOverflow};
+  return value;
 }
 
 }  // namespace talmor

@@ -58,6 +58,14 @@ TEST(NumberReading, ReadingBeyondTheSingleRangeOverflows) {
   EXPECT_EQ(readSingle("0." + std::string(400, '0') + "1"), 0.0f);
 }
 
+TEST(NumberReading, BeyondTheDoubleRangeReadsAsInfinityAndTinyAsZero) {
+  const std::string huge(400, '9');
+  EXPECT_EQ(readNumber(huge), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(readNumber("-" + huge), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(readNumber("0." + std::string(400, '0') + "1"), 0.0);
+  EXPECT_EQ(readNumber("1" + std::string(308, '0')), 1e308);
+}
+
 TEST(NumberReading, PlainWholeWordsReadAsTheGeneralWayReadsThem) {
   struct Case {
     const char* word;
