@@ -358,6 +358,77 @@ TEST(Replacement, TheLogMayBeALinkButNoOutputMayReplaceIt) {
   }
 }
 
+struct LockedDirectory {
+  const char* name;
+  std::string argument;            // the outputs, in the directory LOCKED
+  std::vector<std::string> files;  // their names there
+  bool link;                       // symbolic links at the names instead of files
+  int status;
+};
+
+void PrintTo(const LockedDirectory& c, std::ostream* out) { *out << c.name; }
+
+// A directory in which the run may not make a file, holding files that it
+// may write (a screen directory of another user, its files writable for
+// the mailer): the files are written in place as they are, never a link.
+class LockedDirectoryTest : public testing::TestWithParam<LockedDirectory> {};
+
+TEST_P(LockedDirectoryTest, AFileThatMayBeWrittenIsWrittenInPlace) {
+  const LockedDirectory& c = GetParam();
+  RunHarness h;
+  h.writeFile("FD.LOG", kCompletedLog);
+  // What the outputs hold after a run in a directory of their own.
+  ::mkdir(h.path("OPEN").c_str(), 0777);
+  ::chmod(h.path("OPEN").c_str(), 0777);
+  std::string open = c.argument;
+  open.replace(open.find("LOCKED"), 6, "OPEN");
+  ASSERT_EQ(runBinary(batchRun(h.directory, {open})), kStatusCompleted);
+  std::vector<std::string> whole;
+  for (const std::string& file : c.files) whole.push_back(masked(h.readFile("OPEN/" + file)));
+
+  ::mkdir(h.path("LOCKED").c_str(), 0755);
+  ::mkdir(h.path("other").c_str(), 0755);
+  h.writeFile("other/victim.txt", "not to be written\n");
+  for (const std::string& file : c.files) {
+    const std::string at = h.path("LOCKED/" + file);
+    if (c.link) {
+      ASSERT_EQ(::symlink(h.path("other/victim.txt").c_str(), at.c_str()), 0);
+    } else {
+      h.writeFile("LOCKED/" + file, "earlier\n");
+      ::chmod(at.c_str(), 0666);
+    }
+  }
+  // Root may make files anywhere: the run is another user's.
+  ::chmod(h.directory.c_str(), 0777);
+  ::chmod(h.path("FD.LOG").c_str(), 0644);
+  if (::geteuid() != 0) ::chmod(h.path("LOCKED").c_str(), 0555);
+  BinaryRun run = batchRun(h.directory, {c.argument});
+  run.userId = 65534;
+  run.outputStem = h.path("OPEN") + "/";
+  const int status = runBinary(run);
+  ::chmod(h.path("LOCKED").c_str(), 0755);
+  EXPECT_EQ(status, c.status) << h.readFile("OPEN/stderr.txt");
+  EXPECT_EQ(h.readFile("other/victim.txt"), "not to be written\n");
+  if (c.link) return;
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
+    EXPECT_EQ(masked(h.readFile("LOCKED/" + c.files[i])), whole[i]) << c.files[i];
+  }
+  std::set<std::string> names(c.files.begin(), c.files.end());
+  EXPECT_EQ(listing(h.path("LOCKED")), names);
+}
+
+const LockedDirectory kLockedDirectories[] = {
+    {"Report", "/OUT=LOCKED/R.LOG", {"R.LOG"}, false, kStatusCompleted},
+    {"Screens", "/BBS=LOCKED/", {"TALMOR.ANS", "TALMOR.ASC", "TALMOR.ASL"}, false,
+     kStatusCompleted},
+    {"LinkAtTheName", "/OUT=LOCKED/R.LOG", {"R.LOG"}, true, kStatusFailed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LockedDirectoryTest, testing::ValuesIn(kLockedDirectories),
+                         [](const testing::TestParamInfo<LockedDirectory>& param) {
+                           return std::string(param.param.name);
+                         });
+
 // The failure codes of an output that cannot be made are those of its
 // final name.
 TEST(Replacement, FailureCodesOfTheFinalName) {

@@ -46,6 +46,21 @@ bool linksToOwnDescriptor(std::string path) {
   }
   return false;
 }
+// The regular file `at` describes, opened at `path` for writing and
+// emptied; -1 when the name no longer holds that file (a link is never
+// followed) or it may not be written.
+int openInPlace(const std::string& path, const struct stat& at) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != at.st_dev ||
+      info.st_ino != at.st_ino || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 TextOutput::TextOutput() = default;
@@ -115,6 +130,15 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
   } else {
     fd = replacement_.begin(directory_, name_, hadFile_ && S_ISREG(at.st_mode) ? &at : nullptr,
                             error);
+    if (fd < 0 && (error == EACCES || error == EPERM) && hadFile_ && S_ISREG(at.st_mode) &&
+        at.st_nlink == 1) {
+      // A directory this user may make no file in, holding a file of the
+      // name that it may write (a screen directory of another user): that
+      // file is written in place, as the run found it.
+      replacement_.drop();
+      const int inPlace = openInPlace(host_, at);
+      if (inPlace >= 0) fd = inPlace;
+    }
     if (fd >= 0 && openFiles.containsPlace(replacement_.directoryDevice(),
                                            replacement_.directoryInode(), name_)) {
       replacement_.drop();

@@ -8,7 +8,10 @@
 // is followed: the link is replaced. Only a FIFO, socket or device at the
 // name, a link to a FIFO or socket, and a link to a descriptor of this
 // process (/dev/stdout, /proc/self/fd/N) are written directly, as there is
-// no file of the name to replace.
+// no file of the name to replace. So is a regular file (not a link, no
+// other name) in a directory where this user may make no new file, when
+// the user may write the file: it is emptied and written in place, and a
+// run that does not complete leaves it with what was written.
 //
 // A regular file is written on a thread of its own (see write_behind.h):
 // a full buffer is handed over and the next of kBuffers is filled

@@ -1,6 +1,7 @@
 #include "support/binary_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,10 @@ pid_t startBinary(const BinaryRun& run) {
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = run.fileSizeLimit;
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+  }
+  if (run.userId >= 0 && ::geteuid() == 0) {
+    const auto id = static_cast<uid_t>(run.userId);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
   }
   ::execve(TALMOR_BINARY, argv.data(), envp);
   ::_exit(127);

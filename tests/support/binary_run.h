@@ -18,6 +18,9 @@ struct BinaryRun {
   // in the directory.
   std::string outputStem;
   rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE of the process
+  // When this process runs as root: the user (and group) the process runs
+  // as, so that file permissions count; -1 for this process's own.
+  int userId = -1;
 };
 
 // Starts the process (standard input /dev/null); returns its id.
