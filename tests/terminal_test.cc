@@ -146,6 +146,35 @@ TEST(Terminal, LogControlSequencesAreShownAsGlyphs) {
   ::close(t.master);
 }
 
+// The document for standard output of an interactive run follows the final
+// screen, once the terminal is given back, whole.
+TEST(Terminal, JsonForStandardOutputComesAfterTheWindow) {
+  RunHarness h;
+  h.writeFile("FD.LOG",
+              "----------  Mon 01 Jan 96, FD 2.20.mL\r\n"
+              "+  1:00:00  RING\r\n"
+              "+  1:00:10  CONNECT 2400\r\n"
+              "+  1:00:12  Blue Moon, Sydney, 2:787/289\r\n"
+              "+  1:00:40  From 2:787/289, 0:28, 0\r\n");
+  Terminal t = startOnTerminal(h, {"/NP", "/NB", "--json=-"});
+  EXPECT_EQ(finish(t), kStatusCompleted) << t.output;
+  const std::size_t completed = t.output.rfind("Completed!");
+  const std::size_t document = t.output.find("{\r\n  \"format\": \"talmor-statistics\"");
+  ASSERT_NE(completed, std::string::npos);
+  ASSERT_NE(document, std::string::npos) << t.output;
+  EXPECT_GT(document, completed);
+  std::string text = t.output.substr(document);
+  std::string plain;  // the terminal's line ends back to the program's
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    plain.push_back(text[i]);
+  }
+  EXPECT_NE(plain.find("\"address\":\"2:787/289\""), std::string::npos) << plain;
+  EXPECT_EQ(plain.substr(plain.size() - 3), "\n}\n");
+  EXPECT_TRUE(linesAndEchoOn(t));
+  ::close(t.master);
+}
+
 TEST(Terminal, SignalWhileWaitingForTheLogRestoresTheTerminal) {
   RunHarness h;
   ASSERT_EQ(::mkfifo(h.path("FD.LOG").c_str(), 0600), 0);

@@ -1,5 +1,7 @@
 #include "app/driver.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -132,6 +134,8 @@ void mainLoop(Run& run) {
 
 // The node table as the .NOD file beside the report and the statistics as
 // JSON, each created, written and closed in turn, when asked for.
+void writeJson(Run& run, TextOutput& file);
+
 void writeNodeOutputs(Run& run) {
   NodeTable* nodes = run.analysis.nodes;
   if (nodes == nullptr) return;
@@ -144,12 +148,25 @@ void writeNodeOutputs(Run& run) {
     file.close();
   }
   if (run.options.json) {
+    // Standard output is the window's terminal in an interactive run: the
+    // document follows once the terminal is given back.
+    if (run.options.jsonPath == "-" && run.console.interactive()) {
+      run.jsonAfterWindow = true;
+      return;
+    }
     TextOutput file;
     if (run.options.jsonPath == "-") {
       file.attachStandardOutput();
     } else {
       file.create(run.options.jsonPath, run.openFiles, run.options.jsonPath);
     }
+    writeJson(run, file);
+  }
+}
+
+// The JSON document into `file` (open), which is closed.
+void writeJson(Run& run, TextOutput& file) {
+  {
     const LogClock& clock = run.state.logClock;
     const JsonRunFacts facts{.programVersion = kVersionText,
                              .logPath = run.paths.inputLogPath,
@@ -159,7 +176,7 @@ void writeNodeOutputs(Run& run) {
                              .lastDate = clock.currentDate,
                              .lastTime = clock.lastTimeStamp,
                              .lineCounter = run.reader.lineCounter()};
-    JsonExport::write(facts, run.state.stats, *nodes, file);
+    JsonExport::write(facts, run.state.stats, *run.analysis.nodes, file);
     file.close();
   }
 }
@@ -264,6 +281,19 @@ int Driver::execute(Run& run) {
   }
   run.outputLock.release();
   run.console.finish();
+  if (status == kStatusCompleted && run.jsonAfterWindow) {
+    TextOutput file;
+    try {
+      file.attachStandardOutput();
+      writeJson(run, file);
+    } catch (const Failure&) {
+      std::fprintf(stderr, "Talmor: cannot write standard output: %s\n",
+                   std::strerror(file.lastError()));
+      status = kStatusFailed;
+    } catch (const Aborted&) {
+      status = kStatusAborted;
+    }
+  }
   return status;
 }
 

@@ -67,6 +67,9 @@ struct Run {
   // Who called and how much, kept while --nodes or --json= asks for it
   // (the analyses then report to it through analysis.nodes).
   NodeTable nodeTable;
+  // The JSON document is for standard output, which is the window's
+  // terminal: it is written once the terminal is given back.
+  bool jsonAfterWindow = false;
 
   LineWords& line() { return reader.line(); }
 };
