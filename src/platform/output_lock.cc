@@ -45,8 +45,18 @@ void OutputLock::acquire(const std::string& directory, const std::string& name,
   if (directoryFd_ < 0) throw Failure{failureCodeForErrno(errno)};
   name_ = lockName(name);
   for (;;) {
+    // Read only: flock needs no more, so a lock file that a run of
+    // another user made (or left behind) is waited for or taken, as long
+    // as it is readable; one this user owns is made so whatever the umask.
     const int fd = ::openat(directoryFd_, name_.c_str(),
-                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+                            O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd >= 0) {
+      struct stat own;
+      if (::fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == ::geteuid() &&
+          (own.st_mode & 0444) != 0444) {
+        ::fchmod(fd, 0644);
+      }
+    }
     if (fd < 0) {
       const int error = errno;
       ::close(directoryFd_);

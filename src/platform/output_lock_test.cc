@@ -1,5 +1,6 @@
 #include "platform/output_lock.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -124,6 +125,37 @@ TEST_F(OutputLockTest, EscapeIsAskedDuringTheWaitAndEndsIt) {
   second.acquire(dir, "TALMOR.LOG", [&asked] { return ++asked > 0; });
   EXPECT_TRUE(second.held());
   EXPECT_EQ(asked, 3);
+}
+
+// Runs of different users on one report (root by hand, the mailer's user
+// from cron): the lock file one of them made, or left behind when killed,
+// is waited for or taken by the other, never a failure.
+TEST_F(OutputLockTest, ALockFileOfAnotherUserHoldsNobodyUp) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  const mode_t mask = ::umask(077);  // the lock file readable only for root
+  {
+    OutputLock root;
+    root.acquire(dir, "TALMOR.LOG");
+    // Kept under another name past the release, which removes the name.
+    ASSERT_EQ(::link((dir + "/.TALMOR.LOG.lock").c_str(), (dir + "/left").c_str()), 0);
+  }
+  ::umask(mask);
+  // What the root run left, as a killed one would.
+  ASSERT_EQ(::rename((dir + "/left").c_str(), (dir + "/.TALMOR.LOG.lock").c_str()), 0);
+  ::chmod(dir.c_str(), 0777);
+  const std::string directory = dir;
+  EXPECT_EXIT(
+      {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::exit(9);
+        OutputLock lock;
+        try {
+          lock.acquire(directory, "TALMOR.LOG");
+        } catch (const Failure& failure) {
+          std::exit(failure.code);
+        }
+        std::exit(lock.held() ? 0 : 8);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(OutputLockName, ShortEnoughWhereTheOutputNameIs) {
