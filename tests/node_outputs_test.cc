@@ -157,6 +157,10 @@ TEST(NodeOutputs, APathThatCannotBeWrittenEndsTheRunWithItsCode) {
       {"--json=adir", "Oh No! An Invalid file name has been supplied!"},  // 75
       {"--nodes /OUT=REPORT.NOD", "Error Code: 55"},  // the report itself
       {"--json=FD.LOG", "Error Code: 55"},             // the log being read
+      // Other outputs of the run are not replaced.
+      {"--nodes --json=TALMOR.NOD", "Error Code: 55"},
+      {"--json=TALMOR.LOG", "Error Code: 55"},
+      {"/BBS=adir --json=adir/TALMOR.ASL", "Error Code: 55"},
   };
   for (const auto& c : cases) {
     RunHarness h;

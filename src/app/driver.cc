@@ -1,11 +1,14 @@
 #include "app/driver.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/clock_steps.h"
 #include "analysis/incoming_call.h"
@@ -20,6 +23,7 @@
 #include "export/screen_export.h"
 #include "failure/run_end.h"
 #include "platform/keys.h"
+#include "platform/dos_path.h"
 #include "platform/product_texts.h"
 #include "platform/signals.h"
 
@@ -136,14 +140,43 @@ void mainLoop(Run& run) {
 // JSON, each created, written and closed in turn, when asked for.
 void writeJson(Run& run, TextOutput& file);
 
+// Whether a file of this run stands at `path` already: the report, a BBS
+// screen or (withNodeSummary) the node summary. Another output there would
+// replace it.
+bool runOutputAt(const Run& run, std::string_view path, std::string_view typed,
+                 bool withNodeSummary) {
+  struct stat target;
+  if (::stat(hostPath(path, typed).c_str(), &target) != 0) return false;
+  std::vector<std::string> outputs = {hostPath(run.paths.reportPath, run.paths.reportPathTyped)};
+  if (!run.paths.bbsDirectory.empty()) {
+    const std::string stem = run.paths.bbsDirectory + "TALMOR" + run.options.nodeText;
+    for (const char* extension : {".ASC", ".ANS", ".ASL"}) outputs.push_back(hostPath(stem + extension));
+  }
+  if (withNodeSummary && run.options.nodeSummary) {
+    outputs.push_back(hostPath(NodeSummary::pathFor(run.paths.reportPath),
+                               NodeSummary::pathFor(run.paths.reportPathTyped)));
+  }
+  for (const std::string& output : outputs) {
+    struct stat info;
+    if (::stat(output.c_str(), &info) == 0 && info.st_dev == target.st_dev &&
+        info.st_ino == target.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void writeNodeOutputs(Run& run) {
   NodeTable* nodes = run.analysis.nodes;
   if (nodes == nullptr) return;
   nodes->closeOpenSession();
   if (run.options.nodeSummary) {
+    const std::string path = NodeSummary::pathFor(run.paths.reportPath);
+    const std::string typed = NodeSummary::pathFor(run.paths.reportPathTyped);
+    // Not over the report or a BBS screen of this run.
+    if (runOutputAt(run, path, typed, false)) throw Failure{kCodeFileAlreadyOpen};
     TextOutput file;
-    file.create(NodeSummary::pathFor(run.paths.reportPath), run.openFiles,
-                NodeSummary::pathFor(run.paths.reportPathTyped));
+    file.create(path, run.openFiles, typed);
     NodeSummary::write(*nodes, file);
     file.close();
   }
@@ -158,6 +191,10 @@ void writeNodeOutputs(Run& run) {
     if (run.options.jsonPath == "-") {
       file.attachStandardOutput();
     } else {
+      // Not over another output of this run.
+      if (runOutputAt(run, run.options.jsonPath, run.options.jsonPath, true)) {
+        throw Failure{kCodeFileAlreadyOpen};
+      }
       file.create(run.options.jsonPath, run.openFiles, run.options.jsonPath);
     }
     writeJson(run, file);
