@@ -86,8 +86,10 @@ std::uint32_t NodeTable::dateIndex(std::string_view date) {
 void NodeTable::beginSession(CallSide side, std::string_view date,
                              std::string_view time) {
   if (open_) post(false);
+  // The ended sessions and the open one, with room kept for their texts.
+  if (ended_.empty()) ended_.resize(kBatch + 1);
   open_ = true;
-  Session& s = session_;
+  Session& s = current();
   s.side = side;
   s.address.clear();
   s.systemName.clear();
@@ -104,26 +106,15 @@ void NodeTable::beginSession(CallSide side, std::string_view date,
 void NodeTable::identify(std::string_view address, std::string_view systemName) {
   if (!open_) return;
   while (!address.empty() && address.back() == ',') address.remove_suffix(1);
-  session_.address.assign(address);
-  session_.systemName.assign(systemName);
-  session_.hash = hashOf(address);
-  // The row is wanted when the session ends, some lines on: it is fetched
-  // into the cache meanwhile (the first row the index names for the hash;
-  // mostly the one).
-  if (!slots_.empty()) {
-    const std::uint32_t slot = slots_[session_.hash & (slots_.size() - 1)];
-    if (slot != 0) {
-      const char* entry = reinterpret_cast<const char*>(&entries_[slot - 1]);
-      for (std::size_t line = 0; line < sizeof(Entry); line += 64) {
-        __builtin_prefetch(entry + line);
-      }
-    }
-  }
+  Session& s = current();
+  s.address.assign(address);
+  s.systemName.assign(systemName);
+  s.hash = hashOf(address);
 }
 
 void NodeTable::countFile(Direction direction, bool complete, std::int64_t bytes) {
   if (!open_) return;
-  Session& s = session_;
+  Session& s = current();
   if (direction == Direction::Sent) {
     s.bytesSent += bytes;
     (complete ? s.filesSent : s.incompleteSent) += 1;
@@ -134,11 +125,11 @@ void NodeTable::countFile(Direction direction, bool complete, std::int64_t bytes
 }
 
 void NodeTable::addOnline(double seconds) {
-  if (open_) session_.onlineSeconds += seconds;
+  if (open_) current().onlineSeconds += seconds;
 }
 
 void NodeTable::addCost(double hundredths) {
-  if (open_) session_.cost += hundredths;
+  if (open_) current().cost += hundredths;
 }
 
 void NodeTable::endSession(bool failed) {
@@ -151,37 +142,65 @@ void NodeTable::closeOpenSession() {
 
 void NodeTable::post(bool failed) {
   open_ = false;
-  const Session& s = session_;
-  NodeRow* row;
-  if (s.address.empty()) {
-    row = &unknown_;
-    unknownUsed_ = true;
-  } else {
-    row = &rowOf(s.address, s.hash);
-    if (row->systemName != s.systemName) row->systemName.assign(s.systemName);
+  current().failed = failed;
+  ++endedCount_;
+  if (endedCount_ == kBatch) settle();
+}
+
+void NodeTable::settle() const {
+  const std::size_t count = endedCount_;
+  if (count == 0) return;
+  // The rows of the batch asked for at once: their slots, then the rows
+  // the slots name, then the figures added in the order the sessions ended.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!ended_[i].address.empty()) rows_.prefetchSlot(ended_[i].hash);
   }
-  (s.side == CallSide::Incoming ? row->sessionsIn : row->sessionsOut) += 1;
-  if (failed) row->failed += 1;
-  row->bytesSent += s.bytesSent;
-  row->bytesReceived += s.bytesReceived;
-  row->filesSent += s.filesSent;
-  row->filesReceived += s.filesReceived;
-  row->incompleteSent += s.incompleteSent;
-  row->incompleteReceived += s.incompleteReceived;
-  row->onlineSeconds += s.onlineSeconds;
-  row->cost += s.cost;
-  row->lastDate = s.date;
-  std::memcpy(row->lastTime, s.time, sizeof row->lastTime);
-  row->lastTimeLength = s.timeLength;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!ended_[i].address.empty()) rows_.prefetchRow(ended_[i].hash);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const Session& s = ended_[i];
+    NodeRow* row;
+    if (s.address.empty()) {
+      row = &rows_.unknown;
+      rows_.unknownUsed = true;
+    } else {
+      row = &rows_.rowOf(s.address, s.hash);
+      if (row->systemName != s.systemName) row->systemName.assign(s.systemName);
+    }
+    addSession(*row, s);
+  }
+  // A session still open moves to the front.
+  if (open_) std::swap(ended_[0], ended_[count]);
+  endedCount_ = 0;
+}
+
+void NodeTable::addSession(NodeRow& row, const Session& s) {
+  (s.side == CallSide::Incoming ? row.sessionsIn : row.sessionsOut) += 1;
+  if (s.failed) row.failed += 1;
+  row.bytesSent += s.bytesSent;
+  row.bytesReceived += s.bytesReceived;
+  row.filesSent += s.filesSent;
+  row.filesReceived += s.filesReceived;
+  row.incompleteSent += s.incompleteSent;
+  row.incompleteReceived += s.incompleteReceived;
+  row.onlineSeconds += s.onlineSeconds;
+  row.cost += s.cost;
+  row.lastDate = s.date;
+  std::memcpy(row.lastTime, s.time, sizeof row.lastTime);
+  row.lastTimeLength = s.timeLength;
 }
 
 std::vector<NodeListing> NodeTable::sorted() const {
+  settle();
   std::vector<NodeListing> list;
   list.reserve(size());
-  for (const Entry& entry : entries_) {
+  for (const Entry& entry : rows_.entries) {
     list.push_back({entry.address, &entry.row, entry.row.bytesMoved()});
   }
-  if (unknownUsed_) list.push_back({kUnknownAddress, &unknown_, unknown_.bytesMoved()});
+  if (rows_.unknownUsed) {
+    list.push_back({kUnknownAddress, &rows_.unknown, rows_.unknown.bytesMoved()});
+  }
   std::sort(list.begin(), list.end(), [](const NodeListing& a, const NodeListing& b) {
     if (a.moved != b.moved) return a.moved > b.moved;
     return a.address < b.address;
@@ -189,48 +208,61 @@ std::vector<NodeListing> NodeTable::sorted() const {
   return list;
 }
 
-NodeRow& NodeTable::rowOf(std::string_view address, std::uint64_t hash) {
-  const std::size_t mask = slots_.size() - 1;
-  if (!slots_.empty()) {
+NodeRow& NodeTable::Rows::rowOf(std::string_view address, std::uint64_t hash) {
+  const std::size_t mask = slots.size() - 1;
+  if (!slots.empty()) {
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      const std::uint32_t slot = slots_[at];
+      const std::uint32_t slot = slots[at];
       if (slot == 0) break;
-      Entry& entry = entries_[slot - 1];
+      Entry& entry = entries[slot - 1];
       if (entry.hash == hash && entry.address == address) return entry.row;
     }
   }
-  entries_.push_back(Entry{std::string(address), hash, NodeRow{}});
-  if (2 * entries_.size() > slots_.size()) {
-    slots_.assign(std::bit_ceil(std::max<std::size_t>(64, 4 * entries_.size())), 0);
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) place(i);
+  entries.push_back(Entry{std::string(address), hash, NodeRow{}});
+  if (2 * entries.size() > slots.size()) {
+    slots.assign(std::bit_ceil(std::max<std::size_t>(64, 4 * entries.size())), 0);
+    for (std::uint32_t i = 0; i < entries.size(); ++i) place(i);
   } else {
-    place(static_cast<std::uint32_t>(entries_.size() - 1));
+    place(static_cast<std::uint32_t>(entries.size() - 1));
   }
-  return entries_.back().row;
+  return entries.back().row;
 }
 
-bool NodeTable::contains(std::string_view address) const {
-  if (slots_.empty()) return false;
+bool NodeTable::Rows::contains(std::string_view address) const {
+  if (slots.empty()) return false;
   const std::uint64_t hash = hashOf(address);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
-    const Entry& entry = entries_[slots_[at] - 1];
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = hash & mask; slots[at] != 0; at = (at + 1) & mask) {
+    const Entry& entry = entries[slots[at] - 1];
     if (entry.hash == hash && entry.address == address) return true;
   }
   return false;
 }
 
-void NodeTable::place(std::uint32_t index) {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t at = entries_[index].hash & mask;
-  while (slots_[at] != 0) at = (at + 1) & mask;
-  slots_[at] = index + 1;
+void NodeTable::Rows::place(std::uint32_t index) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t at = entries[index].hash & mask;
+  while (slots[at] != 0) at = (at + 1) & mask;
+  slots[at] = index + 1;
+}
+
+void NodeTable::Rows::prefetchSlot(std::uint64_t hash) const {
+  if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+}
+
+void NodeTable::Rows::prefetchRow(std::uint64_t hash) const {
+  if (slots.empty()) return;
+  const std::uint32_t slot = slots[hash & (slots.size() - 1)];
+  if (slot == 0) return;
+  const char* entry = reinterpret_cast<const char*>(&entries[slot - 1]);
+  for (std::size_t line = 0; line < sizeof(Entry); line += 64) __builtin_prefetch(entry + line);
 }
 
 NodeRow NodeTable::totals() const {
+  settle();
   NodeRow total;
-  for (const Entry& entry : entries_) addInto(total, entry.row);
-  if (unknownUsed_) addInto(total, unknown_);
+  for (const Entry& entry : rows_.entries) addInto(total, entry.row);
+  if (rows_.unknownUsed) addInto(total, rows_.unknown);
   return total;
 }
 
@@ -249,10 +281,11 @@ void NodeTable::save(const std::function<void(std::string_view)>& put) const {
     put(row.lastTimeText());
     put(wholeText(static_cast<int>(row.lastTimeLength)));
   };
-  put(wholeText(entries_.size()));
-  for (const Entry& entry : entries_) putRow(entry.address, entry.row);
-  put(unknownUsed_ ? "1" : "0");
-  if (unknownUsed_) putRow(kUnknownAddress, unknown_);
+  settle();
+  put(wholeText(rows_.entries.size()));
+  for (const Entry& entry : rows_.entries) putRow(entry.address, entry.row);
+  put(rows_.unknownUsed ? "1" : "0");
+  if (rows_.unknownUsed) putRow(kUnknownAddress, rows_.unknown);
   put(wholeText(dates_.size()));
   for (const std::string& date : dates_) put(date);
 }
@@ -298,14 +331,14 @@ bool NodeTable::load(const std::function<bool(std::string&)>& get) {
   for (std::size_t i = 0; i < count; ++i) {
     std::string address;
     NodeRow row;
-    if (!getRow(address, row) || address.empty() || contains(address)) return fail();
-    rowOf(address, hashOf(address)) = std::move(row);
+    if (!getRow(address, row) || address.empty() || rows_.contains(address)) return fail();
+    rows_.rowOf(address, hashOf(address)) = std::move(row);
   }
   if (!get(field) || (field != "0" && field != "1")) return fail();
   if (field == "1") {
     std::string address;
-    if (!getRow(address, unknown_) || address != kUnknownAddress) return fail();
-    unknownUsed_ = true;
+    if (!getRow(address, rows_.unknown) || address != kUnknownAddress) return fail();
+    rows_.unknownUsed = true;
   }
   std::size_t dateCount = 0;
   if (!get(field) || !parseWhole(field, dateCount) || dateCount == 0) return fail();
@@ -314,10 +347,10 @@ bool NodeTable::load(const std::function<bool(std::string&)>& get) {
     if (!get(field)) return fail();
     dates_.push_back(field);
   }
-  for (const Entry& entry : entries_) {
+  for (const Entry& entry : rows_.entries) {
     if (entry.row.lastDate >= dates_.size()) return fail();
   }
-  if (unknownUsed_ && unknown_.lastDate >= dates_.size()) return fail();
+  if (rows_.unknownUsed && rows_.unknown.lastDate >= dates_.size()) return fail();
   return true;
 }
 

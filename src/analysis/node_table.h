@@ -14,7 +14,10 @@
 //
 // Memory grows with the number of distinct addresses only: a session reuses
 // the table's working texts; a row is allocated when an address is first
-// seen. Nothing here throws but std::bad_alloc.
+// seen. Sessions that ended are added to their rows a few dozen at a time,
+// their rows fetched into the cache together first (a row is mostly not in
+// the cache when its session ends); whatever asks for the rows sees every
+// session that ended. Nothing here throws but std::bad_alloc.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/call_side.h"
+#include "analysis/file_transfer.h"
 
 namespace talmor {
 
@@ -90,9 +93,15 @@ class NodeTable {
   NodeRow totals() const;
   // The dates that rows refer to (NodeRow::lastDate).
   const std::vector<std::string>& dates() const { return dates_; }
-  std::size_t size() const { return entries_.size() + (unknownUsed_ ? 1 : 0); }
+  std::size_t size() const {
+    settle();
+    return rows_.entries.size() + (rows_.unknownUsed ? 1 : 0);
+  }
   // The rows that have an address (all but the unknown row).
-  std::size_t addressRows() const { return entries_.size(); }
+  std::size_t addressRows() const {
+    settle();
+    return rows_.entries.size();
+  }
 
   // Plain field-by-field form of the table, for keeping it between runs:
   // every row with its address, then the dates; at a point where no session
@@ -127,28 +136,51 @@ class NodeTable {
     std::int64_t incompleteReceived = 0;
     double onlineSeconds = 0;
     double cost = 0;
+    bool failed = false;
   };
 
-  void post(bool failed);
-  std::uint32_t dateIndex(std::string_view date);
-  // The row of an address with that hash, made when it is new. Throws
-  // std::bad_alloc.
-  NodeRow& rowOf(std::string_view address, std::uint64_t hash);
-  // Whether the address has a row.
-  bool contains(std::string_view address) const;
-  // Puts entry `index` into the slots (which have room).
-  void place(std::uint32_t index);
+  // The rows: those with an address in the order they came (a deque: a row
+  // stays where it is), an open-addressing index over them (entry number +
+  // 1 in a power-of-two number of slots, at most half of them used), and
+  // the unknown row.
+  struct Rows {
+    // The row of an address with that hash, made when it is new. Throws
+    // std::bad_alloc.
+    NodeRow& rowOf(std::string_view address, std::uint64_t hash);
+    // Whether the address has a row.
+    bool contains(std::string_view address) const;
+    // Puts entry `index` into the slots (which have room).
+    void place(std::uint32_t index);
+    // Asks the cache for the first row the index names for the hash.
+    void prefetchSlot(std::uint64_t hash) const;
+    void prefetchRow(std::uint64_t hash) const;
 
-  // The rows with an address, in the order they came (a deque: a row stays
-  // where it is), and an open-addressing index over them: entry number + 1
-  // in a power-of-two number of slots, at most half of them used.
-  std::deque<Entry> entries_;
-  std::vector<std::uint32_t> slots_;
-  NodeRow unknown_;
-  bool unknownUsed_ = false;
+    std::deque<Entry> entries;
+    std::vector<std::uint32_t> slots;
+    NodeRow unknown;
+    bool unknownUsed = false;
+  };
+
+  static constexpr std::size_t kBatch = 64;
+
+  // Session ended: into the batch of ended sessions, added when it is full.
+  void post(bool failed);
+  // Adds the ended sessions to their rows. Changes nothing that can be seen
+  // from outside, so the accessors call it.
+  void settle() const;
+  static void addSession(NodeRow& row, const Session& session);
+  std::uint32_t dateIndex(std::string_view date);
+
+  mutable Rows rows_;
+  // Sessions that ended and are not in their rows yet: the first
+  // endedCount_ of ended_; the open session is the one after them. Each
+  // keeps the room of its texts for the next session in its place.
+  mutable std::vector<Session> ended_;
+  mutable std::size_t endedCount_ = 0;
   std::vector<std::string> dates_;
-  Session session_;
   bool open_ = false;
+
+  Session& current() { return ended_[endedCount_]; }
 };
 
 }  // namespace talmor

@@ -115,6 +115,32 @@ TEST(NodeTable, AnOpenSessionIsAddedWhenTheNextBeginsOrTheLogEnds) {
   EXPECT_EQ(totals.bytesReceived, 20);
 }
 
+TEST(NodeTable, ListingWhileASessionIsOpenLeavesItOpen) {
+  NodeTable table;
+  for (int n = 0; n < 10; ++n) {
+    table.beginSession(CallSide::Incoming, "D", "1:00:00");
+    table.identify("1:1/1", "A");
+    table.countFile(Direction::Sent, true, 1);
+    table.endSession(false);
+  }
+  table.beginSession(CallSide::Outgoing, "E", "2:00:00");
+  table.identify("1:1/2", "B");
+  table.countFile(Direction::Sent, true, 100);
+  EXPECT_EQ(table.size(), 1u);  // the ended ones only
+  EXPECT_EQ(table.totals().bytesSent, 10);
+  table.countFile(Direction::Received, true, 50);
+  table.endSession(true);
+  ASSERT_EQ(table.size(), 2u);
+  const NodeListing first = table.sorted().front();
+  EXPECT_EQ(first.address, "1:1/2");
+  EXPECT_EQ(first.row->systemName, "B");
+  EXPECT_EQ(first.row->sessionsOut, 1);
+  EXPECT_EQ(first.row->failed, 1);
+  EXPECT_EQ(first.row->bytesMoved(), 150);
+  EXPECT_EQ(table.dates()[first.row->lastDate], "E");
+  EXPECT_EQ(table.totals().sessionsIn, 10);
+}
+
 TEST(NodeTable, SortedByBytesMovedThenByAddress) {
   NodeTable table;
   struct Node {
