@@ -24,10 +24,12 @@ Exits 1 when anything differs.
 """
 
 import argparse
+import decimal
 import json
 import os
 import pathlib
 import random
+import struct
 import subprocess
 import sys
 import tempfile
@@ -86,6 +88,20 @@ def make_log(seed, size, nasty_seed, path):
         lines = text.decode("latin-1").split("\r\n")
         text = "\r\n".join(nasty(lines, rng)).encode("latin-1")
     path.write_bytes(text)
+
+
+def single(value):
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def cost_text(hundredths):
+    """The .NOD's cost: as the window writes it (the single-precision
+    quotient rounded half away from zero) where a single holds the amount
+    exactly, else the double with two decimals."""
+    if single(hundredths) == hundredths and abs(hundredths) < 16777216:
+        quotient = decimal.Decimal(single(single(hundredths) / 100.0))
+        return str(quotient.quantize(decimal.Decimal("0.01"), decimal.ROUND_HALF_UP))
+    return f"{hundredths / 100:.2f}"
 
 
 def totals_line(nod):
@@ -158,7 +174,7 @@ def check(binary, log, label):
                        str(rows("failed_sessions")), str(kb(rows("bytes_sent"))),
                        str(rows("files_sent")), str(kb(rows("bytes_received"))),
                        str(rows("files_received")), f"{seconds // 60}:{seconds % 60:02d}",
-                       f"{rows('cost_hundredths') / 100:.2f}"]
+                       cost_text(rows("cost_hundredths"))]
     if figures != expected_totals:
         failures.append(f"{label}: .NOD totals {figures}, expected {expected_totals}")
     print(f"{label}: {len(nodes)} rows, {pairs[0][2]:.0f} sessions in, "

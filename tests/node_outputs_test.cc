@@ -115,6 +115,33 @@ TEST(NodeOutputs, TotalsAreTheScreensFigures) {
   EXPECT_EQ(totals[8], "1.65");
 }
 
+// A cost of half a hundredth lies between two texts: the totals line shows
+// the one the window's cost shows, whichever way the window rounds it.
+TEST(NodeOutputs, TotalCostIsTheScreensCostAtEveryHalfHundredth) {
+  const struct {
+    const char* cost;   // the last figure of the From line
+    const char* shown;  // as the window shows it
+  } cases[] = {
+      {"45", "0.45"},       {"1.5", "0.01"},       {"0.5", "0.00"},
+      {"12.5", "0.13"},     {"19972.5", "199.73"}, {"2.5", "0.03"},
+      {"99998.5", "999.98"},
+  };
+  for (const auto& c : cases) {
+    RunHarness h;
+    const std::string log = std::string("----------  Mon 01 Jan 96, FD 2.20.mL\r\n") +
+                            "+  1:25:22  RING\r\n" + "+  1:25:42  CONNECT 24000/ARQ/V34\r\n" +
+                            "+  1:25:44  Red Rock, Sydney, 3:555/906\r\n" +
+                            "+  1:26:00  From 3:555/906, 0:16, " + c.cost + "\r\n";
+    ASSERT_EQ(h.execute(log, "/NB /NP --NODES"), 0) << c.cost;
+    std::string screen = h.rowText(cells::kCost.row, cells::kCost.column, cells::kCost.column + 5);
+    screen.erase(0, screen.find_first_not_of(' '));
+    EXPECT_EQ(screen, c.shown) << c.cost;
+    const std::vector<std::string> totals = totalsOf(h.readFile("TALMOR.NOD"));
+    ASSERT_EQ(totals.size(), 9u) << c.cost;
+    EXPECT_EQ(totals[8], c.shown) << c.cost;
+  }
+}
+
 TEST(NodeOutputs, WithoutTheOptionsNothingMoreIsWritten) {
   RunHarness h;
   ASSERT_EQ(h.execute(readText(kFixture / "FD.LOG"), "/NB /NP"), 0);

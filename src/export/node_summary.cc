@@ -9,6 +9,7 @@
 
 #include "analysis/node_table.h"
 #include "platform/text_output.h"
+#include "screen/number_format.h"
 
 namespace talmor {
 namespace {
@@ -55,8 +56,16 @@ std::string onlineText(double seconds) {
   return text;
 }
 
-// Hundredths as currency units with two decimals.
+// Hundredths as currency units with two decimals. Where a single-precision
+// figure holds the amount exactly, it is written as the window writes its
+// cost (the single-precision quotient, rounded half away from zero), so a
+// total of half hundredths shows the window's figure; beyond, the double.
 std::string costText(double hundredths) {
+  const float single = static_cast<float>(hundredths);
+  if (static_cast<double>(single) == hundredths && std::fabs(hundredths) < 16777216.0) {
+    const std::string text = pictureText(static_cast<double>(single / 100.0f), "#######.##");
+    return text.substr(text.find_first_not_of(' '));
+  }
   char buffer[64];
   const int length = std::snprintf(buffer, sizeof buffer, "%.2f", hundredths / 100.0);
   return std::string(buffer, static_cast<std::size_t>(std::clamp(length, 0, 63)));
