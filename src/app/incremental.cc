@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -210,14 +211,19 @@ void Incremental::checkpoint(Run& run) {
     throw ReadAgainEnd{};
   }
   // Far from the end as it was at the start, a checkpoint now and then;
-  // near it (and past it, for a log that grew), often.
+  // near it (and past it, for a log that grew), often. Never closer than
+  // the state is long: copying a large state (a node table of many
+  // addresses) costs about what reading as many bytes of the log again
+  // does, so checkpoints cost no more than the reading.
   const std::uint64_t nearFrom = logSizeAtOpen_ > kNear ? logSizeAtOpen_ - kNear : 0;
-  if (logOffset_ + kFarStep <= nearFrom) {
-    nextCheckpoint_ = logOffset_ + kFarStep;
+  const std::uint64_t stateSize = reading_.size();
+  const std::uint64_t farStep = std::max(kFarStep, stateSize);
+  if (logOffset_ + farStep <= nearFrom) {
+    nextCheckpoint_ = logOffset_ + farStep;
   } else if (logOffset_ < nearFrom) {
     nextCheckpoint_ = nearFrom;
   } else {
-    nextCheckpoint_ = logOffset_ + kNearStep;
+    nextCheckpoint_ = logOffset_ + std::max(kNearStep, stateSize);
   }
 }
 
