@@ -1,6 +1,7 @@
 #include "app/reading_state.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -34,9 +35,17 @@ void saveWholes(RecordWriter& out, const std::array<std::int64_t, N>& values) {
   for (const std::int64_t value : values) out.i64(value);
 }
 
+// A figure of the statistics: every reading keeps them finite (a value
+// that is not ends the run with an overflow), so one that is not is no state.
+float readFigure(RecordReader& in) {
+  const float value = in.f32();
+  if (!std::isfinite(value)) in.fail();
+  return value;
+}
+
 template <typename T, std::size_t N>
 void readFloats(RecordReader& in, std::array<T, N>& values) {
-  for (T& value : values) value = in.f32();
+  for (T& value : values) value = readFigure(in);
 }
 
 template <std::size_t N>
@@ -85,7 +94,7 @@ void readStatistics(RecordReader& in, Statistics& s) {
         &s.txOtherFiles, &s.rxBundles, &s.rxPackets, &s.rxTics, &s.rxOtherFiles,
         &s.pollerOnlineMajor, &s.pollerOnlineMinor, &s.pollingOnlineMajor,
         &s.pollingOnlineMinor, &s.costTotal}) {
-    *value = in.f32();
+    *value = readFigure(in);
   }
 }
 
@@ -106,8 +115,9 @@ void readIdentity(RecordReader& in, RemoteIdentity& identity) {
   for (std::string& text : identity.akaList) in.text(text);
   identity.akaEnd = in.i32In(0, RemoteIdentity::kMaxAka);
   // The next slot may lie past the list's end (a full list drops what
-  // comes); it only grows by 3 per AKA line from 1.
-  identity.nextAkaSlot = in.i32In(1, INT32_MAX);
+  // comes); it only grows by 3 per AKA line from 1, and stops once past
+  // the last position.
+  identity.nextAkaSlot = in.i32In(1, RemoteIdentity::kMaxAka + 2);
   identity.identified = in.flag();
   identity.connectWritten = in.flag();
   identity.addressSearchIndex = in.i32In(0, INT32_MAX);

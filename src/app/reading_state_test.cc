@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -87,6 +89,41 @@ TEST(ReadingState, DamagedStateChangesNothing) {
   RecordReader in(badRow);
   EXPECT_FALSE(ReadingState::restore(in, recordsOf(fresh.run)));
   EXPECT_EQ(saved(fresh.run), before);
+}
+
+// Values that no reading leaves, in a state whose bytes are otherwise
+// whole: the next AKA slot past what the list can reach (the next AKA line
+// would add to it beyond the int range), and figures that are not finite
+// (the next addition would end the run with an overflow). They make no
+// state.
+TEST(ReadingState, ValuesNoReadingLeavesAreNoState) {
+  const struct {
+    const char* what;
+    void (*spoil)(talmor::Run&);
+  } cases[] = {
+      {"AKA slot", [](talmor::Run& run) { run.state.identity.nextAkaSlot = INT32_MAX; }},
+      {"AKA slot past the list", [](talmor::Run& run) { run.state.identity.nextAkaSlot = 56; }},
+      {"cost NaN", [](talmor::Run& run) { run.state.stats.costTotal = std::numeric_limits<float>::quiet_NaN(); }},
+      {"caller infinite", [](talmor::Run& run) { run.state.stats.callers[3] = std::numeric_limits<float>::infinity(); }},
+      {"seconds infinite", [](talmor::Run& run) { run.state.stats.secondsSent[2] = -std::numeric_limits<float>::infinity(); }},
+  };
+  for (const auto& c : cases) {
+    RunHarness full;
+    full.execute(fixture("incoming_mail_session.log"), "/NP /NB");
+    c.spoil(full.run);
+    const std::string bytes = saved(full.run);
+    RunHarness fresh;
+    RecordReader in(bytes);
+    EXPECT_FALSE(ReadingState::restore(in, recordsOf(fresh.run))) << c.what;
+  }
+  // The highest slot a reading leaves is still a state.
+  RunHarness full;
+  full.execute(fixture("incoming_mail_session.log"), "/NP /NB");
+  full.run.state.identity.nextAkaSlot = RemoteIdentity::kMaxAka + 2;
+  const std::string bytes = saved(full.run);
+  RunHarness fresh;
+  RecordReader in(bytes);
+  EXPECT_TRUE(ReadingState::restore(in, recordsOf(fresh.run)));
 }
 
 }  // namespace
