@@ -190,6 +190,51 @@ TEST(Faults, ReportToAPipeWithoutReader) {
   EXPECT_NE(h.readFile("TALMOR.ERR").find(needle), std::string::npos);
 }
 
+// A report to a FIFO whose reader takes nothing, and a stop signal: the run
+// ends as stopped with what the FIFO took, it never waits for room. The
+// signal comes while a write waits that got part of its bytes in, or while
+// the program waits for more of a log that is a FIFO too (the report's
+// bytes still in its buffer).
+TEST(Faults, StopSignalWithTheReportToAFifoThatIsNotRead) {
+  std::string lines = kDay;
+  for (int i = 0; i < 4000; ++i) lines += "! 12:00:00  an error line of the log\r\n";
+  for (const bool logIsFifo : {false, true}) {
+    SCOPED_TRACE(logIsFifo ? "waiting for the log" : "writing the report");
+    RunHarness h;
+    if (logIsFifo) {
+      ASSERT_EQ(::mkfifo(h.path("FD.LOG").c_str(), 0600), 0);
+    } else {
+      h.writeFile("FD.LOG", lines);
+    }
+    ASSERT_EQ(::mkfifo(h.path("OUT.FIFO").c_str(), 0600), 0);
+    const pid_t pid = startTalmor(h, {"/NP", "/NB", "/OUT=OUT.FIFO"});
+    const int reader = ::open(h.path("OUT.FIFO").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    int log = -1;
+    if (logIsFifo) {
+      log = ::open(h.path("FD.LOG").c_str(), O_WRONLY);
+      ASSERT_EQ(::write(log, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+      ASSERT_TRUE(waitUntilWaitingForLog(pid, log));
+    } else {
+      bool writing = false;
+      for (int look = 0; look < kHangLimit && !writing && !ended(pid); ++look) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+        std::string sleepingIn;
+        in >> sleepingIn;
+        writing = sleepingIn.find("pipe_write") != std::string::npos;
+        if (!writing) ::usleep(1000);
+      }
+      ASSERT_TRUE(writing);
+    }
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitTalmor(pid), kStatusAborted);
+    ::close(reader);
+    if (log >= 0) ::close(log);
+    const std::string stopped = "Talmor: stopped by SIGTERM at log line ";
+    EXPECT_EQ(h.readFile("stderr.txt").substr(0, stopped.size()), stopped);
+  }
+}
+
 // A signal while the program waits for more of a log that is a FIFO, before
 // any writer came and after some lines: the run ends as Esc would end it,
 // and one line on standard error says which signal stopped it where.

@@ -1,6 +1,8 @@
 #include "platform/text_output.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,7 +320,16 @@ void TextOutput::writeThrough(std::string_view bytes) {
 void TextOutput::writeOut(const char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::write(fd_, data + done, size - done);
+    std::size_t piece = size - done;
+    if (stopRequested()) {
+      // The run is ending: what the file takes at once goes out, in pieces
+      // that a pipe with room takes whole; nothing waits for room (a FIFO
+      // whose reader takes nothing would hold the run for ever).
+      pollfd room{fd_, POLLOUT, 0};
+      if (::poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0) throw Aborted{};
+      piece = std::min<std::size_t>(piece, PIPE_BUF);
+    }
+    const ssize_t n = ::write(fd_, data + done, piece);
     if (n < 0) {
       if (errno == EINTR) {
         // A write to a pipe that is full waits; a signal ends the wait.

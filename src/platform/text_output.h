@@ -20,7 +20,9 @@
 // left that thread's cache (taking the lines back from another core cost
 // more than the thread saved). A write error there is reported at the
 // next hand-over, flush or close. A FIFO, pipe or device is written here,
-// so that a signal ends a write that waits. Once a write has failed, every
+// so that a signal ends a write that waits; once a stop signal has come,
+// only what the file takes without a wait is written (then Aborted, also
+// from a flush or close). Once a write has failed, every
 // later hand-over, flush and close fails with the same error until the
 // file is closed.
 #pragma once
