@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "analysis/checked_single.h"
+
 namespace talmor {
 namespace {
 
@@ -12,8 +14,8 @@ void addInto(NodeRow& total, const NodeRow& row) {
   total.sessionsIn += row.sessionsIn;
   total.sessionsOut += row.sessionsOut;
   total.failed += row.failed;
-  total.bytesSent += row.bytesSent;
-  total.bytesReceived += row.bytesReceived;
+  total.bytesSent = addBytes(total.bytesSent, row.bytesSent);
+  total.bytesReceived = addBytes(total.bytesReceived, row.bytesReceived);
   total.filesSent += row.filesSent;
   total.filesReceived += row.filesReceived;
   total.incompleteSent += row.incompleteSent;
@@ -116,10 +118,10 @@ void NodeTable::countFile(Direction direction, bool complete, std::int64_t bytes
   if (!open_) return;
   Session& s = current();
   if (direction == Direction::Sent) {
-    s.bytesSent += bytes;
+    s.bytesSent = addBytes(s.bytesSent, bytes);
     (complete ? s.filesSent : s.incompleteSent) += 1;
   } else {
-    s.bytesReceived += bytes;
+    s.bytesReceived = addBytes(s.bytesReceived, bytes);
     (complete ? s.filesReceived : s.incompleteReceived) += 1;
   }
 }
@@ -178,8 +180,8 @@ void NodeTable::settle() const {
 void NodeTable::addSession(NodeRow& row, const Session& s) {
   (s.side == CallSide::Incoming ? row.sessionsIn : row.sessionsOut) += 1;
   if (s.failed) row.failed += 1;
-  row.bytesSent += s.bytesSent;
-  row.bytesReceived += s.bytesReceived;
+  row.bytesSent = addBytes(row.bytesSent, s.bytesSent);
+  row.bytesReceived = addBytes(row.bytesReceived, s.bytesReceived);
   row.filesSent += s.filesSent;
   row.filesReceived += s.filesReceived;
   row.incompleteSent += s.incompleteSent;

@@ -17,7 +17,8 @@
 // seen. Sessions that ended are added to their rows a few dozen at a time,
 // their rows fetched into the cache together first (a row is mostly not in
 // the cache when its session ends); whatever asks for the rows sees every
-// session that ended. Nothing here throws but std::bad_alloc.
+// session that ended. Nothing here throws but std::bad_alloc, and
+// Failure{6} (overflow) for a byte figure past the 64-bit range.
 #pragma once
 
 #include <cstdint>
@@ -47,10 +48,16 @@ struct NodeRow {
   double cost = 0;           // hundredths, as the statistics add them
   std::uint32_t lastDate = 0;  // index into NodeTable::dates()
   char lastTime[8] = {};       // time stamp of the last session's first line
+                               // (its first 8 characters)
   std::uint8_t lastTimeLength = 0;
 
   std::string_view lastTimeText() const { return {lastTime, lastTimeLength}; }
-  std::int64_t bytesMoved() const { return bytesSent + bytesReceived; }
+  // Both directions; past the 64-bit range it stays at that end of it.
+  std::int64_t bytesMoved() const {
+    std::int64_t moved;
+    if (!__builtin_add_overflow(bytesSent, bytesReceived, &moved)) return moved;
+    return bytesSent < 0 ? INT64_MIN : INT64_MAX;
+  }
 };
 
 // A row as listed: its address ("(unknown)" for the unknown row) and figures.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "failure/run_end.h"
+
 namespace talmor {
 namespace {
 
@@ -139,6 +141,28 @@ TEST(NodeTable, ListingWhileASessionIsOpenLeavesItOpen) {
   EXPECT_EQ(first.row->bytesMoved(), 150);
   EXPECT_EQ(table.dates()[first.row->lastDate], "E");
   EXPECT_EQ(table.totals().sessionsIn, 10);
+}
+
+TEST(NodeTable, BytesPastTheSixtyFourBitRangeAreAnOverflow) {
+  NodeTable table;
+  table.beginSession(CallSide::Incoming, "D", "1:00:00");
+  table.identify("1:1/1", "A");
+  // Each speed class may hold nearly the whole range; one node's files may
+  // come at several speeds.
+  table.countFile(Direction::Sent, true, INT64_MAX - 5);
+  table.countFile(Direction::Sent, true, 5);
+  int code = 0;
+  try {
+    table.countFile(Direction::Sent, true, 1);
+  } catch (const Failure& failure) {
+    code = failure.code;
+  }
+  EXPECT_EQ(code, kCodeOverflow);
+  table.countFile(Direction::Received, true, 7);
+  table.endSession(false);
+  // Sorted as moving the most there is.
+  ASSERT_EQ(table.sorted().size(), 1u);
+  EXPECT_EQ(table.sorted().front().moved, INT64_MAX);
 }
 
 TEST(NodeTable, SortedByBytesMovedThenByAddress) {
