@@ -17,6 +17,7 @@ for log in tests/fixtures/*/*.log; do
   seed "$name" "/NB /NP" "$log"
 done
 seed bbs_node "/BBS=BBS /NODE=1" tests/fixtures/calls/incoming_mail_session.log
+seed nodes "/NB /NP --NODES --JSON=STATS" tests/fixtures/nodes/FD.LOG
 split -l 200 -d -a 2 samples/fd/FD.LOG "$tmp/sample."
 for piece in "$tmp"/sample.*; do
   seed "sample_${piece##*.}" "" "$piece"
