@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -232,6 +233,33 @@ TEST(IncrementalFaults, ADiskTooFullForTheState) {
     EXPECT_EQ(outputs(d, "disk/TALMOR.LOG"), expected) << room;
   }
   EXPECT_TRUE(stateFailed);
+}
+
+// A state file larger than the memory the run may have (a damaged one, or
+// a file of nothing) is no state: the run is a full run, and the file is
+// gone so that the next run does not meet it again.
+TEST(IncrementalFaults, AStateLargerThanTheMemoryIsNoState) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address space limit leaves no room for the sanitizer";
+#else
+  const std::string log = bigLog().substr(0, 200000);
+  Directory full;
+  writeFile(full.file("FD.LOG"), log);
+  ASSERT_EQ(run(full, arguments(full, false)), 0);
+  Directory d;
+  writeFile(d.file("FD.LOG"), log);
+  writeFile(d.file("TALMOR.STA"), "");
+  ASSERT_EQ(::truncate(d.file("TALMOR.STA").c_str(), off_t{1000} << 20), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit limit{off_t{400} << 20, off_t{400} << 20};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+    ::_exit(run(d, arguments(d, true)));
+  }
+  EXPECT_EQ(wait(pid), 0) << readFile(d.file("stderr.txt"));
+  EXPECT_TRUE(outputs(d) == outputs(full));
+  EXPECT_TRUE(noStateOrAFittingOne(d.file("TALMOR.STA"), d.file("FD.LOG"), d.file("TALMOR.LOG")));
+#endif
 }
 
 // A second run on the same report waits, before it looks at the state,

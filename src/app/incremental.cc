@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "analysis/node_table.h"
 #include "app/driver.h"
@@ -117,9 +118,14 @@ bool Incremental::open(Run& run) {
   std::string bytes;
   StateCheck saved;
   std::string_view reading;
-  const bool decoded = readWholeFile(statePath_, StateFile::kMaxSize, bytes) &&
-                       StateFile::decode(bytes, kVersionText, saved, reading) &&
-                       StateFile::sameSettings(saved, settings(run));
+  bool decoded = false;
+  try {
+    decoded = readWholeFile(statePath_, StateFile::kMaxSize, bytes) &&
+              StateFile::decode(bytes, kVersionText, saved, reading) &&
+              StateFile::sameSettings(saved, settings(run));
+  } catch (const std::bad_alloc&) {
+    // A state file larger than the memory the run may have is no state.
+  }
   // Gone before anything is changed: whatever ends this run, no state
   // of an earlier run is left to be taken for its own.
   removeFile(statePath_);
