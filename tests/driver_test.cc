@@ -75,24 +75,28 @@ TEST(Driver, StopSignalDuringStartUpEndsTheRunThere) {
 // A run that waits for another run on the same report still takes Esc:
 // it stops there, and the report of the run before stays as it was.
 TEST(Driver, EscWhileWaitingForAnotherRunOnTheReportEndsTheRun) {
-  RunHarness h;
-  h.writeFile("TALMOR.LOG", "the report of the run before\r\n");
-  OutputLock other;
-  other.acquire(h.directory, "TALMOR.LOG");
-  // The other run ends in a while, so that a wait that does not take Esc
-  // shows as a failure here rather than as a hang.
-  std::atomic<bool> ran{false};
-  std::thread ending([&other, &ran] {
-    for (int i = 0; i < 300 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    other.release();
-  });
-  h.console.pollKeys = {kEscape};
-  const int status = h.execute("+ 12:00:00  a line\r\n", "/NP /NB");
-  ran = true;
-  ending.join();
-  EXPECT_EQ(status, kStatusAborted);
-  EXPECT_EQ(h.readFile("TALMOR.LOG"), "the report of the run before\r\n");
-  EXPECT_EQ(h.rowText(24, 72, 80), " ABORTED!");
+  // A full run and an incremental one, which waits before it looks at
+  // its state.
+  for (const char* tail : {"/NP /NB", "--INCREMENTAL /NP /NB"}) {
+    RunHarness h;
+    h.writeFile("TALMOR.LOG", "the report of the run before\r\n");
+    OutputLock other;
+    other.acquire(h.directory, "TALMOR.LOG");
+    // The other run ends in a while, so that a wait that does not take Esc
+    // shows as a failure here rather than as a hang.
+    std::atomic<bool> ran{false};
+    std::thread ending([&other, &ran] {
+      for (int i = 0; i < 300 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      other.release();
+    });
+    h.console.pollKeys = {kEscape};
+    const int status = h.execute("+ 12:00:00  a line\r\n", tail);
+    ran = true;
+    ending.join();
+    EXPECT_EQ(status, kStatusAborted) << tail;
+    EXPECT_EQ(h.readFile("TALMOR.LOG"), "the report of the run before\r\n") << tail;
+    EXPECT_EQ(h.rowText(24, 72, 80), " ABORTED!") << tail;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "failure/run_end.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/keys.h"
 #include "platform/record_coding.h"
 #include "platform/text_output.h"
 #include "platform/whole_file.h"
@@ -104,12 +105,18 @@ bool Incremental::open(Run& run) {
   // Runs on the same report wait for each other from here, before the
   // state is looked at, to after the new one is in place.
   // A lock that cannot be had (the report's directory is missing, say)
-  // makes this a full run, which fails as a full run does.
+  // makes this a full run, which fails as a full run does. While it waits,
+  // the window is shown and Esc taken as at a read; stopped there, the run
+  // has changed nothing.
   const std::size_t slash = reportHost.rfind('/');
   try {
     run.outputLock.acquire(
         slash == std::string::npos ? "." : (slash == 0 ? "/" : reportHost.substr(0, slash)),
-        slash == std::string::npos ? reportHost : reportHost.substr(slash + 1));
+        slash == std::string::npos ? reportHost : reportHost.substr(slash + 1),
+        [&run] { return run.console.pollKey() == kEscape; });
+  } catch (const Aborted&) {
+    run.view.showAborted();
+    throw;
   } catch (const Failure&) {
     active_ = false;
     return false;
