@@ -23,21 +23,11 @@
 
 #include "app/state_file.h"
 #include "platform/output_lock.h"
+#include "support/batch_process.h"
+#include "support/whole_files.h"
 
 namespace talmor {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 struct Directory {
   Directory() {
@@ -54,36 +44,10 @@ struct Directory {
   std::string path;
 };
 
-// Starts the binary in batch mode with FD=d, in d; its output goes to
-// d/stdout.txt and d/stderr.txt.
-pid_t start(const Directory& d, const std::vector<std::string>& arguments) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (::chdir(d.path.c_str()) != 0) ::_exit(126);
-  const int in = ::open("/dev/null", O_RDONLY);
-  const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0 || err < 0) ::_exit(126);
-  ::dup2(in, 0);
-  ::dup2(out, 1);
-  ::dup2(err, 2);
-  ::setenv("FD", d.path.c_str(), 1);
-  std::vector<char*> argv{const_cast<char*>(TALMOR_BINARY)};
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execv(TALMOR_BINARY, argv.data());
-  ::_exit(127);
-}
-
-// The exit status, or -signal.
-int wait(pid_t pid) {
-  int raw = 0;
-  if (::waitpid(pid, &raw, 0) != pid) return -1000;
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
-}
-
+// Runs the binary in batch mode with FD=d, in d, to its end; its output
+// goes to d/stdout.txt and d/stderr.txt. The exit status, or -signal.
 int run(const Directory& d, std::vector<std::string> arguments) {
-  return wait(start(d, arguments));
+  return BatchProcess(d.path, {std::move(arguments), d.path}).wait();
 }
 
 std::vector<std::string> arguments(const Directory& d, bool incremental,
@@ -99,13 +63,13 @@ std::vector<std::string> arguments(const Directory& d, bool incremental,
 // The outputs that must be those of a full run: the report without its
 // fourth line, and the screens.
 std::string outputs(const Directory& d, const std::string& report = "TALMOR.LOG") {
-  std::string text = readFile(d.file(report));
+  std::string text = readWholeFile(d.file(report));
   std::size_t at = 0;
   for (int line = 0; line < 3 && at != std::string::npos; ++line) at = text.find("\r\n", at) + 2;
   const std::size_t end = text.find("\r\n", at);
   if (end != std::string::npos) text.erase(at, end - at);
   for (const char* name : {"TALMOR.ANS", "TALMOR.ASC", "TALMOR.ASL"}) {
-    text += "|" + readFile(d.file(std::string("bbs/") + name));
+    text += "|" + readWholeFile(d.file(std::string("bbs/") + name));
   }
   return text;
 }
@@ -115,7 +79,7 @@ std::string outputs(const Directory& d, const std::string& report = "TALMOR.LOG"
 bool noStateOrAFittingOne(const std::string& state, const std::string& log,
                           const std::string& report) {
   if (!std::filesystem::exists(state)) return true;
-  const std::string bytes = readFile(state);
+  const std::string bytes = readWholeFile(state);
   StateCheck check;
   std::string_view reading;
   if (!StateFile::decode(bytes, "2.11", check, reading)) return false;
@@ -130,7 +94,7 @@ bool noStateOrAFittingOne(const std::string& state, const std::string& log,
 
 std::string bigLog() {
   const std::string piece =
-      readFile(std::string(TALMOR_SOURCE_DIR) + "/tests/fixtures/incremental/generated.log");
+      readWholeFile(std::string(TALMOR_SOURCE_DIR) + "/tests/fixtures/incremental/generated.log");
   std::string log;
   for (int i = 0; i < 20; ++i) log += piece;
   return log;
@@ -139,21 +103,21 @@ std::string bigLog() {
 TEST(IncrementalFaults, StopSignalOrKillAtAnyMoment) {
   const std::string log = bigLog();
   Directory full;
-  writeFile(full.file("FD.LOG"), log);
+  writeWholeFile(full.file("FD.LOG"), log);
   ASSERT_EQ(run(full, arguments(full, false)), 0);
   const std::string expected = outputs(full);
 
   std::mt19937 random(16);
   for (int trial = 0; trial < 12; ++trial) {
     Directory d;
-    writeFile(d.file("FD.LOG"), log.substr(0, 150000 + random() % 100000));
+    writeWholeFile(d.file("FD.LOG"), log.substr(0, 150000 + random() % 100000));
     ASSERT_EQ(run(d, arguments(d, true)), 0);
-    writeFile(d.file("FD.LOG"), log);
-    const pid_t pid = start(d, arguments(d, true));
+    writeWholeFile(d.file("FD.LOG"), log);
+    BatchProcess process(d.path, {arguments(d, true), d.path});
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 400000));
     const int signal = trial % 2 == 0 ? SIGTERM : SIGKILL;
-    ::kill(pid, signal);
-    const int status = wait(pid);
+    process.signal(signal);
+    const int status = process.wait();
     EXPECT_TRUE(status == 0 || status == 3 || status == -SIGKILL) << trial << ": " << status;
     EXPECT_TRUE(noStateOrAFittingOne(d.file("TALMOR.STA"), d.file("FD.LOG"), d.file("TALMOR.LOG")))
         << trial;
@@ -165,9 +129,9 @@ TEST(IncrementalFaults, StopSignalOrKillAtAnyMoment) {
 
 TEST(IncrementalFaults, AReportThatCannotBeWrittenLeavesNoState) {
   Directory d;
-  writeFile(d.file("FD.LOG"), bigLog().substr(0, 50000));
+  writeWholeFile(d.file("FD.LOG"), bigLog().substr(0, 50000));
   Directory full;
-  writeFile(full.file("FD.LOG"), bigLog().substr(0, 50000));
+  writeWholeFile(full.file("FD.LOG"), bigLog().substr(0, 50000));
   const int expected = run(full, arguments(full, false, {"/OUT=/dev/full"}));
   EXPECT_EQ(expected, 1);
   for (int i = 0; i < 2; ++i) {
@@ -202,28 +166,28 @@ TEST(IncrementalFaults, ADiskTooFullForTheState) {
   const std::string report = disk + "/TALMOR.LOG";
   const std::string state = disk + "/TALMOR.STA";
   Directory full;
-  writeFile(full.file("FD.LOG"), log);
+  writeWholeFile(full.file("FD.LOG"), log);
   ASSERT_EQ(run(full, arguments(full, false)), 0);
   const std::string expected = outputs(full);
 
-  writeFile(d.file("FD.LOG"), log.substr(0, first));
+  writeWholeFile(d.file("FD.LOG"), log.substr(0, first));
   ASSERT_EQ(run(d, arguments(d, true, {"/OUT=" + report})), 0);
-  const std::string oldReport = readFile(report);
-  const std::string oldState = readFile(state);
+  const std::string oldReport = readWholeFile(report);
+  const std::string oldState = readWholeFile(state);
   ASSERT_FALSE(oldState.empty());
-  writeFile(d.file("FD.LOG"), log);
+  writeWholeFile(d.file("FD.LOG"), log);
   bool stateFailed = false;
   for (std::size_t room = 4096 * 40; room > 0 && !stateFailed; room -= 4096) {
     std::filesystem::remove(disk + "/filler");
-    writeFile(report, oldReport);
-    writeFile(state, oldState);
+    writeWholeFile(report, oldReport);
+    writeWholeFile(state, oldState);
     // The filler takes all but `room` bytes.
     const std::uintmax_t free = std::filesystem::space(disk).available;
-    if (free > room) writeFile(disk + "/filler", std::string(free - room, 'f'));
+    if (free > room) writeWholeFile(disk + "/filler", std::string(free - room, 'f'));
     const int status = run(d, arguments(d, true, {"/OUT=" + report}));
     EXPECT_TRUE(status == 0 || status == 1) << room << ": " << status;
     EXPECT_TRUE(noStateOrAFittingOne(state, d.file("FD.LOG"), report)) << room;
-    const std::string err = readFile(d.file("stderr.txt"));
+    const std::string err = readWholeFile(d.file("stderr.txt"));
     if (status == 0 && !std::filesystem::exists(state)) {
       EXPECT_NE(err.find("Talmor: cannot write " + state), std::string::npos) << err;
       stateFailed = true;
@@ -267,21 +231,20 @@ TEST(IncrementalFaults, AStateLargerThanTheMemoryIsNoState) {
 TEST(IncrementalBinary, WaitsForTheRunBeforeOnTheSameReport) {
   const std::string log = bigLog().substr(0, 200000);
   Directory d;
-  writeFile(d.file("FD.LOG"), log.substr(0, 100000));
+  writeWholeFile(d.file("FD.LOG"), log.substr(0, 100000));
   ASSERT_EQ(run(d, arguments(d, true)), 0);
-  const std::string state = readFile(d.file("TALMOR.STA"));
-  writeFile(d.file("FD.LOG"), log);
+  const std::string state = readWholeFile(d.file("TALMOR.STA"));
+  writeWholeFile(d.file("FD.LOG"), log);
   OutputLock held;
   held.acquire(d.path, "TALMOR.LOG");
-  const pid_t pid = start(d, arguments(d, true));
+  BatchProcess process(d.path, {arguments(d, true), d.path});
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  int raw = 0;
-  EXPECT_EQ(::waitpid(pid, &raw, WNOHANG), 0) << "the run did not wait";
-  EXPECT_EQ(readFile(d.file("TALMOR.STA")), state) << "the state was touched while waiting";
+  EXPECT_TRUE(process.running()) << "the run did not wait";
+  EXPECT_EQ(readWholeFile(d.file("TALMOR.STA")), state) << "the state was touched while waiting";
   held.release();
-  EXPECT_EQ(wait(pid), 0);
+  EXPECT_EQ(process.wait(), 0);
   Directory full;
-  writeFile(full.file("FD.LOG"), log);
+  writeWholeFile(full.file("FD.LOG"), log);
   ASSERT_EQ(run(full, arguments(full, false)), 0);
   EXPECT_EQ(outputs(d), outputs(full));
 }
@@ -292,27 +255,27 @@ TEST(IncrementalBinary, StateNamedLikeTheReportAndTheReportKeptInPlace) {
   const std::string log = bigLog().substr(0, 200000);
   Directory d;
   const std::string report = d.file("old.txt");
-  writeFile(d.file("FD.LOG"), log.substr(0, 120000));
+  writeWholeFile(d.file("FD.LOG"), log.substr(0, 120000));
   ASSERT_EQ(run(d, arguments(d, true, {"/OUT=" + report})), 0);
   EXPECT_TRUE(std::filesystem::exists(d.file("old.sta")));
   EXPECT_FALSE(std::filesystem::exists(d.file("OLD.STA")));
   struct stat before;
   ASSERT_EQ(::stat(report.c_str(), &before), 0);
-  writeFile(d.file("FD.LOG"), log);
+  writeWholeFile(d.file("FD.LOG"), log);
   ASSERT_EQ(run(d, arguments(d, true, {"/OUT=" + report})), 0);
   struct stat after;
   ASSERT_EQ(::stat(report.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the run read the log whole";
   EXPECT_TRUE(noStateOrAFittingOne(d.file("old.sta"), d.file("FD.LOG"), report));
   Directory full;
-  writeFile(full.file("FD.LOG"), log);
+  writeWholeFile(full.file("FD.LOG"), log);
   ASSERT_EQ(run(full, arguments(full, false, {"/OUT=" + full.file("old.txt")})), 0);
   EXPECT_EQ(outputs(d, "old.txt"), outputs(full, "old.txt"));
   // Without the option nothing is read or written: the state stays as it
   // is, and the report is replaced whole.
-  const std::string kept = readFile(d.file("old.sta"));
+  const std::string kept = readWholeFile(d.file("old.sta"));
   ASSERT_EQ(run(d, arguments(d, false, {"/OUT=" + report})), 0);
-  EXPECT_EQ(readFile(d.file("old.sta")), kept);
+  EXPECT_EQ(readWholeFile(d.file("old.sta")), kept);
   struct stat replaced;
   ASSERT_EQ(::stat(report.c_str(), &replaced), 0);
   EXPECT_NE(replaced.st_ino, after.st_ino);
@@ -324,20 +287,20 @@ TEST(IncrementalBinary, ALogOrJsonNamedLikeTheStateIsLeftAlone) {
   const std::string log = bigLog().substr(0, 60000);
   for (const char* name : {"TALMOR.STA", "talmor.sta"}) {
     Directory d;
-    writeFile(d.file(name), log);
+    writeWholeFile(d.file(name), log);
     EXPECT_EQ(run(d, arguments(d, true, {std::string("/LOG=") + name})), 0) << name;
-    EXPECT_EQ(readFile(d.file(name)), log) << name;
+    EXPECT_EQ(readWholeFile(d.file(name)), log) << name;
     EXPECT_EQ(run(d, arguments(d, true, {std::string("/LOG=") + name})), 0) << name;
-    EXPECT_EQ(readFile(d.file(name)), log) << name;
+    EXPECT_EQ(readWholeFile(d.file(name)), log) << name;
   }
   Directory d;
-  writeFile(d.file("FD.LOG"), log);
+  writeWholeFile(d.file("FD.LOG"), log);
   const std::vector<std::string> json{"--json=" + d.file("TALMOR.STA")};
   EXPECT_EQ(run(d, arguments(d, true, json)), 0);
-  const std::string written = readFile(d.file("TALMOR.STA"));
+  const std::string written = readWholeFile(d.file("TALMOR.STA"));
   EXPECT_EQ(written.substr(0, 1), "{");
   EXPECT_EQ(run(d, arguments(d, true, json)), 0);
-  EXPECT_EQ(readFile(d.file("TALMOR.STA")).substr(0, 1), "{");
+  EXPECT_EQ(readWholeFile(d.file("TALMOR.STA")).substr(0, 1), "{");
 }
 
 // A log or a report that cannot be opened ends an incremental run as it
@@ -359,12 +322,12 @@ TEST(IncrementalBinary, FilesThatCannotBeOpenedFailAsInAFullRun) {
   };
   for (const auto& c : cases) {
     Directory d;
-    writeFile(d.file("FD.LOG"), bigLog().substr(0, 20000));
+    writeWholeFile(d.file("FD.LOG"), bigLog().substr(0, 20000));
     const int full = run(d, arguments(d, false, c));
-    const std::string fullScreen = withoutDate(readFile(d.file("stderr.txt")));
+    const std::string fullScreen = withoutDate(readWholeFile(d.file("stderr.txt")));
     const int incremental = run(d, arguments(d, true, c));
     EXPECT_EQ(incremental, full) << c.back();
-    EXPECT_EQ(withoutDate(readFile(d.file("stderr.txt"))), fullScreen) << c.back();
+    EXPECT_EQ(withoutDate(readWholeFile(d.file("stderr.txt"))), fullScreen) << c.back();
     EXPECT_EQ(full, 1) << c.back();
   }
 }

@@ -23,24 +23,13 @@
 #include "platform/text_screen.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_console.h"
+#include "support/whole_files.h"
 
 namespace talmor {
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string sourceFile(const std::string& name) {
-  return readFile(std::string(TALMOR_SOURCE_DIR) + "/" + name);
+  return readWholeFile(std::string(TALMOR_SOURCE_DIR) + "/" + name);
 }
 
 // A mailer directory of its own, with a BBS screen directory in it.
@@ -92,7 +81,7 @@ Outcome runIn(const Directory& d, const std::string& tail, const std::string& ex
   outcome.resumed = run->incremental.resumed();
   outcome.notices = console.notices;
   outcome.waits = console.waits;
-  const std::string report = readFile(d.file("TALMOR.LOG"));
+  const std::string report = readWholeFile(d.file("TALMOR.LOG"));
   std::size_t fourth = 0;
   for (int line = 0; line < 3 && fourth != std::string::npos; ++line) {
     fourth = report.find("\r\n", fourth);
@@ -106,10 +95,10 @@ Outcome runIn(const Directory& d, const std::string& tail, const std::string& ex
     outcome.producedLine = report.substr(fourth, fifth - fourth);
   }
   const std::string screens = std::filesystem::exists(d.file("other")) ? "other/" : "bbs/";
-  outcome.ans = readFile(d.file(screens + "TALMOR.ANS"));
-  outcome.asc = readFile(d.file(screens + "TALMOR.ASC"));
-  outcome.asl = readFile(d.file(screens + "TALMOR.ASL"));
-  outcome.nodes = readFile(d.file("TALMOR.NOD"));
+  outcome.ans = readWholeFile(d.file(screens + "TALMOR.ANS"));
+  outcome.asc = readWholeFile(d.file(screens + "TALMOR.ASC"));
+  outcome.asl = readWholeFile(d.file(screens + "TALMOR.ASL"));
+  outcome.nodes = readWholeFile(d.file("TALMOR.NOD"));
   return outcome;
 }
 
@@ -122,8 +111,8 @@ void growAndCompare(const std::string& log, const std::vector<std::size_t>& cuts
   bool first = true;
   for (const std::size_t cut : cuts) {
     const std::string piece = log.substr(0, cut);
-    writeFile(incremental.file("FD.LOG"), piece);
-    writeFile(full.file("FD.LOG"), piece);
+    writeWholeFile(incremental.file("FD.LOG"), piece);
+    writeWholeFile(full.file("FD.LOG"), piece);
     const Outcome got = runIn(incremental, "--incremental", extra);
     const Outcome expected = runIn(full, "", extra);
     ASSERT_EQ(got.status, expected.status) << what << " cut at " << cut;
@@ -166,7 +155,7 @@ TEST(Incremental, EveryFixtureLogGrownLineByLine) {
   }
   int logs = 0;
   for (const auto& path : paths) {
-    const std::string log = readFile(path);
+    const std::string log = readWholeFile(path);
     std::vector<std::size_t> cuts{0};
     for (const std::size_t end : lineEnds(log)) cuts.push_back(end);
     growAndCompare(log, cuts, path.filename());
@@ -205,7 +194,7 @@ std::vector<std::string> poolOfLines() {
   addLines(sourceFile("samples/fd/FD.LOG"));
   for (const auto& entry : std::filesystem::directory_iterator(
            std::filesystem::path(TALMOR_SOURCE_DIR) / "tests/fixtures/calls")) {
-    if (entry.path().extension() == ".log") addLines(readFile(entry.path()));
+    if (entry.path().extension() == ".log") addLines(readWholeFile(entry.path()));
   }
   return pool;
 }
@@ -344,7 +333,7 @@ std::string otherVersion(const std::string& state);
 
 // The resume point and the report's length there, as the state file says.
 StateCheck savedCheck(const Directory& d) {
-  const std::string bytes = readFile(d.file("TALMOR.STA"));
+  const std::string bytes = readWholeFile(d.file("TALMOR.STA"));
   StateCheck check;
   std::string_view reading;
   EXPECT_TRUE(StateFile::decode(bytes, "2.11", check, reading));
@@ -361,7 +350,7 @@ struct Fallback {
   const char* flags = "/NP /NB";  // the second run's flags
 };
 
-void writeLog(const Directory& d, const std::string& log) { writeFile(d.file("FD.LOG"), log); }
+void writeLog(const Directory& d, const std::string& log) { writeWholeFile(d.file("FD.LOG"), log); }
 
 const Fallback kFallbacks[] = {
     {"log rotated",
@@ -391,20 +380,20 @@ const Fallback kFallbacks[] = {
      true},
     {"report edited before the resume point",
      [](const Directory& d, const Grown& g, const StateCheck& s) {
-       writeFile(d.file("TALMOR.LOG"), withByteChanged(readFile(d.file("TALMOR.LOG")), s.reportLength - 1));
+       writeWholeFile(d.file("TALMOR.LOG"), withByteChanged(readWholeFile(d.file("TALMOR.LOG")), s.reportLength - 1));
        return g.log;
      },
      true},
     {"report appended to",
      [](const Directory& d, const Grown& g, const StateCheck&) {
-       writeFile(d.file("TALMOR.LOG"), readFile(d.file("TALMOR.LOG")) + "more\r\n");
+       writeWholeFile(d.file("TALMOR.LOG"), readWholeFile(d.file("TALMOR.LOG")) + "more\r\n");
        return g.log;
      },
      true},
     {"report cut",
      [](const Directory& d, const Grown& g, const StateCheck&) {
-       const std::string report = readFile(d.file("TALMOR.LOG"));
-       writeFile(d.file("TALMOR.LOG"), report.substr(0, report.size() - 1));
+       const std::string report = readWholeFile(d.file("TALMOR.LOG"));
+       writeWholeFile(d.file("TALMOR.LOG"), report.substr(0, report.size() - 1));
        return g.log;
      },
      true},
@@ -425,7 +414,7 @@ const Fallback kFallbacks[] = {
      true, true},
     {"state of another version",
      [](const Directory& d, const Grown& g, const StateCheck&) {
-       writeFile(d.file("TALMOR.STA"), otherVersion(readFile(d.file("TALMOR.STA"))));
+       writeWholeFile(d.file("TALMOR.STA"), otherVersion(readWholeFile(d.file("TALMOR.STA"))));
        return g.log;
      },
      true},
@@ -434,13 +423,13 @@ const Fallback kFallbacks[] = {
        std::mt19937 random(3);
        std::string bytes(6000, '\0');
        for (char& c : bytes) c = static_cast<char>(random());
-       writeFile(d.file("TALMOR.STA"), bytes);
+       writeWholeFile(d.file("TALMOR.STA"), bytes);
        return g.log;
      },
      true},
     {"state empty",
      [](const Directory& d, const Grown& g, const StateCheck&) {
-       writeFile(d.file("TALMOR.STA"), "");
+       writeWholeFile(d.file("TALMOR.STA"), "");
        return g.log;
      },
      true},
@@ -483,7 +472,7 @@ TEST_P(IncrementalFallback, IsAFullRunWithItsOutputs) {
   ASSERT_GT(saved.logOffset, 2 * StateFile::kHashedSpan);
   const std::string log = c.change(d, grown, saved);
   const std::string target =
-      std::filesystem::exists(d.file("SAVED.STA")) ? readFile(d.file("SAVED.STA")) : "";
+      std::filesystem::exists(d.file("SAVED.STA")) ? readWholeFile(d.file("SAVED.STA")) : "";
   writeLog(d, log);
   const std::string extra = c.otherScreens ? "/BBS=" + d.path + "/other/" : "";
   const Outcome got = runIn(d, "--incremental", extra, c.flags);
@@ -501,7 +490,7 @@ TEST_P(IncrementalFallback, IsAFullRunWithItsOutputs) {
   EXPECT_EQ(got.asl, expected.asl);
   EXPECT_FALSE(expected.ans.empty());
   if (!target.empty()) {
-    EXPECT_EQ(readFile(d.file("SAVED.STA")), target) << "a link's target is left alone";
+    EXPECT_EQ(readWholeFile(d.file("SAVED.STA")), target) << "a link's target is left alone";
   }
   // The run saved a state of its own, which the next run goes on from.
   const Outcome next = runIn(d, "--incremental", extra, c.flags);
@@ -527,7 +516,7 @@ TEST(Incremental, StateCutShortAnywhereIsAFullRun) {
   Directory d;
   writeLog(d, grown.log.substr(0, grown.cut));
   ASSERT_EQ(runIn(d, "--incremental").status, 0);
-  const std::string state = readFile(d.file("TALMOR.STA"));
+  const std::string state = readWholeFile(d.file("TALMOR.STA"));
   Directory full;
   writeLog(full, grown.log);
   const Outcome expected = runIn(full, "");
@@ -535,10 +524,10 @@ TEST(Incremental, StateCutShortAnywhereIsAFullRun) {
   std::vector<std::size_t> sizes{0, 1, 15, 16, 17, 20, 27, 28, state.size() - 9, state.size() - 8,
                                  state.size() - 1};
   for (std::size_t size = 29; size < state.size() - 9; size += 211) sizes.push_back(size);
-  const std::string report = readFile(d.file("TALMOR.LOG"));
+  const std::string report = readWholeFile(d.file("TALMOR.LOG"));
   for (const std::size_t size : sizes) {
-    writeFile(d.file("TALMOR.STA"), state.substr(0, size));
-    writeFile(d.file("TALMOR.LOG"), report);
+    writeWholeFile(d.file("TALMOR.STA"), state.substr(0, size));
+    writeWholeFile(d.file("TALMOR.LOG"), report);
     writeLog(d, grown.log.substr(0, grown.cut));
     const Outcome got = runIn(d, "--incremental");
     ASSERT_FALSE(got.resumed) << size;
@@ -547,8 +536,8 @@ TEST(Incremental, StateCutShortAnywhereIsAFullRun) {
     // Put the first run's outputs back for the next size.
   }
   // Whole again, the state is taken.
-  writeFile(d.file("TALMOR.STA"), state);
-  writeFile(d.file("TALMOR.LOG"), report);
+  writeWholeFile(d.file("TALMOR.STA"), state);
+  writeWholeFile(d.file("TALMOR.LOG"), report);
   writeLog(d, grown.log);
   const Outcome got = runIn(d, "--incremental");
   EXPECT_TRUE(got.resumed);

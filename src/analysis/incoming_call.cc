@@ -71,13 +71,8 @@ void interruptedEnding(AnalysisContext& context) {
 
 // The "From" line: on-line time, summary.
 void completedEnding(AnalysisContext& context) {
-  context.view.useInk(Ink::Reading);
-  const double seconds = SessionLines::onlineTime(
-      context, context.stats.pollerOnlineMajor, context.stats.pollerOnlineMinor,
-      cells::kPollerOnline);
-  if (context.nodes != nullptr) context.nodes->addOnline(seconds);
-  CallSummary::finish(context);
-  if (context.nodes != nullptr) context.nodes->endSession(false);
+  SessionLines::completedSession(context, context.stats.pollerOnlineMajor,
+                                 context.stats.pollerOnlineMinor, cells::kPollerOnline);
 }
 
 bool isLostAfterConnect(const LineWords& line) {

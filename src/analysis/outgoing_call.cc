@@ -33,13 +33,8 @@ void interruptedEnding(AnalysisContext& context) {
 // The "To" line: on-line time, summary; the main loop looks at the line
 // once more.
 void completedEnding(AnalysisContext& context) {
-  context.view.useInk(Ink::Reading);
-  const double seconds = SessionLines::onlineTime(
-      context, context.stats.pollingOnlineMajor, context.stats.pollingOnlineMinor,
-      cells::kPollingOnline);
-  if (context.nodes != nullptr) context.nodes->addOnline(seconds);
-  CallSummary::finish(context);
-  if (context.nodes != nullptr) context.nodes->endSession(false);
+  SessionLines::completedSession(context, context.stats.pollingOnlineMajor,
+                                 context.stats.pollingOnlineMinor, cells::kPollingOnline);
   context.reader.unread();
 }
 

@@ -273,6 +273,15 @@ double SessionLines::onlineTime(AnalysisContext& context, float& major, float& m
   return double(seconds) + 60.0 * double(minutes);
 }
 
+void SessionLines::completedSession(AnalysisContext& context, float& major, float& minor,
+                                    ScreenCell cell) {
+  context.view.useInk(Ink::Reading);
+  const double seconds = onlineTime(context, major, minor, cell);
+  if (context.nodes != nullptr) context.nodes->addOnline(seconds);
+  CallSummary::finish(context);
+  if (context.nodes != nullptr) context.nodes->endSession(false);
+}
+
 void SessionLines::pollEndedAbnormally(AnalysisContext& context) {
   context.view.useInk(Ink::Reading);
   // The time right-aligned in 11 columns after the date.

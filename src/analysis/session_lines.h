@@ -176,6 +176,11 @@ struct SessionLines {
   // separator) to the pair and shows it at `cell` in the reading ink.
   // Returns the seconds the call added.
   static double onlineTime(AnalysisContext& context, float& major, float& minor, ScreenCell cell);
+  // The end of a session that completed (its "From" or "To" line): the
+  // on-line time added to the pair and shown at `cell`, the call summary,
+  // and the session closed in the node table.
+  static void completedSession(AnalysisContext& context, float& major, float& minor,
+                               ScreenCell cell);
   // The message and the report line of a session that ended abnormally;
   // the counter is the caller's. No alert.
   static void pollEndedAbnormally(AnalysisContext& context);

@@ -108,6 +108,15 @@ void show(Run& run, int code) {
     return;
   }
   const Shown shown = shownValues(run);
+  // The date, the log directory, the switches and both paths, as the
+  // not-found and the unexpected screens show them.
+  auto settingLines = [&]() {
+    line(shown.dateLine);
+    line(shown.logDirLine);
+    line(shown.switchesLine);
+    line(shown.inputLine);
+    line(shown.outputLine);
+  };
   if (kind == FailureKind::InvalidName) {
     line("Oh No! An Invalid file name has been supplied!");
     line("");
@@ -127,11 +136,7 @@ void show(Run& run, int code) {
     line("");
     line(kCheckAdvice);
     line("");
-    line(shown.dateLine);
-    line(shown.logDirLine);
-    line(shown.switchesLine);
-    line(shown.inputLine);
-    line(shown.outputLine);
+    settingLines();
     return;
   }
 
@@ -149,11 +154,7 @@ void show(Run& run, int code) {
   line(codeLine);
   line(logLine);
   line("");
-  line(shown.dateLine);
-  line(shown.logDirLine);
-  line(shown.switchesLine);
-  line(shown.inputLine);
-  line(shown.outputLine);
+  settingLines();
   line("");
   line(freeLine(" Free  String =", memory));
   line("");

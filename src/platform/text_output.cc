@@ -160,21 +160,10 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
     ::close(fd);
     fail(failed);
   }
-  // Not zeroed: every byte is written before it is handed on.
-  if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize);
-  fd_ = fd;
-  device_ = info.st_dev;
-  inode_ = info.st_ino;
-  openFiles_ = &openFiles;
-  openFiles.add(device_, inode_);
+  adopt(fd, info, openFiles, 0);
   if (replacement_.active()) {
     openFiles.addPlace(replacement_.directoryDevice(), replacement_.directoryInode(), name_);
   }
-  bufferIndex_ = 0;
-  buffer_ = storage_.get();
-  used_ = 0;
-  handed_ = 0;
-  capacity_ = kBufferSize;
   if (S_ISREG(info.st_mode)) {
     // A long file that this one replaces is written back to the disk at
     // the rename (ext4 and XFS do so); see write_behind.h.
@@ -185,6 +174,22 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
       // No thread to be had: the file is written here.
     }
   }
+}
+
+void TextOutput::adopt(int fd, const struct stat& info, OpenFiles& openFiles,
+                       std::uint64_t written) {
+  // Not zeroed: every byte is written before it is handed on.
+  if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize);
+  fd_ = fd;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  openFiles_ = &openFiles;
+  openFiles.add(device_, inode_);
+  bufferIndex_ = 0;
+  buffer_ = storage_.get();
+  used_ = 0;
+  handed_ = written;
+  capacity_ = kBufferSize;
 }
 
 void TextOutput::extend(std::string_view dosPath, OpenFiles& openFiles,
@@ -224,17 +229,7 @@ void TextOutput::extend(std::string_view dosPath, OpenFiles& openFiles,
     ::close(fd);
     fail(error);
   }
-  if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize);
-  fd_ = fd;
-  device_ = info.st_dev;
-  inode_ = info.st_ino;
-  openFiles_ = &openFiles;
-  openFiles.add(device_, inode_);
-  bufferIndex_ = 0;
-  buffer_ = storage_.get();
-  used_ = 0;
-  handed_ = keep;
-  capacity_ = kBufferSize;
+  adopt(fd, info, openFiles, keep);
   try {
     behind_ = std::make_unique<WriteBehind>(fd, kBuffers, false);
   } catch (const std::system_error&) {

@@ -27,6 +27,8 @@
 // file is closed.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -140,6 +142,10 @@ class TextOutput {
   void writeOut(const char* data, std::size_t size);
   // Opens a FIFO, socket or device at the name for writing.
   int openDirect(int& error);
+  // Takes the opened file `fd` (described by `info`) as the one written,
+  // noted among the open files, with `written` bytes already in it and the
+  // buffers empty.
+  void adopt(int fd, const struct stat& info, OpenFiles& openFiles, std::uint64_t written);
   void release();
 
   int fd_ = -1;
