@@ -208,11 +208,11 @@ TEST(IncrementalFaults, AStateLargerThanTheMemoryIsNoState) {
 #else
   const std::string log = bigLog().substr(0, 200000);
   Directory full;
-  writeFile(full.file("FD.LOG"), log);
+  writeWholeFile(full.file("FD.LOG"), log);
   ASSERT_EQ(run(full, arguments(full, false)), 0);
   Directory d;
-  writeFile(d.file("FD.LOG"), log);
-  writeFile(d.file("TALMOR.STA"), "");
+  writeWholeFile(d.file("FD.LOG"), log);
+  writeWholeFile(d.file("TALMOR.STA"), "");
   ASSERT_EQ(::truncate(d.file("TALMOR.STA").c_str(), off_t{1000} << 20), 0);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -220,7 +220,9 @@ TEST(IncrementalFaults, AStateLargerThanTheMemoryIsNoState) {
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
     ::_exit(run(d, arguments(d, true)));
   }
-  EXPECT_EQ(wait(pid), 0) << readFile(d.file("stderr.txt"));
+  int raw = 0;
+  ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw << readWholeFile(d.file("stderr.txt"));
   EXPECT_TRUE(outputs(d) == outputs(full));
   EXPECT_TRUE(noStateOrAFittingOne(d.file("TALMOR.STA"), d.file("FD.LOG"), d.file("TALMOR.LOG")));
 #endif
