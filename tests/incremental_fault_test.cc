@@ -24,33 +24,19 @@
 #include "app/state_file.h"
 #include "platform/output_lock.h"
 #include "support/batch_process.h"
+#include "support/mailer_directory.h"
 #include "support/whole_files.h"
 
 namespace talmor {
 namespace {
 
-struct Directory {
-  Directory() {
-    char pattern[] = "/tmp/talmor-incfault-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    path = pattern;
-    std::filesystem::create_directory(path + "/bbs");
-  }
-  ~Directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string file(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
-
 // Runs the binary in batch mode with FD=d, in d, to its end; its output
 // goes to d/stdout.txt and d/stderr.txt. The exit status, or -signal.
-int run(const Directory& d, std::vector<std::string> arguments) {
+int run(const MailerDirectory& d, std::vector<std::string> arguments) {
   return BatchProcess(d.path, {std::move(arguments), d.path}).wait();
 }
 
-std::vector<std::string> arguments(const Directory& d, bool incremental,
+std::vector<std::string> arguments(const MailerDirectory& d, bool incremental,
                                    std::vector<std::string> more = {}) {
   std::vector<std::string> list;
   if (incremental) list.push_back("--incremental");
@@ -62,7 +48,7 @@ std::vector<std::string> arguments(const Directory& d, bool incremental,
 
 // The outputs that must be those of a full run: the report without its
 // fourth line, and the screens.
-std::string outputs(const Directory& d, const std::string& report = "TALMOR.LOG") {
+std::string outputs(const MailerDirectory& d, const std::string& report = "TALMOR.LOG") {
   std::string text = readWholeFile(d.file(report));
   std::size_t at = 0;
   for (int line = 0; line < 3 && at != std::string::npos; ++line) at = text.find("\r\n", at) + 2;
@@ -102,14 +88,14 @@ std::string bigLog() {
 
 TEST(IncrementalFaults, StopSignalOrKillAtAnyMoment) {
   const std::string log = bigLog();
-  Directory full;
+  MailerDirectory full;
   writeWholeFile(full.file("FD.LOG"), log);
   ASSERT_EQ(run(full, arguments(full, false)), 0);
   const std::string expected = outputs(full);
 
   std::mt19937 random(16);
   for (int trial = 0; trial < 12; ++trial) {
-    Directory d;
+    MailerDirectory d;
     writeWholeFile(d.file("FD.LOG"), log.substr(0, 150000 + random() % 100000));
     ASSERT_EQ(run(d, arguments(d, true)), 0);
     writeWholeFile(d.file("FD.LOG"), log);
@@ -128,9 +114,9 @@ TEST(IncrementalFaults, StopSignalOrKillAtAnyMoment) {
 }
 
 TEST(IncrementalFaults, AReportThatCannotBeWrittenLeavesNoState) {
-  Directory d;
+  MailerDirectory d;
   writeWholeFile(d.file("FD.LOG"), bigLog().substr(0, 50000));
-  Directory full;
+  MailerDirectory full;
   writeWholeFile(full.file("FD.LOG"), bigLog().substr(0, 50000));
   const int expected = run(full, arguments(full, false, {"/OUT=/dev/full"}));
   EXPECT_EQ(expected, 1);
@@ -151,7 +137,7 @@ TEST(IncrementalFaults, AReportThatCannotBeWrittenLeavesNoState) {
 // At some room the report fits and the state does not: the run completes
 // and says that the state could not be written.
 TEST(IncrementalFaults, ADiskTooFullForTheState) {
-  Directory d;
+  MailerDirectory d;
   const std::string disk = d.file("disk");
   std::filesystem::create_directory(disk);
   if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) {
@@ -165,7 +151,7 @@ TEST(IncrementalFaults, ADiskTooFullForTheState) {
   const std::size_t first = log.find('\n', 200000) + 1;
   const std::string report = disk + "/TALMOR.LOG";
   const std::string state = disk + "/TALMOR.STA";
-  Directory full;
+  MailerDirectory full;
   writeWholeFile(full.file("FD.LOG"), log);
   ASSERT_EQ(run(full, arguments(full, false)), 0);
   const std::string expected = outputs(full);
@@ -207,10 +193,10 @@ TEST(IncrementalFaults, AStateLargerThanTheMemoryIsNoState) {
   GTEST_SKIP() << "an address space limit leaves no room for the sanitizer";
 #else
   const std::string log = bigLog().substr(0, 200000);
-  Directory full;
+  MailerDirectory full;
   writeWholeFile(full.file("FD.LOG"), log);
   ASSERT_EQ(run(full, arguments(full, false)), 0);
-  Directory d;
+  MailerDirectory d;
   writeWholeFile(d.file("FD.LOG"), log);
   writeWholeFile(d.file("TALMOR.STA"), "");
   ASSERT_EQ(::truncate(d.file("TALMOR.STA").c_str(), off_t{1000} << 20), 0);
@@ -232,7 +218,7 @@ TEST(IncrementalFaults, AStateLargerThanTheMemoryIsNoState) {
 // until the one before lets the report's lock go.
 TEST(IncrementalBinary, WaitsForTheRunBeforeOnTheSameReport) {
   const std::string log = bigLog().substr(0, 200000);
-  Directory d;
+  MailerDirectory d;
   writeWholeFile(d.file("FD.LOG"), log.substr(0, 100000));
   ASSERT_EQ(run(d, arguments(d, true)), 0);
   const std::string state = readWholeFile(d.file("TALMOR.STA"));
@@ -245,7 +231,7 @@ TEST(IncrementalBinary, WaitsForTheRunBeforeOnTheSameReport) {
   EXPECT_EQ(readWholeFile(d.file("TALMOR.STA")), state) << "the state was touched while waiting";
   held.release();
   EXPECT_EQ(process.wait(), 0);
-  Directory full;
+  MailerDirectory full;
   writeWholeFile(full.file("FD.LOG"), log);
   ASSERT_EQ(run(full, arguments(full, false)), 0);
   EXPECT_EQ(outputs(d), outputs(full));
@@ -255,7 +241,7 @@ TEST(IncrementalBinary, WaitsForTheRunBeforeOnTheSameReport) {
 // that goes on from it keeps the report's file (a full run replaces it).
 TEST(IncrementalBinary, StateNamedLikeTheReportAndTheReportKeptInPlace) {
   const std::string log = bigLog().substr(0, 200000);
-  Directory d;
+  MailerDirectory d;
   const std::string report = d.file("old.txt");
   writeWholeFile(d.file("FD.LOG"), log.substr(0, 120000));
   ASSERT_EQ(run(d, arguments(d, true, {"/OUT=" + report})), 0);
@@ -269,7 +255,7 @@ TEST(IncrementalBinary, StateNamedLikeTheReportAndTheReportKeptInPlace) {
   ASSERT_EQ(::stat(report.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the run read the log whole";
   EXPECT_TRUE(noStateOrAFittingOne(d.file("old.sta"), d.file("FD.LOG"), report));
-  Directory full;
+  MailerDirectory full;
   writeWholeFile(full.file("FD.LOG"), log);
   ASSERT_EQ(run(full, arguments(full, false, {"/OUT=" + full.file("old.txt")})), 0);
   EXPECT_EQ(outputs(d, "old.txt"), outputs(full, "old.txt"));
@@ -288,14 +274,14 @@ TEST(IncrementalBinary, StateNamedLikeTheReportAndTheReportKeptInPlace) {
 TEST(IncrementalBinary, ALogOrJsonNamedLikeTheStateIsLeftAlone) {
   const std::string log = bigLog().substr(0, 60000);
   for (const char* name : {"TALMOR.STA", "talmor.sta"}) {
-    Directory d;
+    MailerDirectory d;
     writeWholeFile(d.file(name), log);
     EXPECT_EQ(run(d, arguments(d, true, {std::string("/LOG=") + name})), 0) << name;
     EXPECT_EQ(readWholeFile(d.file(name)), log) << name;
     EXPECT_EQ(run(d, arguments(d, true, {std::string("/LOG=") + name})), 0) << name;
     EXPECT_EQ(readWholeFile(d.file(name)), log) << name;
   }
-  Directory d;
+  MailerDirectory d;
   writeWholeFile(d.file("FD.LOG"), log);
   const std::vector<std::string> json{"--json=" + d.file("TALMOR.STA")};
   EXPECT_EQ(run(d, arguments(d, true, json)), 0);
@@ -323,7 +309,7 @@ TEST(IncrementalBinary, FilesThatCannotBeOpenedFailAsInAFullRun) {
     return kept;
   };
   for (const auto& c : cases) {
-    Directory d;
+    MailerDirectory d;
     writeWholeFile(d.file("FD.LOG"), bigLog().substr(0, 20000));
     const int full = run(d, arguments(d, false, c));
     const std::string fullScreen = withoutDate(readWholeFile(d.file("stderr.txt")));

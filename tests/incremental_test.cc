@@ -22,6 +22,7 @@
 #include "platform/hash64.h"
 #include "platform/text_screen.h"
 #include "support/fixed_clock.h"
+#include "support/mailer_directory.h"
 #include "support/scripted_console.h"
 #include "support/whole_files.h"
 
@@ -31,22 +32,6 @@ namespace {
 std::string sourceFile(const std::string& name) {
   return readWholeFile(std::string(TALMOR_SOURCE_DIR) + "/" + name);
 }
-
-// A mailer directory of its own, with a BBS screen directory in it.
-struct Directory {
-  Directory() {
-    char pattern[] = "/tmp/talmor-incremental-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    path = pattern;
-    std::filesystem::create_directory(path + "/bbs");
-  }
-  ~Directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string file(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
 
 struct Outcome {
   int status = -1;
@@ -68,7 +53,7 @@ std::string upper(std::string text) {
 
 // One whole run of the program in `d` (FD=d) with the tail (upper-cased as
 // the host hands it over); the BBS screens go to d/bbs.
-Outcome runIn(const Directory& d, const std::string& tail, const std::string& extra = "",
+Outcome runIn(const MailerDirectory& d, const std::string& tail, const std::string& extra = "",
               const std::string& flags = "/NP /NB") {
   TextScreen screen;
   ScriptedConsole console;
@@ -106,8 +91,8 @@ Outcome runIn(const Directory& d, const std::string& tail, const std::string& ex
 // run after each piece and compares each time with a full run.
 void growAndCompare(const std::string& log, const std::vector<std::size_t>& cuts,
                     const std::string& what, const std::string& extra = "") {
-  Directory incremental;
-  Directory full;
+  MailerDirectory incremental;
+  MailerDirectory full;
   bool first = true;
   for (const std::size_t cut : cuts) {
     const std::string piece = log.substr(0, cut);
@@ -332,7 +317,7 @@ std::string withByteChanged(std::string text, std::size_t at) {
 std::string otherVersion(const std::string& state);
 
 // The resume point and the report's length there, as the state file says.
-StateCheck savedCheck(const Directory& d) {
+StateCheck savedCheck(const MailerDirectory& d) {
   const std::string bytes = readWholeFile(d.file("TALMOR.STA"));
   StateCheck check;
   std::string_view reading;
@@ -344,82 +329,82 @@ struct Fallback {
   const char* name;
   // Changes what the first incremental run left in `d` (resume point and
   // report length in `saved`), and returns the log that the second reads.
-  std::string (*change)(const Directory& d, const Grown& grown, const StateCheck& saved);
+  std::string (*change)(const MailerDirectory& d, const Grown& grown, const StateCheck& saved);
   bool stateAfterwards;  // a state the run after can go on from
   bool otherScreens = false;      // the second run writes its screens to d/other
   const char* flags = "/NP /NB";  // the second run's flags
 };
 
-void writeLog(const Directory& d, const std::string& log) { writeWholeFile(d.file("FD.LOG"), log); }
+void writeLog(const MailerDirectory& d, const std::string& log) { writeWholeFile(d.file("FD.LOG"), log); }
 
 const Fallback kFallbacks[] = {
     {"log rotated",
-     [](const Directory&, const Grown& g, const StateCheck&) { return g.log.substr(g.log.size() - 20000); },
+     [](const MailerDirectory&, const Grown& g, const StateCheck&) { return g.log.substr(g.log.size() - 20000); },
      true},
     {"log truncated before the resume point",
-     [](const Directory&, const Grown& g, const StateCheck& s) { return g.log.substr(0, s.logOffset - 1); },
+     [](const MailerDirectory&, const Grown& g, const StateCheck& s) { return g.log.substr(0, s.logOffset - 1); },
      true},
     {"log rewritten in its first 64 KiB",
-     [](const Directory&, const Grown& g, const StateCheck&) { return withByteChanged(g.log, 1000); },
+     [](const MailerDirectory&, const Grown& g, const StateCheck&) { return withByteChanged(g.log, 1000); },
      true},
     {"log rewritten just before the resume point",
-     [](const Directory&, const Grown& g, const StateCheck& s) {
+     [](const MailerDirectory&, const Grown& g, const StateCheck& s) {
        return withByteChanged(g.log, s.logOffset - 1);
      },
      true},
     {"log rewritten 64 KiB before the resume point",
-     [](const Directory&, const Grown& g, const StateCheck& s) {
+     [](const MailerDirectory&, const Grown& g, const StateCheck& s) {
        return withByteChanged(g.log, s.logOffset - 65536);
      },
      true},
     {"report deleted",
-     [](const Directory& d, const Grown& g, const StateCheck&) {
+     [](const MailerDirectory& d, const Grown& g, const StateCheck&) {
        std::filesystem::remove(d.file("TALMOR.LOG"));
        return g.log;
      },
      true},
     {"report edited before the resume point",
-     [](const Directory& d, const Grown& g, const StateCheck& s) {
+     [](const MailerDirectory& d, const Grown& g, const StateCheck& s) {
        writeWholeFile(d.file("TALMOR.LOG"), withByteChanged(readWholeFile(d.file("TALMOR.LOG")), s.reportLength - 1));
        return g.log;
      },
      true},
     {"report appended to",
-     [](const Directory& d, const Grown& g, const StateCheck&) {
+     [](const MailerDirectory& d, const Grown& g, const StateCheck&) {
        writeWholeFile(d.file("TALMOR.LOG"), readWholeFile(d.file("TALMOR.LOG")) + "more\r\n");
        return g.log;
      },
      true},
     {"report cut",
-     [](const Directory& d, const Grown& g, const StateCheck&) {
+     [](const MailerDirectory& d, const Grown& g, const StateCheck&) {
        const std::string report = readWholeFile(d.file("TALMOR.LOG"));
        writeWholeFile(d.file("TALMOR.LOG"), report.substr(0, report.size() - 1));
        return g.log;
      },
      true},
     {"report a link to a copy of itself",
-     [](const Directory& d, const Grown& g, const StateCheck&) {
+     [](const MailerDirectory& d, const Grown& g, const StateCheck&) {
        std::filesystem::rename(d.file("TALMOR.LOG"), d.file("COPY.LOG"));
        std::filesystem::create_symlink(d.file("COPY.LOG"), d.file("TALMOR.LOG"));
        return g.log;
      },
      true},
-    {"beep option changed", [](const Directory&, const Grown& g, const StateCheck&) { return g.log; },
+    {"beep option changed", [](const MailerDirectory&, const Grown& g, const StateCheck&) { return g.log; },
      true, false, "/NP"},
     {"screen directory changed",
-     [](const Directory& d, const Grown& g, const StateCheck&) {
+     [](const MailerDirectory& d, const Grown& g, const StateCheck&) {
        std::filesystem::create_directory(d.file("other"));
        return g.log;
      },
      true, true},
     {"state of another version",
-     [](const Directory& d, const Grown& g, const StateCheck&) {
+     [](const MailerDirectory& d, const Grown& g, const StateCheck&) {
        writeWholeFile(d.file("TALMOR.STA"), otherVersion(readWholeFile(d.file("TALMOR.STA"))));
        return g.log;
      },
      true},
     {"state of random bytes",
-     [](const Directory& d, const Grown& g, const StateCheck&) {
+     [](const MailerDirectory& d, const Grown& g, const StateCheck&) {
        std::mt19937 random(3);
        std::string bytes(6000, '\0');
        for (char& c : bytes) c = static_cast<char>(random());
@@ -428,20 +413,20 @@ const Fallback kFallbacks[] = {
      },
      true},
     {"state empty",
-     [](const Directory& d, const Grown& g, const StateCheck&) {
+     [](const MailerDirectory& d, const Grown& g, const StateCheck&) {
        writeWholeFile(d.file("TALMOR.STA"), "");
        return g.log;
      },
      true},
     {"state a directory",
-     [](const Directory& d, const Grown& g, const StateCheck&) {
+     [](const MailerDirectory& d, const Grown& g, const StateCheck&) {
        std::filesystem::remove(d.file("TALMOR.STA"));
        std::filesystem::create_directory(d.file("TALMOR.STA"));
        return g.log;
      },
      false},
     {"state a link to a valid state",
-     [](const Directory& d, const Grown& g, const StateCheck&) {
+     [](const MailerDirectory& d, const Grown& g, const StateCheck&) {
        std::filesystem::rename(d.file("TALMOR.STA"), d.file("SAVED.STA"));
        std::filesystem::create_symlink(d.file("SAVED.STA"), d.file("TALMOR.STA"));
        return g.log;
@@ -465,7 +450,7 @@ class IncrementalFallback : public testing::TestWithParam<Fallback> {};
 TEST_P(IncrementalFallback, IsAFullRunWithItsOutputs) {
   const Fallback& c = GetParam();
   const Grown grown = longLog();
-  Directory d;
+  MailerDirectory d;
   writeLog(d, grown.log.substr(0, grown.cut));
   ASSERT_EQ(runIn(d, "--incremental").status, 0);
   const StateCheck saved = savedCheck(d);
@@ -477,7 +462,7 @@ TEST_P(IncrementalFallback, IsAFullRunWithItsOutputs) {
   const std::string extra = c.otherScreens ? "/BBS=" + d.path + "/other/" : "";
   const Outcome got = runIn(d, "--incremental", extra, c.flags);
 
-  Directory full;
+  MailerDirectory full;
   writeLog(full, log);
   if (c.otherScreens) std::filesystem::create_directory(full.file("other"));
   const Outcome expected =
@@ -513,11 +498,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, IncrementalFallback, testing::ValuesIn(kFallback
 // own afterwards.
 TEST(Incremental, StateCutShortAnywhereIsAFullRun) {
   const Grown grown = longLog();
-  Directory d;
+  MailerDirectory d;
   writeLog(d, grown.log.substr(0, grown.cut));
   ASSERT_EQ(runIn(d, "--incremental").status, 0);
   const std::string state = readWholeFile(d.file("TALMOR.STA"));
-  Directory full;
+  MailerDirectory full;
   writeLog(full, grown.log);
   const Outcome expected = runIn(full, "");
   writeLog(d, grown.log);
@@ -563,7 +548,7 @@ TEST(Incremental, ResumesAtTheStartOfTheCallTheLogEndedIn) {
   const std::size_t callStart = lineStart(log, 2551);
   ASSERT_EQ(log.substr(callStart + 12, 7), "Calling");
   const std::size_t cut = lineStart(log, 2554);
-  Directory d;
+  MailerDirectory d;
   writeLog(d, log.substr(0, cut));
   const Outcome first = runIn(d, "--incremental", "", "");
   ASSERT_EQ(first.status, 0);
@@ -572,7 +557,7 @@ TEST(Incremental, ResumesAtTheStartOfTheCallTheLogEndedIn) {
   writeLog(d, log);
   const Outcome second = runIn(d, "--incremental", "", "");
   EXPECT_TRUE(second.resumed);
-  Directory full;
+  MailerDirectory full;
   writeLog(full, log);
   const Outcome expected = runIn(full, "", "", "");
   EXPECT_EQ(second.report, expected.report);
@@ -586,7 +571,7 @@ TEST(Incremental, ResumesAtALastLineWithoutItsLineEnd) {
   const std::string log = sourceFile("samples/fd/FD.LOG");
   const std::size_t lastLine = lineStart(log, 2548);  // the note line
   ASSERT_EQ(log[lastLine], '%');
-  Directory d;
+  MailerDirectory d;
   writeLog(d, log.substr(0, lastLine + 20));
   ASSERT_EQ(runIn(d, "--incremental").status, 0);
   EXPECT_EQ(savedCheck(d).logOffset, lastLine);

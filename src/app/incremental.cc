@@ -23,13 +23,14 @@
 #include "platform/whole_file.h"
 
 namespace talmor {
-namespace {
 
-ReadingRecords recordsOf(Run& run) {
+ReadingRecords readingRecordsOf(Run& run) {
   return ReadingRecords{run.screen,           run.reader,      run.view.liveLines(),
                         run.state.logClock,   run.state.stats, run.state.identity,
                         run.state.connectText, run.options, run.analysis.nodes};
 }
+
+namespace {
 
 // Closes a descriptor when it goes out of scope, unless taken.
 struct Descriptor {
@@ -157,7 +158,7 @@ bool Incremental::open(Run& run) {
     return false;
   }
   RecordReader in(reading);
-  if (!ReadingState::restore(in, recordsOf(run)) || !in.atEnd()) {
+  if (!ReadingState::restore(in, readingRecordsOf(run)) || !in.atEnd()) {
     run.reader.close();
     return false;
   }
@@ -213,7 +214,7 @@ void Incremental::checkpoint(Run& run) {
   }
   reading_.clear();
   RecordWriter out(reading_);
-  ReadingState::save(recordsOf(run), out);
+  ReadingState::save(readingRecordsOf(run), out);
   logOffset_ = at;
   reportLength_ = run.report.size();
   haveCheckpoint_ = true;
@@ -264,7 +265,7 @@ void Incremental::readAgain(Run& run, std::uint64_t target) {
   again->reportDate = run.reportDate;
   if (run.analysis.nodes != nullptr) again->analysis.nodes = &again->nodeTable;
   RecordReader in(reading_);
-  if (!ReadingState::restore(in, recordsOf(*again)) || !in.atEnd()) return;
+  if (!ReadingState::restore(in, readingRecordsOf(*again)) || !in.atEnd()) return;
   Incremental& quiet = again->incremental;
   quiet.active_ = true;
   quiet.rereading_ = true;

@@ -30,7 +30,11 @@
 
 namespace talmor {
 
+struct ReadingRecords;
 struct Run;
+
+// The records of `run` that its reading state is made of.
+ReadingRecords readingRecordsOf(Run& run);
 
 class Incremental {
  public:

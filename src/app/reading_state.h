@@ -7,9 +7,9 @@
 // the line counter and the foreign-section state, the current line, the
 // dates and time stamps, the statistics, the identification state of the
 // remote and the connection text, the beep and pause flags as the error
-// pause left them, and the node table when the run keeps one. CallState and a line handed back are not: a pass
-// begins by clearing the one, and a state is taken only at a pass that has
-// no line handed back.
+// pause left them, and the node table when the run keeps one. CallState
+// and a line handed back are not: a pass begins by clearing the one, and a
+// state is taken only at a pass that has no line handed back.
 #pragma once
 
 #include <string>

@@ -8,17 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "app/incremental.h"
 #include "platform/record_coding.h"
 #include "support/run_harness.h"
 
 namespace talmor {
 namespace {
-
-ReadingRecords recordsOf(Run& run) {
-  return ReadingRecords{run.screen,          run.reader,         run.view.liveLines(),
-                        run.state.logClock,  run.state.stats,    run.state.identity,
-                        run.state.connectText, run.options, run.analysis.nodes};
-}
 
 std::string fixture(const std::string& name) {
   std::ifstream in(std::string(TALMOR_SOURCE_DIR) + "/tests/fixtures/calls/" + name,
@@ -31,7 +26,7 @@ std::string fixture(const std::string& name) {
 std::string saved(Run& run) {
   std::string bytes;
   RecordWriter out(bytes);
-  ReadingState::save(recordsOf(run), out);
+  ReadingState::save(readingRecordsOf(run), out);
   return bytes;
 }
 
@@ -47,7 +42,7 @@ TEST(ReadingState, RoundTripOfFinishedRuns) {
 
     RunHarness fresh;
     RecordReader in(bytes);
-    ASSERT_TRUE(ReadingState::restore(in, recordsOf(fresh.run))) << name;
+    ASSERT_TRUE(ReadingState::restore(in, readingRecordsOf(fresh.run))) << name;
     EXPECT_TRUE(in.atEnd()) << name;
     EXPECT_EQ(saved(fresh.run), bytes) << name;
     for (int row = 1; row <= 25; ++row) {
@@ -81,13 +76,13 @@ TEST(ReadingState, DamagedStateChangesNothing) {
   const std::string before = saved(fresh.run);
   for (std::size_t size = 0; size < bytes.size(); size += (size < 4100 ? 397 : 1)) {
     RecordReader in(std::string_view(bytes).substr(0, size));
-    ASSERT_FALSE(ReadingState::restore(in, recordsOf(fresh.run))) << size;
+    ASSERT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run))) << size;
   }
   // The screen row saved right after the cells: 26 is out of range.
   std::string badRow = bytes;
   badRow[2 * 2000] = 26;
   RecordReader in(badRow);
-  EXPECT_FALSE(ReadingState::restore(in, recordsOf(fresh.run)));
+  EXPECT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run)));
   EXPECT_EQ(saved(fresh.run), before);
 }
 
@@ -114,7 +109,7 @@ TEST(ReadingState, ValuesNoReadingLeavesAreNoState) {
     const std::string bytes = saved(full.run);
     RunHarness fresh;
     RecordReader in(bytes);
-    EXPECT_FALSE(ReadingState::restore(in, recordsOf(fresh.run))) << c.what;
+    EXPECT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run))) << c.what;
   }
   // The highest slot a reading leaves is still a state.
   RunHarness full;
@@ -123,7 +118,7 @@ TEST(ReadingState, ValuesNoReadingLeavesAreNoState) {
   const std::string bytes = saved(full.run);
   RunHarness fresh;
   RecordReader in(bytes);
-  EXPECT_TRUE(ReadingState::restore(in, recordsOf(fresh.run)));
+  EXPECT_TRUE(ReadingState::restore(in, readingRecordsOf(fresh.run)));
 }
 
 }  // namespace
