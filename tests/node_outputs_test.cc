@@ -188,6 +188,10 @@ TEST(NodeOutputs, APathThatCannotBeWrittenEndsTheRunWithItsCode) {
       {"--nodes --json=TALMOR.NOD", "Error Code: 55"},
       {"--json=TALMOR.LOG", "Error Code: 55"},
       {"/BBS=adir --json=adir/TALMOR.ASL", "Error Code: 55"},
+      // The report's lock file, removed when the run lets the lock go:
+      // the document would be gone after a run that says it completed.
+      {"--json=.TALMOR.LOG.lock", "Error Code: 55"},
+      {"--json=.talmor.log.LOCK", "Error Code: 55"},
   };
   for (const auto& c : cases) {
     RunHarness h;

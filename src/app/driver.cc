@@ -141,12 +141,14 @@ void mainLoop(Run& run) {
 void writeJson(Run& run, TextOutput& file);
 
 // Whether a file of this run stands at `path` already: the report, a BBS
-// screen or (withNodeSummary) the node summary. Another output there would
-// replace it.
+// screen, (withNodeSummary) the node summary, or the report's lock file.
+// Another output there would replace it, or go with the lock.
 bool runOutputAt(const Run& run, std::string_view path, std::string_view typed,
                  bool withNodeSummary) {
   struct stat target;
-  if (::stat(hostPath(path, typed).c_str(), &target) != 0) return false;
+  const std::string host = hostPath(path, typed);
+  if (::stat(host.c_str(), &target) != 0) return false;
+  if (run.outputLock.isLockFile(host)) return true;
   std::vector<std::string> outputs = {hostPath(run.paths.reportPath, run.paths.reportPathTyped)};
   if (!run.paths.bbsDirectory.empty()) {
     const std::string stem = run.paths.bbsDirectory + "TALMOR" + run.options.nodeText;

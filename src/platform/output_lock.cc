@@ -88,6 +88,14 @@ void OutputLock::acquire(const std::string& directory, const std::string& name,
   }
 }
 
+bool OutputLock::isLockFile(const std::string& path) const {
+  if (fd_ < 0) return false;
+  struct stat held;
+  struct stat named;
+  return ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 void OutputLock::release() {
   if (fd_ >= 0) {
     ::unlinkat(directoryFd_, name_.c_str(), 0);

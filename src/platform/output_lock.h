@@ -30,6 +30,10 @@ class OutputLock {
   void acquire(const std::string& directory, const std::string& name,
                const std::function<bool()>& escape = {});
   bool held() const { return fd_ >= 0; }
+  // Whether the file at `path` (a host path, followed if a link) is the
+  // lock file held; false when not held or nothing is there. Another
+  // output written there would be removed with the lock.
+  bool isLockFile(const std::string& path) const;
   // Removes the lock file and lets the lock go; nothing when not held.
   void release();
 

@@ -71,6 +71,21 @@ TEST_F(OutputLockTest, ALockFileLeftBehindHoldsNobodyUp) {
   EXPECT_FALSE(lockFileThere());
 }
 
+TEST_F(OutputLockTest, TheLockFileIsKnownByItsPathOnlyWhileHeld) {
+  OutputLock lock;
+  const std::string lockPath = dir + "/.TALMOR.LOG.lock";
+  EXPECT_FALSE(lock.isLockFile(lockPath));  // not held
+  lock.acquire(dir, "TALMOR.LOG");
+  EXPECT_TRUE(lock.isLockFile(lockPath));
+  std::filesystem::create_symlink(lockPath, dir + "/link");
+  EXPECT_TRUE(lock.isLockFile(dir + "/link"));  // the file it names
+  std::ofstream(dir + "/TALMOR.LOG") << "report";
+  EXPECT_FALSE(lock.isLockFile(dir + "/TALMOR.LOG"));
+  EXPECT_FALSE(lock.isLockFile(dir + "/missing"));
+  lock.release();
+  EXPECT_FALSE(lock.isLockFile(lockPath));
+}
+
 TEST_F(OutputLockTest, ALinkAtTheLockFileIsNotFollowed) {
   ASSERT_EQ(::symlink((dir + "/none").c_str(), (dir + "/.TALMOR.LOG.lock").c_str()), 0);
   OutputLock lock;
