@@ -281,14 +281,17 @@ TEST(IncrementalBinary, ALogOrJsonNamedLikeTheStateIsLeftAlone) {
     EXPECT_EQ(run(d, arguments(d, true, {std::string("/LOG=") + name})), 0) << name;
     EXPECT_EQ(readWholeFile(d.file(name)), log) << name;
   }
-  MailerDirectory d;
-  writeWholeFile(d.file("FD.LOG"), log);
-  const std::vector<std::string> json{"--json=" + d.file("TALMOR.STA")};
-  EXPECT_EQ(run(d, arguments(d, true, json)), 0);
-  const std::string written = readWholeFile(d.file("TALMOR.STA"));
-  EXPECT_EQ(written.substr(0, 1), "{");
-  EXPECT_EQ(run(d, arguments(d, true, json)), 0);
-  EXPECT_EQ(readWholeFile(d.file("TALMOR.STA")).substr(0, 1), "{");
+  // The JSON document's path spelt as the state's, or otherwise (it need
+  // not be there yet to be the state's name).
+  for (const std::string subpath : {"/TALMOR.STA", "/./TALMOR.STA", "/bbs/../TALMOR.STA"}) {
+    MailerDirectory d;
+    writeWholeFile(d.file("FD.LOG"), log);
+    const std::vector<std::string> json{"--json=" + d.path + subpath};
+    EXPECT_EQ(run(d, arguments(d, true, json)), 0) << subpath;
+    EXPECT_EQ(readWholeFile(d.file("TALMOR.STA")).substr(0, 1), "{") << subpath;
+    EXPECT_EQ(run(d, arguments(d, true, json)), 0) << subpath;
+    EXPECT_EQ(readWholeFile(d.file("TALMOR.STA")).substr(0, 1), "{") << subpath;
+  }
 }
 
 // A log or a report that cannot be opened ends an incremental run as it

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "analysis/node_table.h"
 #include "app/driver.h"
@@ -52,13 +54,33 @@ bool sameFile(int a, int b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// Whether two host paths are one name, or name one file.
-bool namesTheSameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
+bool sameNode(const std::string& a, const std::string& b) {
   struct stat first;
   struct stat second;
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The directory part of a host path ("." for a bare name).
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The last part of a host path, after its directory.
+std::string_view nameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view all(path);
+  return slash == std::string::npos ? all : all.substr(slash + 1);
+}
+
+// Whether two host paths are one name, or name one file: the same file, or
+// (for a file not made yet) the same name in the same directory however
+// the directory is spelt ("dir/./X", "dir/sub/../X").
+bool namesTheSameFile(const std::string& a, const std::string& b) {
+  if (a == b || sameNode(a, b)) return true;
+  return nameOf(a) == nameOf(b) && sameNode(directoryOf(a), directoryOf(b));
 }
 
 std::uint64_t sizeOf(int fd) {
