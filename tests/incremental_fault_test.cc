@@ -282,15 +282,17 @@ TEST(IncrementalBinary, ALogOrJsonNamedLikeTheStateIsLeftAlone) {
     EXPECT_EQ(readWholeFile(d.file(name)), log) << name;
   }
   // The JSON document's path spelt as the state's, or otherwise (it need
-  // not be there yet to be the state's name).
-  for (const std::string subpath : {"/TALMOR.STA", "/./TALMOR.STA", "/bbs/../TALMOR.STA"}) {
+  // not be there yet to be the state's name), or the name the state is
+  // written under before it is put in place.
+  for (const std::string subpath :
+       {"/TALMOR.STA", "/./TALMOR.STA", "/bbs/../TALMOR.STA", "/TALMOR.STA~"}) {
     MailerDirectory d;
     writeWholeFile(d.file("FD.LOG"), log);
     const std::vector<std::string> json{"--json=" + d.path + subpath};
     EXPECT_EQ(run(d, arguments(d, true, json)), 0) << subpath;
-    EXPECT_EQ(readWholeFile(d.file("TALMOR.STA")).substr(0, 1), "{") << subpath;
+    EXPECT_EQ(readWholeFile(d.path + subpath).substr(0, 1), "{") << subpath;
     EXPECT_EQ(run(d, arguments(d, true, json)), 0) << subpath;
-    EXPECT_EQ(readWholeFile(d.file("TALMOR.STA")).substr(0, 1), "{") << subpath;
+    EXPECT_EQ(readWholeFile(d.path + subpath).substr(0, 1), "{") << subpath;
   }
 }
 

@@ -118,11 +118,15 @@ bool Incremental::open(Run& run) {
   struct stat info;
   if (::stat(reportHost.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
   // Nor does a run whose log or JSON output has the state's name
-  // (/LOG=TALMOR.STA): the state would take that file's place.
-  if (namesTheSameFile(statePath_, hostPath(run.paths.inputLogPath)) ||
-      (run.options.json && run.options.jsonPath != "-" &&
-       namesTheSameFile(statePath_, hostPath(run.options.jsonPath, run.options.jsonPath)))) {
-    return false;
+  // (/LOG=TALMOR.STA), or the name the new state is written under: the
+  // state would take that file's place.
+  if (namesTheSameFile(statePath_, hostPath(run.paths.inputLogPath))) return false;
+  if (run.options.json && run.options.jsonPath != "-") {
+    const std::string json = hostPath(run.options.jsonPath, run.options.jsonPath);
+    if (namesTheSameFile(statePath_, json) ||
+        namesTheSameFile(temporaryNameFor(statePath_), json)) {
+      return false;
+    }
   }
   active_ = true;
   // Runs on the same report wait for each other from here, before the

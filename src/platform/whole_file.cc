@@ -66,8 +66,10 @@ bool readWholeFile(const std::string& hostPath, std::size_t maxSize, std::string
   return true;
 }
 
+std::string temporaryNameFor(const std::string& hostPath) { return hostPath + "~"; }
+
 int replaceWholeFile(const std::string& hostPath, std::string_view bytes) {
-  const std::string temporary = hostPath + "~";
+  const std::string temporary = temporaryNameFor(hostPath);
   if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return errno;
   // An unnamed file where the file system has them, so that a run that
   // ends half-way leaves nothing behind; it gets the temporary name only

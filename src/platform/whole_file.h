@@ -23,6 +23,10 @@ bool readWholeFile(const std::string& hostPath, std::size_t maxSize, std::string
 // and `hostPath` is left as it was.
 int replaceWholeFile(const std::string& hostPath, std::string_view bytes);
 
+// The temporary name replaceWholeFile gives the new file beside `hostPath`;
+// whatever stands there is removed when the file is replaced.
+std::string temporaryNameFor(const std::string& hostPath);
+
 // Removes the file (or link) at `hostPath` if there is one; a directory
 // stays. Returns 0, or the errno when something stays there that is not a
 // directory.

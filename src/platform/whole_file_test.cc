@@ -60,6 +60,7 @@ TEST_F(WholeFile, ReadsOnlyARegularFileOfItsOwn) {
 TEST_F(WholeFile, ReplacesWholeAndNeverThroughALink) {
   write("target", "precious");
   ASSERT_EQ(::symlink(path("target").c_str(), path("state").c_str()), 0);
+  ASSERT_EQ(temporaryNameFor(path("state")), path("state~"));
   write("state~", "left by a killed run");
   EXPECT_EQ(replaceWholeFile(path("state"), "new state"), 0);
   EXPECT_EQ(read("state"), "new state");
