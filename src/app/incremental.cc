@@ -120,13 +120,14 @@ bool Incremental::open(Run& run) {
   // Nor does a run whose log or JSON output has the state's name
   // (/LOG=TALMOR.STA), or the name the new state is written under: the
   // state would take that file's place.
-  if (namesTheSameFile(statePath_, hostPath(run.paths.inputLogPath))) return false;
-  if (run.options.json && run.options.jsonPath != "-") {
-    const std::string json = hostPath(run.options.jsonPath, run.options.jsonPath);
-    if (namesTheSameFile(statePath_, json) ||
-        namesTheSameFile(temporaryNameFor(statePath_), json)) {
-      return false;
-    }
+  const auto stateTakes = [this](const std::string& path) {
+    return namesTheSameFile(statePath_, path) ||
+           namesTheSameFile(temporaryNameFor(statePath_), path);
+  };
+  if (stateTakes(hostPath(run.paths.inputLogPath))) return false;
+  if (run.options.json && run.options.jsonPath != "-" &&
+      stateTakes(hostPath(run.options.jsonPath, run.options.jsonPath))) {
+    return false;
   }
   active_ = true;
   // Runs on the same report wait for each other from here, before the
