@@ -273,7 +273,7 @@ TEST(IncrementalBinary, StateNamedLikeTheReportAndTheReportKeptInPlace) {
 // state, removed or replaced: the run is a plain full run.
 TEST(IncrementalBinary, ALogOrJsonNamedLikeTheStateIsLeftAlone) {
   const std::string log = bigLog().substr(0, 60000);
-  for (const char* name : {"TALMOR.STA", "talmor.sta", "TALMOR.STA~"}) {
+  for (const char* name : {"TALMOR.STA", "talmor.sta", "TALMOR.STA~", ".TALMOR.LOG.lock"}) {
     MailerDirectory d;
     writeWholeFile(d.file(name), log);
     EXPECT_EQ(run(d, arguments(d, true, {std::string("/LOG=") + name})), 0) << name;

@@ -358,6 +358,16 @@ TEST(Replacement, TheLogMayBeALinkButNoOutputMayReplaceIt) {
   }
 }
 
+// A log with the name of the report's lock file is read, never taken for
+// the lock file (which the run removes when it lets the lock go).
+TEST(Replacement, ALogNamedAsTheLockFileStays) {
+  RunHarness h;
+  h.writeFile(".TALMOR.LOG.lock", kCompletedLog);
+  ASSERT_EQ(runBinary(batchRun(h.directory, {"/LOG=.TALMOR.LOG.lock"})), kStatusCompleted);
+  EXPECT_NE(h.readFile("TALMOR.LOG").find("ERROR: an error line"), std::string::npos);
+  EXPECT_EQ(h.readFile(".TALMOR.LOG.lock"), kCompletedLog);
+}
+
 struct LockedDirectory {
   const char* name;
   std::string argument;            // the outputs, in the directory LOCKED

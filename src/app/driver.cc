@@ -24,6 +24,7 @@
 #include "failure/run_end.h"
 #include "platform/keys.h"
 #include "platform/dos_path.h"
+#include "platform/output_lock.h"
 #include "platform/product_texts.h"
 #include "platform/signals.h"
 
@@ -48,6 +49,14 @@ std::string stopLine(const Run& run, bool reportWritten) {
   if (!reportWritten) return start + " before the log was read; no report was written";
   return start + " at log line " + std::to_string(run.reader.lineCounter()) +
          "; the report holds the lines up to there";
+}
+
+// Whether the file at `path` (a host path) is the log being read.
+bool isTheLog(Run& run, const std::string& path) {
+  struct stat named;
+  struct stat log;
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(run.reader.logDescriptor(), &log) == 0 &&
+         named.st_dev == log.st_dev && named.st_ino == log.st_ino;
 }
 
 void startUp(Run& run) {
@@ -82,8 +91,11 @@ void startUp(Run& run) {
   run.reader.open(run.paths.inputLogPath, run.openFiles);
   run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
   // An incremental run holds the lock already, from before it looked at
-  // its state.
-  if (run.report.replacing() && !run.outputLock.held()) {
+  // its state. A log at the lock file's name is never taken for it: the
+  // lock file goes when the lock is let go.
+  if (run.report.replacing() && !run.outputLock.held() &&
+      !isTheLog(run, run.report.hostDirectory() + "/" +
+                         OutputLock::lockName(run.report.fileName()))) {
     // A run on the same report waits here until the one before has put
     // its files in place, with the window shown and Esc taken as at a
     // read. Stopped while waiting, it has written nothing: the report that

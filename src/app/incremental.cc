@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/keys.h"
+#include "platform/output_lock.h"
 #include "platform/record_coding.h"
 #include "platform/text_output.h"
 #include "platform/whole_file.h"
@@ -129,6 +130,16 @@ bool Incremental::open(Run& run) {
       stateTakes(hostPath(run.options.jsonPath, run.options.jsonPath))) {
     return false;
   }
+  // Nor one whose log has the lock file's name: the lock file goes when
+  // the lock is let go.
+  const std::size_t slash = reportHost.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : reportHost.substr(0, slash));
+  const std::string name = slash == std::string::npos ? reportHost : reportHost.substr(slash + 1);
+  if (namesTheSameFile(directory + "/" + OutputLock::lockName(name),
+                       hostPath(run.paths.inputLogPath))) {
+    return false;
+  }
   active_ = true;
   // Runs on the same report wait for each other from here, before the
   // state is looked at, to after the new one is in place.
@@ -136,12 +147,9 @@ bool Incremental::open(Run& run) {
   // makes this a full run, which fails as a full run does. While it waits,
   // the window is shown and Esc taken as at a read; stopped there, the run
   // has changed nothing.
-  const std::size_t slash = reportHost.rfind('/');
   try {
-    run.outputLock.acquire(
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : reportHost.substr(0, slash)),
-        slash == std::string::npos ? reportHost : reportHost.substr(slash + 1),
-        [&run] { return run.console.pollKey() == kEscape; });
+    run.outputLock.acquire(directory, name,
+                           [&run] { return run.console.pollKey() == kEscape; });
   } catch (const Aborted&) {
     run.view.showAborted();
     throw;
