@@ -132,10 +132,8 @@ bool Incremental::open(Run& run) {
   }
   // Nor one whose log has the lock file's name: the lock file goes when
   // the lock is let go.
-  const std::size_t slash = reportHost.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : reportHost.substr(0, slash));
-  const std::string name = slash == std::string::npos ? reportHost : reportHost.substr(slash + 1);
+  const std::string directory = directoryOf(reportHost);
+  const std::string name(nameOf(reportHost));
   if (namesTheSameFile(directory + "/" + OutputLock::lockName(name),
                        hostPath(run.paths.inputLogPath))) {
     return false;
