@@ -1,7 +1,5 @@
 #include "app/driver.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -26,6 +24,7 @@
 #include "platform/dos_path.h"
 #include "platform/output_lock.h"
 #include "platform/product_texts.h"
+#include "platform/same_file.h"
 #include "platform/signals.h"
 
 namespace talmor {
@@ -49,14 +48,6 @@ std::string stopLine(const Run& run, bool reportWritten) {
   if (!reportWritten) return start + " before the log was read; no report was written";
   return start + " at log line " + std::to_string(run.reader.lineCounter()) +
          "; the report holds the lines up to there";
-}
-
-// Whether the file at `path` (a host path) is the log being read.
-bool isTheLog(Run& run, const std::string& path) {
-  struct stat named;
-  struct stat log;
-  return ::stat(path.c_str(), &named) == 0 && ::fstat(run.reader.logDescriptor(), &log) == 0 &&
-         named.st_dev == log.st_dev && named.st_ino == log.st_ino;
 }
 
 void startUp(Run& run) {
@@ -94,8 +85,8 @@ void startUp(Run& run) {
   // its state. A log at the lock file's name is never taken for it: the
   // lock file goes when the lock is let go.
   if (run.report.replacing() && !run.outputLock.held() &&
-      !isTheLog(run, run.report.hostDirectory() + "/" +
-                         OutputLock::lockName(run.report.fileName()))) {
+      !sameFile(run.reader.logDescriptor(),
+                run.report.hostDirectory() + "/" + OutputLock::lockName(run.report.fileName()))) {
     // A run on the same report waits here until the one before has put
     // its files in place, with the window shown and Esc taken as at a
     // read. Stopped while waiting, it has written nothing: the report that
@@ -157,9 +148,7 @@ void writeJson(Run& run, TextOutput& file);
 // Another output there would replace it, or go with the lock.
 bool runOutputAt(const Run& run, std::string_view path, std::string_view typed,
                  bool withNodeSummary) {
-  struct stat target;
   const std::string host = hostPath(path, typed);
-  if (::stat(host.c_str(), &target) != 0) return false;
   if (run.outputLock.isLockFile(host)) return true;
   std::vector<std::string> outputs = {hostPath(run.paths.reportPath, run.paths.reportPathTyped)};
   if (!run.paths.bbsDirectory.empty()) {
@@ -171,11 +160,7 @@ bool runOutputAt(const Run& run, std::string_view path, std::string_view typed,
                                NodeSummary::pathFor(run.paths.reportPathTyped)));
   }
   for (const std::string& output : outputs) {
-    struct stat info;
-    if (::stat(output.c_str(), &info) == 0 && info.st_dev == target.st_dev &&
-        info.st_ino == target.st_ino) {
-      return true;
-    }
+    if (sameFile(output, host)) return true;
   }
   return false;
 }

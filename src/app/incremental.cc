@@ -22,6 +22,7 @@
 #include "platform/keys.h"
 #include "platform/output_lock.h"
 #include "platform/record_coding.h"
+#include "platform/same_file.h"
 #include "platform/text_output.h"
 #include "platform/whole_file.h"
 
@@ -48,20 +49,6 @@ struct Descriptor {
   }
 };
 
-bool sameFile(int a, int b) {
-  struct stat first;
-  struct stat second;
-  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool sameNode(const std::string& a, const std::string& b) {
-  struct stat first;
-  struct stat second;
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 // The directory part of a host path ("." for a bare name).
 std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -80,8 +67,8 @@ std::string_view nameOf(const std::string& path) {
 // (for a file not made yet) the same name in the same directory however
 // the directory is spelt ("dir/./X", "dir/sub/../X").
 bool namesTheSameFile(const std::string& a, const std::string& b) {
-  if (a == b || sameNode(a, b)) return true;
-  return nameOf(a) == nameOf(b) && sameNode(directoryOf(a), directoryOf(b));
+  if (a == b || sameFile(a, b)) return true;
+  return nameOf(a) == nameOf(b) && sameFile(directoryOf(a), directoryOf(b));
 }
 
 std::uint64_t sizeOf(int fd) {

@@ -11,6 +11,7 @@
 
 #include "failure/run_end.h"
 #include "platform/dos_path.h"
+#include "platform/same_file.h"
 #include "platform/signals.h"
 
 namespace talmor {
@@ -89,11 +90,7 @@ void OutputLock::acquire(const std::string& directory, const std::string& name,
 }
 
 bool OutputLock::isLockFile(const std::string& path) const {
-  if (fd_ < 0) return false;
-  struct stat held;
-  struct stat named;
-  return ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  return fd_ >= 0 && sameFile(fd_, path);
 }
 
 void OutputLock::release() {
