@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
+#include "app/help_pager.h"
+#include "app/long_options.h"
 #include "app/options.h"
 #include "failure/run_end.h"
 #include "platform/console.h"
@@ -75,15 +78,14 @@ void say(std::string_view line, MessageStream stream, TextScreen& screen,
   console.messageLine(line, stream);
 }
 
-[[noreturn]] void showHelp(TextScreen& screen, Console& console) {
-  for (std::string_view line : kHelpFirstPage) {
-    say(line, MessageStream::Out, screen, console);
-  }
-  // Any key turns the page; a stop signal during the wait ends the run.
-  if (console.waitKey() == kEscape && stopRequested()) throw Aborted{};
-  for (std::string_view line : kHelpSecondPage) {
-    say(line, MessageStream::Out, screen, console);
-  }
+// The help; withLongOptions ("--HELP", "-H") adds the long options and the
+// pointer to the manual page after it.
+[[noreturn]] void showHelp(TextScreen& screen, Console& console, bool withLongOptions) {
+  HelpPager pager(screen, console);
+  for (std::string_view line : kHelpFirstPage) pager.line(line);
+  pager.wait();
+  for (std::string_view line : kHelpSecondPage) pager.line(line);
+  if (withLongOptions) pager.lines(LongOptions::helpLines());
   endShown(console);
 }
 
@@ -121,7 +123,7 @@ void follow(std::string& value, std::string_view token, std::size_t from) {
 // grow with the token.
 void testToken(std::string_view token, std::string_view typed, char added,
                Options& options, TextScreen& screen, Console& console) {
-  if (added == '?') showHelp(screen, console);
+  if (added == '?') showHelp(screen, console, false);
   if (startsWith(token, "/DIR=")) {
     reject("/DIR= is no longer a valid parameter as /LOG= can now",
            "handle full paths. See documentation or type TALMOR /?", screen,
@@ -154,13 +156,19 @@ void testToken(std::string_view token, std::string_view typed, char added,
   }
 }
 
-// The tests made once the token is complete.
-void testCompleteToken(std::string_view token, TextScreen& screen,
+// The tests made once the token is complete: the help and the version in
+// their place among the tokens, and the refusal of a long option that the
+// program does not know (the others have been taken out of the tail).
+void testCompleteToken(std::string_view token, std::string_view typed, TextScreen& screen,
                        Console& console) {
-  if (token == "--HELP" || token == "-H") showHelp(screen, console);
+  if (token == "--HELP" || token == "-H") showHelp(screen, console, true);
   if (token == "--VERSION") {
     say(titleText(), MessageStream::Out, screen, console);
     endShown(console);
+  }
+  if (LongOptions::refused(token)) {
+    say(LongOptions::refusalLine(typed, token), MessageStream::Err, screen, console);
+    throw ProgramEnd{kStatusRejected};
   }
 }
 
@@ -186,7 +194,7 @@ void CommandLine::read(std::string_view tail, Options& options,
     const char c = tail[i];
     if (c == ' ') {
       if (!blankSeen) {
-        testCompleteToken(token, screen, console);
+        testCompleteToken(token, typedTail.substr(tokenStart, token.size()), screen, console);
         token.clear();
       }
       blankSeen = true;
@@ -198,7 +206,9 @@ void CommandLine::read(std::string_view tail, Options& options,
     testToken(token, typedTail.substr(tokenStart, token.size()), c, options,
               screen, console);
   }
-  if (!blankSeen) testCompleteToken(token, screen, console);
+  if (!blankSeen) {
+    testCompleteToken(token, typedTail.substr(tokenStart, token.size()), screen, console);
+  }
 }
 
 namespace {

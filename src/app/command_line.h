@@ -15,12 +15,16 @@ struct CommandLine {
   // Evaluates the command tail (already upper-cased) into options, token
   // by token from the left; options.commandLine keeps the tail. Ends the
   // run by throwing ProgramEnd once its text is on the screen and handed to
-  // the console: the help ("?" in a token, or a token "--HELP" or "-H")
-  // and "--VERSION" with status 0, or with status 1 and the notice
-  // "Talmor: cannot write standard output: REASON" when the console could
-  // not write them out; the rejection of "/DIR=", of a node text longer
-  // than 2 characters or of one holding "/" or "\" (each as soon as the
-  // character arrives) with status 2. Time linear in the tail's length.
+  // the console: the help ("?" in a token; a token "--HELP" or "-H" adds
+  // the long options and the manual page to it) and "--VERSION" with
+  // status 0, or with status 1 and the notice "Talmor: cannot write
+  // standard output: REASON" when the console could not write them out;
+  // the rejection of "/DIR=", of a node text longer than 2 characters or
+  // of one holding "/" or "\" (each as soon as the character arrives), and
+  // of a complete token that LongOptions refuses (one line naming it as
+  // typed, with the nearest long option) with status 2. The long options
+  // other than the help and the version are expected to be taken out of
+  // the tail before (LongOptions::take). Time linear in the tail's length.
   // typedTail is the tail before the upper-casing (empty, or of another
   // length: the tail itself); options.outputNameTyped is the output name as
   // found there.

@@ -78,7 +78,7 @@ TEST(CommandLine, OptionsFromTokens) {
       {"  /OUT=X.TXT   /BBS=C:\\BBS  ", "FD.LOG", "X.TXT", "C:\\BBS", "", 1, 1},
       {"/NODE=12", "FD.LOG", "", "", "12", 1, 1},
       {"/NODE=1 /NODE=", "FD.LOG", "", "", "", 1, 1},
-      {"/XYZ HELLO --HELPX -HX --VERSIONS", "FD.LOG", "", "", "", 1, 1},
+      {"/XYZ HELLO -HX -VERSIONS -", "FD.LOG", "", "", "", 1, 1},
       {"/LOG=C:\\FD\\FD.OLD /OUT=.\\R.TXT /NODE=7 /NP", "C:\\FD\\FD.OLD",
        ".\\R.TXT", "", "7", 1, 0},
       {"/LOG=/OUT=X /BBS=/LOG=Y", "/OUT=X", "", "/LOG=Y", "", 1, 1},

@@ -13,6 +13,7 @@
 #include "analysis/outgoing_call.h"
 #include "app/command_line.h"
 #include "app/error_report.h"
+#include "app/long_options.h"
 #include "app/path_resolver.h"
 #include "app/run_context.h"
 #include "app/status_line.h"
@@ -60,10 +61,7 @@ void startUp(Run& run) {
   run.reportDate = Driver::reportDate(run.clock.date());
   run.options.logName = "FD.LOG";
   // Long options leave the tail before its tokens are read.
-  run.options.incremental = CommandLine::takeOption(run.commandTail, "--INCREMENTAL", &run.typedTail);
-  run.options.nodeSummary = CommandLine::takeOption(run.commandTail, "--NODES", &run.typedTail);
-  run.options.json = CommandLine::takeValueOption(run.commandTail, "--JSON=",
-                                                  run.options.jsonPath, &run.typedTail);
+  LongOptions::take(run.commandTail, &run.typedTail, run.options);
   run.options.commandLine = run.commandTail;
   if (!run.commandTail.empty()) {
     CommandLine::read(run.commandTail, run.options, screen, run.console,

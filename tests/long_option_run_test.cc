@@ -1,0 +1,82 @@
+// The long options as the binary takes them: a long option it does not
+// know is refused before anything is opened, and the help lists every one
+// that it knows.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "app/long_options.h"
+#include "failure/run_end.h"
+#include "support/batch_process.h"
+#include "support/run_harness.h"
+
+namespace talmor {
+namespace {
+
+const std::string kDay = "----------  Mon 01 Jan 96, FD 2.20.mL\r\n";
+
+// Typed as on a command line: each refused before the log or the report is
+// opened, with one line on standard error, with or without FD.
+TEST(LongOptionRun, UnknownLongOptionsAreRefusedBeforeAnythingIsOpened) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {{"--incremetal"}, "Talmor: unknown option \"--incremetal\"; did you mean --incremental?\n"},
+      {{"/NP", "--node"}, "Talmor: unknown option \"--node\"; did you mean --nodes?\n"},
+      {{"--json", "-"}, "Talmor: unknown option \"--json\"; did you mean --json=PATH?\n"},
+      {{"-nodes", "/NB"}, "Talmor: unknown option \"-nodes\"; did you mean --nodes?\n"},
+      {{"--Stats"}, "Talmor: unknown option \"--Stats\"; talmor --help lists the options\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool withFd : {true, false}) {
+      RunHarness h;
+      h.writeFile("FD.LOG", kDay);
+      BatchCall call{c.arguments, std::nullopt};
+      if (withFd) call.fd = h.directory;
+      BatchProcess run(h.directory, call);
+      EXPECT_EQ(run.wait(), kStatusRejected) << c.arguments[0];
+      EXPECT_EQ(h.readFile("stderr.txt"), c.err) << c.arguments[0];
+      EXPECT_EQ(h.readFile("stdout.txt"), "");
+      for (const char* name : {"TALMOR.LOG", "TALMOR.NOD", "TALMOR.STA", "TALMOR.ERR", "-"}) {
+        EXPECT_FALSE(h.fileExists(name)) << c.arguments[0] << " " << name;
+      }
+    }
+  }
+}
+
+// A run with the same options spelt right completes.
+TEST(LongOptionRun, KnownLongOptionsInAnyCase) {
+  RunHarness h;
+  h.writeFile("FD.LOG", kDay);
+  BatchProcess run(h.directory, {{"--Nodes", "/np", "--INCREMENTAL", "--json=Out.json"}, h.directory});
+  EXPECT_EQ(run.wait(), kStatusCompleted);
+  EXPECT_EQ(h.readFile("stderr.txt"), "");
+  for (const char* name : {"TALMOR.LOG", "TALMOR.NOD", "TALMOR.STA", "Out.json"}) {
+    EXPECT_TRUE(h.fileExists(name)) << name;
+  }
+}
+
+// "--help" on standard output names every long option of the table, and
+// the manual page; "/?" names none of them.
+TEST(LongOptionRun, HelpListsEveryLongOption) {
+  for (const char* argument : {"--help", "-h", "/?"}) {
+    RunHarness h;
+    BatchProcess run(h.directory, {{argument}, h.directory});
+    EXPECT_EQ(run.wait(), kStatusCompleted) << argument;
+    const std::string out = h.readFile("stdout.txt");
+    const bool listed = std::string(argument) != "/?";
+    for (const LongOption& option : LongOptions::table()) {
+      std::string name(option.name);
+      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(out.find("\n " + name) != std::string::npos, listed) << argument << " " << name;
+    }
+    EXPECT_EQ(out.find("man talmor") != std::string::npos, listed) << argument;
+    EXPECT_EQ(h.readFile("stderr.txt"), "");
+  }
+}
+
+}  // namespace
+}  // namespace talmor
