@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -86,6 +87,26 @@ std::string bigLog() {
   return log;
 }
 
+// Every file of the directory (its subdirectories too) with its bytes,
+// but for the standard output and error that the test's process gets.
+std::map<std::string, std::string> filesIn(const MailerDirectory& d) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(d.path)) {
+    const std::string name = entry.path().lexically_relative(d.path).string();
+    if (name == "stdout.txt" || name == "stderr.txt") continue;
+    files[name] = entry.is_regular_file() ? readWholeFile(entry.path().string()) : "(not a file)";
+  }
+  return files;
+}
+
+// A stop signal at any moment ends the run as a stop (status 3), or,
+// when it comes before the program has put its handlers in place, as the
+// plain death by the signal; that is before the run has touched any file,
+// so the directory is then exactly as it was. A run that completed before
+// the signal came ends with 0. SIGKILL leaves no state or a fitting one.
+// Either way the next incremental run gives the outputs of a full run.
+// The first trials send SIGTERM within the first milliseconds, where the
+// start of the process is.
 TEST(IncrementalFaults, StopSignalOrKillAtAnyMoment) {
   const std::string log = bigLog();
   MailerDirectory full;
@@ -94,17 +115,24 @@ TEST(IncrementalFaults, StopSignalOrKillAtAnyMoment) {
   const std::string expected = outputs(full);
 
   std::mt19937 random(16);
-  for (int trial = 0; trial < 12; ++trial) {
+  constexpr int kEarlyTrials = 6;
+  for (int trial = 0; trial < kEarlyTrials + 12; ++trial) {
     MailerDirectory d;
     writeWholeFile(d.file("FD.LOG"), log.substr(0, 150000 + random() % 100000));
     ASSERT_EQ(run(d, arguments(d, true)), 0);
     writeWholeFile(d.file("FD.LOG"), log);
+    const std::map<std::string, std::string> before = filesIn(d);
+    const bool early = trial < kEarlyTrials;
+    const auto delay = std::chrono::microseconds(early ? trial * 600 : random() % 400000);
+    const int signal = early || trial % 2 == 0 ? SIGTERM : SIGKILL;
     BatchProcess process(d.path, {arguments(d, true), d.path});
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 400000));
-    const int signal = trial % 2 == 0 ? SIGTERM : SIGKILL;
+    std::this_thread::sleep_for(delay);
     process.signal(signal);
     const int status = process.wait();
-    EXPECT_TRUE(status == 0 || status == 3 || status == -SIGKILL) << trial << ": " << status;
+    EXPECT_TRUE(status == 0 || status == 3 || status == -signal) << trial << ": " << status;
+    if (status == -SIGTERM) {
+      EXPECT_EQ(filesIn(d), before) << trial;
+    }
     EXPECT_TRUE(noStateOrAFittingOne(d.file("TALMOR.STA"), d.file("FD.LOG"), d.file("TALMOR.LOG")))
         << trial;
     EXPECT_FALSE(std::filesystem::exists(d.file("TALMOR.STA~"))) << trial;
