@@ -23,11 +23,9 @@ int usedColumns(TextScreen& screen, int row, int columns) {
   return used;
 }
 
+// Every attribute as explicit colours, light grey on black (the prompt's)
+// included, so that a cell looks the same on any terminal background.
 void appendSgr(std::string& out, std::uint8_t attribute, bool brightColours) {
-  if (attribute == kPromptAttribute) {
-    out += "\x1B[0m";
-    return;
-  }
   const int foreground = attribute & 7;
   const bool bright = (attribute & 8) != 0;
   out += "\x1B[0;";
@@ -64,9 +62,10 @@ std::string printedScreen(TextScreen& screen, int columns, bool brightColours) {
   while (rows > 0 && usedColumns(screen, rows, columns) == 0) --rows;
   std::string out;
   for (int row = 1; row <= rows; ++row) {
-    const int used = usedColumns(screen, row, columns);
-    int current = kPromptAttribute;
-    for (int column = 1; column <= used; ++column) {
+    // The whole row, painted as the screen holds it; the terminal's own
+    // colours again before the line end, so that nothing below is painted.
+    int current = -1;
+    for (int column = 1; column <= columns; ++column) {
       const std::uint8_t attribute = screen.attrAt(row, column);
       if (attribute != current) {
         appendSgr(out, attribute, brightColours);
@@ -74,7 +73,7 @@ std::string printedScreen(TextScreen& screen, int columns, bool brightColours) {
       }
       appendCp437AsUtf8(out, screen.charAt(row, column));
     }
-    if (current != kPromptAttribute) out += "\x1B[0m";
+    if (current != -1) out += "\x1B[0m";
     out += '\n';
   }
   return out;

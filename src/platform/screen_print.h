@@ -16,12 +16,14 @@ class TextScreen;
 int ansiColourOf(int colour);
 
 // The rows of the screen as UTF-8 text with SGR colour sequences, each row
-// ended by "\n". Light grey on black (7, the colours of a prompt) is shown
-// in the terminal's own colours; other attributes as themselves, bright
-// foregrounds as 90-97 when `brightColours` is set, otherwise as bold.
-// At most `columns` columns of a row are shown; blanks in 7 at the end of a
-// row and rows left empty at the bottom are left out. Empty when the
-// whole screen is blank.
+// ended by "\n" after a return to the terminal's own colours. Every cell
+// is painted with its attribute's colours, light grey on black (7, the
+// colours of a prompt) as 37 on 40 like any other, so that one attribute
+// has one look whatever the terminal's own colours; bright foregrounds as
+// 90-97 when `brightColours` is set, otherwise as bold. The first `columns`
+// columns of a row are shown (at most 80), trailing blanks included; rows
+// that hold only blanks in 7 at the bottom are left out. Empty when the
+// whole screen is blank in 7.
 std::string printedScreen(TextScreen& screen, int columns, bool brightColours);
 
 // The rows of the screen as plain UTF-8 lines without colours, each ended

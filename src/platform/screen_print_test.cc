@@ -12,7 +12,12 @@ TEST(ScreenPrint, BlankScreenPrintsNothing) {
   EXPECT_EQ(printedScreen(screen, 80, true), "");
 }
 
-TEST(ScreenPrint, PromptColoursPlainOthersWithSgrAndEmptyRowsLeftOut) {
+// One row of `count` blanks in light grey on black, as printed.
+std::string greyBlanks(int count) {
+  return "\x1B[0;37;40m" + std::string(static_cast<std::size_t>(count), ' ') + "\x1B[0m\n";
+}
+
+TEST(ScreenPrint, EveryCellPaintedWithExplicitColoursAndEmptyRowsAtTheBottomLeftOut) {
   TextScreen screen;
   screen.write("Oh No!");
   screen.lineEnd();
@@ -23,14 +28,15 @@ TEST(ScreenPrint, PromptColoursPlainOthersWithSgrAndEmptyRowsLeftOut) {
   screen.write("c");
   screen.setColour(7, 0);
   screen.write("d  ");
+  const std::string first = "\x1B[0;37;40mOh No!" + std::string(74, ' ') + "\x1B[0m\n";
   EXPECT_EQ(printedScreen(screen, 80, true),
-            "Oh No!\n"
-            "\n"
-            "\x1B[0;93;40mab\x1B[0;5;34;47mc\x1B[0md\n");
+            first + greyBlanks(80) +
+                "\x1B[0;93;40mab\x1B[0;5;34;47mc\x1B[0;37;40md" + std::string(76, ' ') +
+                "\x1B[0m\n");
   EXPECT_EQ(printedScreen(screen, 80, false),
-            "Oh No!\n"
-            "\n"
-            "\x1B[0;1;33;40mab\x1B[0;5;34;47mc\x1B[0md\n");
+            first + greyBlanks(80) +
+                "\x1B[0;1;33;40mab\x1B[0;5;34;47mc\x1B[0;37;40md" + std::string(76, ' ') +
+                "\x1B[0m\n");
 }
 
 TEST(ScreenPrint, ColouredBlanksKeptGlyphsAsUtf8AndNarrowTerminalsClipped) {
@@ -40,11 +46,13 @@ TEST(ScreenPrint, ColouredBlanksKeptGlyphsAsUtf8AndNarrowTerminalsClipped) {
   screen.write("\x01\x1B\xC4 ");
   screen.locate(24, 79);
   screen.write("xy");
-  std::string expected(23, '\n');
-  expected += "\x1B[0;32;40m\xE2\x98\xBA\xE2\x86\x90\xE2\x94\x80 \x1B[0m" +
+  std::string expected;
+  for (int row = 1; row <= 23; ++row) expected += greyBlanks(80);
+  expected += "\x1B[0;32;40m\xE2\x98\xBA\xE2\x86\x90\xE2\x94\x80 \x1B[0;37;40m" +
               std::string(74, ' ') + "\x1B[0;32;40mxy\x1B[0m\n";
   EXPECT_EQ(printedScreen(screen, 80, true), expected);
-  std::string clipped(23, '\n');
+  std::string clipped;
+  for (int row = 1; row <= 23; ++row) clipped += greyBlanks(2);
   clipped += "\x1B[0;32;40m\xE2\x98\xBA\xE2\x86\x90\x1B[0m\n";
   EXPECT_EQ(printedScreen(screen, 2, true), clipped);
 }
