@@ -543,11 +543,12 @@ std::size_t lineStart(const std::string& log, int n) {
 // repeated.
 TEST(Incremental, ResumesAtTheStartOfTheCallTheLogEndedIn) {
   const std::string log = sourceFile("samples/fd/FD.LOG");
-  // Lines 2551-2553 are the start of an outgoing call ("Calling", "RINGING",
-  // "CONNECT"); a note line stands three lines before it.
-  const std::size_t callStart = lineStart(log, 2551);
+  // Lines 3934-3936 are the start of an outgoing call ("Calling", "RINGING",
+  // "CONNECT"); the note of a file request stands four lines before it.
+  const std::size_t callStart = lineStart(log, 3934);
   ASSERT_EQ(log.substr(callStart + 12, 7), "Calling");
-  const std::size_t cut = lineStart(log, 2554);
+  ASSERT_EQ(log.substr(lineStart(log, 3936) + 12, 7), "CONNECT");
+  const std::size_t cut = lineStart(log, 3937);
   MailerDirectory d;
   writeLog(d, log.substr(0, cut));
   const Outcome first = runIn(d, "--incremental", "", "");
@@ -569,7 +570,7 @@ TEST(Incremental, ResumesAtTheStartOfTheCallTheLogEndedIn) {
 // A last line without its line end is read again, whole, next time.
 TEST(Incremental, ResumesAtALastLineWithoutItsLineEnd) {
   const std::string log = sourceFile("samples/fd/FD.LOG");
-  const std::size_t lastLine = lineStart(log, 2548);  // the note line
+  const std::size_t lastLine = lineStart(log, 2681);  // a note line between calls
   ASSERT_EQ(log[lastLine], '%');
   MailerDirectory d;
   writeLog(d, log.substr(0, lastLine + 20));
