@@ -62,7 +62,7 @@ TEST(EndToEnd, EmptyLogGivesTheHeaderAndTheScreenCopy) {
 TEST(EndToEnd, MissingFdVariable) {
   RunHarness h;
   h.writeFile("FD.LOG", "");
-  const Outcome outcome = runTalmor(h, "/LOG=/TMP/X.LOG /OUT=/TMP/Y.LOG", nullptr);
+  const Outcome outcome = runTalmor(h, "/LOG=/TMP/X.LOG /OUT=Y.LOG", nullptr);
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(countLines(outcome.err, "\n"), 8);
   EXPECT_EQ(outcome.err.substr(0, 48), "Oh No! FD environment variable has not been set!");

@@ -35,8 +35,11 @@ TEST(HostileInput, EmptyFdIsNotSet) {
       {std::nullopt, {}},
       {"", {}},
       {"", {"/NP", "/NB"}},
-      // Full paths do not make up for it.
-      {"", {"/LOG=./FD.LOG", "/OUT=./REPORT.TXT"}},
+      // A path for one of the two names does not make up for it.
+      {"", {"/LOG=./FD.LOG", "/OUT=REPORT.TXT"}},
+      {std::nullopt, {"/LOG=FD.LOG", "/OUT=./REPORT.TXT"}},
+      {std::nullopt, {"/OUT=./REPORT.TXT"}},
+      {"", {"/LOG=", "/OUT=./REPORT.TXT"}},
   };
   for (const Case& c : cases) {
     RunHarness h;

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <span>
 #include <string>
@@ -62,10 +63,12 @@ constexpr std::string_view kHelpSecondPage[] = {
 };
 
 // Ends the run after the help or the version: status 0 once the text is
-// written, 1 with a line on standard error when it could not be.
+// written, kStatusOutputClosed without a word when its reader had gone,
+// 1 with a line on standard error when it could not be written otherwise.
 [[noreturn]] void endShown(Console& console) {
   const int error = console.flushMessages();
   if (error == 0) throw ProgramEnd{kStatusCompleted};
+  if (error == EPIPE) throw ProgramEnd{kStatusOutputClosed};
   console.notice("Talmor: cannot write standard output: " + std::string(std::strerror(error)));
   throw ProgramEnd{kStatusFailed};
 }

@@ -18,7 +18,8 @@ struct CommandLine {
   // the console: the help ("?" in a token; a token "--HELP" or "-H" adds
   // the long options and the manual page to it) and "--VERSION" with
   // status 0, or with status 1 and the notice "Talmor: cannot write
-  // standard output: REASON" when the console could not write them out;
+  // standard output: REASON" when the console could not write them out
+  // (kStatusOutputClosed and no notice for a pipe whose reader had gone);
   // the rejection of "/DIR=", of a node text longer than 2 characters or
   // of one holding "/" or "\" (each as soon as the character arrives), and
   // of a complete token that LongOptions refuses (one line naming it as

@@ -276,7 +276,8 @@ TEST(CommandLine, RejectionsBeepAfterTheTitle) {
 }
 
 // The help and the version that cannot be written end with status 1 and
-// say why; written, they end with 0 and no notice.
+// say why; on a pipe whose reader has gone, with 141 and without a word;
+// written, they end with 0 and no notice.
 TEST(CommandLine, HelpAndVersionThatCannotBeWritten) {
   struct FailingConsole : RecordingConsole {
     int error = 0;
@@ -288,8 +289,9 @@ TEST(CommandLine, HelpAndVersionThatCannotBeWritten) {
     int status;
   };
   const Case cases[] = {
-      {"--VERSION", ENOSPC, 1}, {"/?", ENOSPC, 1}, {"--HELP", EPIPE, 1},
-      {"--VERSION", 0, 0},      {"/?", 0, 0},
+      {"--VERSION", ENOSPC, 1}, {"/?", ENOSPC, 1},   {"--HELP", EIO, 1},
+      {"--HELP", EPIPE, 141},   {"-H", EPIPE, 141},   {"/?", EPIPE, 141},
+      {"--VERSION", EPIPE, 141}, {"--VERSION", 0, 0}, {"/?", 0, 0},
   };
   for (const Case& c : cases) {
     TextScreen screen;
@@ -299,7 +301,7 @@ TEST(CommandLine, HelpAndVersionThatCannotBeWritten) {
     const Outcome outcome = read(c.tail, options, screen, console);
     EXPECT_EQ(outcome.status, c.status) << c.tail;
     const std::vector<std::string> notices =
-        c.error == 0 ? std::vector<std::string>{}
+        c.error == 0 || c.error == EPIPE ? std::vector<std::string>{}
                      : std::vector<std::string>{"Talmor: cannot write standard output: " +
                                                 std::string(std::strerror(c.error))};
     EXPECT_EQ(console.notices, notices) << c.tail;

@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -198,9 +199,11 @@ void writeNodeOutputs(Run& run) {
   }
 }
 
-// The JSON document into `file` (open), which is closed.
+// The JSON document into `file` (open), which is closed. A pipe whose
+// reader has gone (a `head`, a filter that failed) is no failure of the
+// run: the document is dropped and run.jsonReaderGone set.
 void writeJson(Run& run, TextOutput& file) {
-  {
+  try {
     const LogClock& clock = run.state.logClock;
     const JsonRunFacts facts{.programVersion = kVersionText,
                              .logPath = run.paths.inputLogPath,
@@ -212,6 +215,10 @@ void writeJson(Run& run, TextOutput& file) {
                              .lineCounter = run.reader.lineCounter()};
     JsonExport::write(facts, run.state.stats, *run.analysis.nodes, file);
     file.close();
+  } catch (const Failure&) {
+    if (file.lastError() != EPIPE) throw;
+    file.abandon();
+    run.jsonReaderGone = true;
   }
 }
 
@@ -315,6 +322,10 @@ int Driver::execute(Run& run) {
   }
   run.outputLock.release();
   run.console.finish();
+  // The final screen on a standard output whose reader has gone.
+  if (status == kStatusCompleted && run.console.outputError() == EPIPE) {
+    status = kStatusOutputClosed;
+  }
   if (status == kStatusCompleted && run.jsonAfterWindow) {
     TextOutput file;
     try {
@@ -328,6 +339,7 @@ int Driver::execute(Run& run) {
       status = kStatusAborted;
     }
   }
+  if (status == kStatusCompleted && run.jsonReaderGone) status = kStatusOutputClosed;
   return status;
 }
 

@@ -12,7 +12,10 @@ struct Run;
 struct Driver {
   // Runs the whole program on `run` (environment and command tail filled
   // in). Returns the exit status: 0 completed or help, 1 fatal failure,
-  // 2 rejected command line or missing FD, 3 aborted. A stop signal is
+  // 2 rejected command line or missing FD, 3 aborted, 141 completed but
+  // for an output on a pipe whose reader had gone (the JSON document, the
+  // help, the version or the final screen on standard output), which ends
+  // the run without a message, the other outputs and the state in place. A stop signal is
   // acted on during start-up as at a read; a batch run that a signal
   // stopped hands the console the notice "Talmor: stopped by SIGTERM at log
   // line N; the report holds the lines up to there" (or, before the report

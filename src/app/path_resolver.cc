@@ -22,6 +22,9 @@ constexpr std::string_view kMissingFd[] = {
     "",
 };
 
+// The mailer directory text of a run without FD.
+constexpr std::string_view kFdNotSetText = "* FD Environment variable not found *";
+
 [[noreturn]] void missingFd(TextScreen& screen, Console& console) {
   screen.clear();
   const std::string ending = std::string("Ending Talmor! ") + kVersionText + "    :(";
@@ -88,12 +91,17 @@ void PathResolver::resolve(const Options& options,
     }
   }
   // An empty value names no directory: it counts as not set, rather than
-  // as the root of the file system.
-  if (found == nullptr || found->size() == 3) missingFd(screen, console);
+  // as the root of the file system. Without it a run goes on only when the
+  // log and the report are both given as paths, so that nothing is placed
+  // in a mailer directory.
+  const bool set = found != nullptr && found->size() > 3;
+  const bool bothPaths = !options.logName.empty() && !isBareName(options.logName) &&
+                         !options.outputName.empty() && !isBareName(options.outputName);
+  if (!set && !bothPaths) missingFd(screen, console);
 
-  const std::string_view value = std::string_view(*found).substr(3);
-  paths.mailerDirectoryText = std::string(value);
-  paths.mailerDirectory = asDirectory(value);
+  const std::string_view value = set ? std::string_view(*found).substr(3) : std::string_view();
+  paths.mailerDirectoryText = set ? std::string(value) : std::string(kFdNotSetText);
+  paths.mailerDirectory = set ? asDirectory(value) : std::string();
 
   const std::string logName = options.logName.empty() ? "FD.LOG" : options.logName;
   const std::string outputName = options.outputName.empty()
@@ -112,6 +120,12 @@ void PathResolver::resolve(const Options& options,
   }
   paths.bbsDirectory =
       options.bbsDirectory.empty() ? std::string() : asDirectory(options.bbsDirectory);
+  // Without FD the error report goes beside the report: its directory in
+  // the spelling typed, with its separator (empty: the current directory).
+  if (!set) {
+    const std::size_t last = paths.reportPathTyped.find_last_of("\\/");
+    if (last != std::string::npos) paths.mailerDirectory = paths.reportPathTyped.substr(0, last + 1);
+  }
 }
 
 }  // namespace talmor

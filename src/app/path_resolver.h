@@ -21,8 +21,11 @@ struct PathResolver {
   // path in the spelling of the FD value and of options.outputNameTyped
   // (the upper case path when that is not of the same length). A missing
   // FD variable, or one with an empty value, clears the screen, shows its
-  // message (also handed to the console) and throws ProgramEnd{2},
-  // whatever names were given.
+  // message (also handed to the console) and throws ProgramEnd{2}, unless
+  // the log name and the output name are both paths (not bare names): then
+  // the mailer directory text is "* FD Environment variable not found *"
+  // and the mailer directory, where the error report goes, is the report's
+  // own directory (empty for a path without one, such as D:X.LOG).
   static void resolve(const Options& options,
                       const std::vector<std::string>& environment,
                       MailerPaths& paths, TextScreen& screen, Console& console);

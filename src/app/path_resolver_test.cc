@@ -153,8 +153,9 @@ TEST(PathResolver, FirstFdEntryBeforeTheEnd) {
   }
 }
 
-// An FD variable with an empty value is taken as missing.
-TEST(PathResolver, MissingFdClearsTheScreenAndEndsEvenWithFullPaths) {
+// An FD variable with an empty value is taken as missing. Where either
+// name would be placed in the mailer directory the run ends.
+TEST(PathResolver, MissingFdClearsTheScreenAndEndsUnlessBothNamesArePaths) {
   const std::vector<std::string> lines = {
       "Oh No! FD environment variable has not been set!",
       "",
@@ -165,33 +166,76 @@ TEST(PathResolver, MissingFdClearsTheScreenAndEndsEvenWithFullPaths) {
       "",
       "Ending Talmor! 2.11    :(",
   };
-  for (const std::vector<std::string>& environment :
-       {std::vector<std::string>{"PATH=/usr/bin"}, std::vector<std::string>{"PATH=/usr/bin", "FD="}}) {
+  const struct {
+    const char* logName;
+    const char* outputName;
+  } names[] = {{"FD.LOG", ""}, {"C:\\FD\\FD.LOG", ""}, {"C:\\FD\\FD.LOG", "OUT.TXT"},
+               {"FD.LOG", "/FD/OUT.TXT"}, {"", "/FD/OUT.TXT"}, {"AB:C", "/FD/OUT.TXT"}};
+  const std::vector<std::string> environments[] = {{"PATH=/usr/bin"}, {"PATH=/usr/bin", "FD="}};
+  for (const auto& name : names) {
+    for (const std::vector<std::string>& environment : environments) {
+      Options options;
+      options.logName = name.logName;
+      options.outputName = name.outputName;
+      MailerPaths paths;
+      TextScreen screen;
+      screen.locate(12, 5);
+      screen.write("left over");
+      ScriptedConsole console;
+      int status = -1;
+      try {
+        PathResolver::resolve(options, environment, paths, screen, console);
+      } catch (const ProgramEnd& end) {
+        status = end.status;
+      }
+      const std::string label = environment.back() + " " + name.logName + " " + name.outputName;
+      EXPECT_EQ(status, 2) << label;
+      ASSERT_EQ(console.messages.size(), lines.size()) << label;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(console.messages[i].first, MessageStream::Err);
+        EXPECT_EQ(console.messages[i].second, lines[i]) << label;
+        EXPECT_EQ(rowText(screen, static_cast<int>(i) + 1), lines[i]) << label;
+      }
+      EXPECT_EQ(rowText(screen, 12), "") << label;
+      EXPECT_EQ(screen.row(), 9) << label;
+      EXPECT_TRUE(paths.inputLogPath.empty()) << label;
+    }
+  }
+}
+
+// Without FD, a run whose log and report are both paths goes on: the
+// mailer directory, where the error report goes, is the report's own.
+TEST(PathResolver, WithoutFdBothNamesGivenAsPaths) {
+  const struct {
+    std::vector<std::string> environment;
+    const char* logName;
+    const char* outputName;
+    const char* outputNameTyped;
+    const char* log;
+    const char* report;
+    const char* directory;
+  } cases[] = {
+      {{}, "/SRV/FD/FD.LOG", "/SRV/FD/X.LOG", "/srv/fd/x.log", "/SRV/FD/FD.LOG", "/SRV/FD/X.LOG",
+       "/srv/fd/"},
+      {{"FD="}, "./FD.LOG", "SUB\\R.TXT", "sub\\R.txt", "./FD.LOG", "SUB\\R.TXT", "sub\\"},
+      {{"PATH=/bin"}, "C:FD.LOG", "D:OUT.TXT", "d:out.txt", "C:FD.LOG", "D:OUT.TXT", ""},
+      {{}, "/A/L", "/R.LOG", "/r.log", "/A/L", "/R.LOG", "/"},
+  };
+  for (const auto& c : cases) {
     Options options;
-    options.logName = "C:\\FD\\FD.LOG";
-    options.outputName = "C:\\FD\\OUT.TXT";
+    options.logName = c.logName;
+    options.outputName = c.outputName;
+    options.outputNameTyped = c.outputNameTyped;
     MailerPaths paths;
     TextScreen screen;
-    screen.locate(12, 5);
-    screen.write("left over");
     ScriptedConsole console;
-    int status = -1;
-    try {
-      PathResolver::resolve(options, environment, paths, screen, console);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
-    const std::string label = environment.back();
-    EXPECT_EQ(status, 2) << label;
-    ASSERT_EQ(console.messages.size(), lines.size()) << label;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_EQ(console.messages[i].first, MessageStream::Err);
-      EXPECT_EQ(console.messages[i].second, lines[i]) << label;
-      EXPECT_EQ(rowText(screen, static_cast<int>(i) + 1), lines[i]) << label;
-    }
-    EXPECT_EQ(rowText(screen, 12), "") << label;
-    EXPECT_EQ(screen.row(), 9) << label;
-    EXPECT_TRUE(paths.inputLogPath.empty()) << label;
+    EXPECT_NO_THROW(PathResolver::resolve(options, c.environment, paths, screen, console))
+        << c.outputName;
+    EXPECT_TRUE(console.messages.empty()) << c.outputName;
+    EXPECT_EQ(paths.inputLogPath, c.log);
+    EXPECT_EQ(paths.reportPath, c.report);
+    EXPECT_EQ(paths.mailerDirectory, c.directory) << c.outputName;
+    EXPECT_EQ(paths.mailerDirectoryText, "* FD Environment variable not found *");
   }
 }
 

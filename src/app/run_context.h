@@ -70,6 +70,9 @@ struct Run {
   // The JSON document is for standard output, which is the window's
   // terminal: it is written once the terminal is given back.
   bool jsonAfterWindow = false;
+  // The JSON document's output was a pipe whose reader had gone: the run
+  // completes quietly and ends with kStatusOutputClosed.
+  bool jsonReaderGone = false;
 
   LineWords& line() { return reader.line(); }
 };

@@ -29,6 +29,10 @@ inline constexpr int kStatusCompleted = 0;
 inline constexpr int kStatusFailed = 1;
 inline constexpr int kStatusRejected = 2;
 inline constexpr int kStatusAborted = 3;
+// An output on a pipe whose reader has gone (the JSON document, the help,
+// the version, the final screen on standard output): the run is otherwise
+// complete. The status of a program ended by SIGPIPE, as a shell reports it.
+inline constexpr int kStatusOutputClosed = 141;
 
 // Failure codes used by the program itself.
 inline constexpr int kCodeOverflow = 6;

@@ -16,16 +16,19 @@ void BatchConsole::messageLine(std::string_view cp437Line, MessageStream stream)
   utf8_.push_back('\n');
   std::FILE* file = stream == MessageStream::Out ? out_ : err_;
   errno = 0;
-  if (std::fwrite(utf8_.data(), 1, utf8_.size(), file) != utf8_.size() &&
-      file == out_ && outError_ == 0) {
-    outError_ = errno != 0 ? errno : EIO;
+  if (std::fwrite(utf8_.data(), 1, utf8_.size(), file) != utf8_.size() && file == out_) {
+    noteOutError();
   }
   messagesPrinted_ = true;
 }
 
+void BatchConsole::noteOutError() {
+  if (outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+}
+
 int BatchConsole::flushMessages() {
   errno = 0;
-  if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+  if (std::fflush(out_) != 0) noteOutError();
   if (outError_ == 0 && std::ferror(out_) != 0) outError_ = EIO;
   return outError_;
 }
@@ -37,12 +40,14 @@ void BatchConsole::notice(std::string_view text) {
 }
 
 void BatchConsole::finish() {
+  errno = 0;
   if (finalScreen_ != nullptr && !messagesPrinted_) {
     const std::string text = plainScreen(*finalScreen_);
-    std::fwrite(text.data(), 1, text.size(), out_);
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) noteOutError();
   }
   finalScreen_ = nullptr;
-  std::fflush(out_);
+  errno = 0;
+  if (std::fflush(out_) != 0) noteOutError();
   std::fflush(err_);
 }
 

@@ -61,6 +61,9 @@ class Console {
   // Ends the display: terminal modes restored and the final 25 rows left
   // visible on the normal screen. Safe to call more than once.
   virtual void finish() = 0;
+  // The host error (errno) of the first write to standard output that
+  // failed (message lines, the final screen), 0 if none.
+  virtual int outputError() const { return 0; }
   virtual bool interactive() const = 0;
 
  protected:
@@ -92,10 +95,13 @@ class BatchConsole : public Console {
   void notice(std::string_view text) override;
   int flushMessages() override;
   void finish() override;
+  int outputError() const override { return outError_; }
   bool interactive() const override { return false; }
 
  private:
   int pollKeyNow() override { return kNoKey; }  // not called: no keys
+  // Notes the first failed write to out_.
+  void noteOutError();
   std::FILE* out_;
   std::FILE* err_;
   TextScreen* finalScreen_;

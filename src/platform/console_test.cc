@@ -1,5 +1,8 @@
 #include "platform/console.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -114,6 +117,43 @@ TEST(BatchConsoleMessages, WriteErrorsOfStandardOutput) {
     std::fclose(out);
     std::fclose(err);
   }
+}
+
+// The final screen on a standard output that cannot take it: the host's
+// error is kept (EPIPE for a pipe whose reader has gone, which the driver
+// turns into its own status); one that takes it leaves 0.
+TEST(BatchConsoleFinalScreen, WriteErrorOfStandardOutputIsKept) {
+  struct sigaction previous {};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  struct Case {
+    const char* name;
+    int error;
+  };
+  for (const Case& c : {Case{"pipe", EPIPE}, Case{"/dev/full", ENOSPC}, Case{"/dev/null", 0}}) {
+    std::FILE* out = nullptr;
+    if (std::string(c.name) == "pipe") {
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      ::close(fds[0]);
+      out = ::fdopen(fds[1], "w");
+    } else {
+      out = std::fopen(c.name, "w");
+    }
+    ASSERT_NE(out, nullptr);
+    std::FILE* err = std::tmpfile();
+    TextScreen screen;
+    screen.write(" Completed!");
+    BatchConsole console(out, err, &screen);
+    EXPECT_EQ(console.outputError(), 0);
+    console.finish();
+    EXPECT_EQ(console.outputError(), c.error) << c.name;
+    EXPECT_EQ(contents(err), "");
+    std::fclose(out);
+    std::fclose(err);
+  }
+  ::sigaction(SIGPIPE, &previous, nullptr);
 }
 
 // In a child process, so that the signal's note does not outlive the test.
