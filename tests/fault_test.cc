@@ -237,12 +237,16 @@ TEST(Faults, StopSignalWithTheReportToAFifoThatIsNotRead) {
 
 // A signal while the program waits for more of a log that is a FIFO, before
 // any writer came and after some lines: the run ends as Esc would end it,
-// and one line on standard error says which signal stopped it where.
+// and one line on standard error says which signal stopped it where and
+// which report is in place. SIGINT (the user's own stop) keeps the report
+// read so far; SIGTERM and SIGHUP keep the report of the run before.
 TEST(Faults, SignalWhileWaitingForTheLog) {
+  const std::string before = "the report of the run before\r\n";
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     for (const bool linesFirst : {false, true}) {
       SCOPED_TRACE(std::to_string(signal) + (linesFirst ? " after lines" : ""));
       RunHarness h;
+      h.writeFile("TALMOR.LOG", before);
       ASSERT_EQ(::mkfifo(h.path("FD.LOG").c_str(), 0600), 0);
       const pid_t pid = startTalmor(h, {});
       int fifo = -1;
@@ -260,14 +264,20 @@ TEST(Faults, SignalWhileWaitingForTheLog) {
       if (fifo >= 0) ::close(fifo);
 
       const std::string report = h.readFile("TALMOR.LOG");
-      EXPECT_NE(report.find(" Produced on: "), std::string::npos);
-      EXPECT_EQ(report.find("ERROR: first error\r\n") != std::string::npos,
-                linesFirst);
-      EXPECT_EQ(report.find("\xD5\xCD\xCD"), std::string::npos);  // no copy
       const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
-      EXPECT_EQ(h.readFile("stderr.txt"),
-                "Talmor: stopped by " + name + " at log line " + (linesFirst ? "2" : "0") +
-                    "; the report holds the lines up to there\n");
+      const std::string stopped =
+          "Talmor: stopped by " + name + " at log line " + (linesFirst ? "2" : "0");
+      if (signal == SIGINT) {
+        EXPECT_NE(report.find(" Produced on: "), std::string::npos);
+        EXPECT_EQ(report.find("ERROR: first error\r\n") != std::string::npos,
+                  linesFirst);
+        EXPECT_EQ(report.find("\xD5\xCD\xCD"), std::string::npos);  // no copy
+        EXPECT_EQ(h.readFile("stderr.txt"), stopped + "; the report holds the lines up to there\n");
+      } else {
+        EXPECT_EQ(report, before);
+        EXPECT_EQ(h.readFile("stderr.txt"),
+                  stopped + "; the previous report " + h.path("TALMOR.LOG") + " was kept\n");
+      }
       EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
     }
   }

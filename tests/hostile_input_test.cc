@@ -120,11 +120,18 @@ TEST(HostileInput, StopSignalDuringALongLine) {
     EXPECT_EQ(run.wait(), kStatusAborted);
     ::close(fifo);
     const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    // SIGINT keeps the report read so far; SIGTERM leaves none, as there
+    // was none before.
     EXPECT_EQ(h.readFile("stderr.txt"),
-              "Talmor: stopped by " + name +
-                  " at log line 1; the report holds the lines up to there\n");
+              "Talmor: stopped by " + name + " at log line 1; " +
+                  (signal == SIGTERM ? "no report was written to " + h.path("TALMOR.LOG")
+                                     : std::string("the report holds the lines up to there")) +
+                  "\n");
     EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
-    EXPECT_NE(h.readFile("TALMOR.LOG").find(" Produced on: "), std::string::npos);
+    EXPECT_EQ(h.fileExists("TALMOR.LOG"), signal == SIGINT);
+    if (signal == SIGINT) {
+      EXPECT_NE(h.readFile("TALMOR.LOG").find(" Produced on: "), std::string::npos);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -44,12 +45,19 @@ void stopPoint(Run& run, bool windowDrawn) {
   throw Aborted{};
 }
 
-// The line a batch run stopped by a signal leaves on standard error.
+// A stop from outside the run (SIGTERM: a shutdown, systemctl stop;
+// SIGHUP: a closed session) rather than the user's own (Esc, Ctrl-C).
+bool stoppedFromOutside() { return stopSignalNote == SIGTERM || stopSignalNote == SIGHUP; }
+
+// The line a batch run stopped by a signal leaves on standard error: where
+// it stopped and which report is in place.
 std::string stopLine(const Run& run, bool reportWritten) {
   const std::string start = "Talmor: stopped by " + std::string(stopSignalName());
   if (!reportWritten) return start + " before the log was read; no report was written";
-  return start + " at log line " + std::to_string(run.reader.lineCounter()) +
-         "; the report holds the lines up to there";
+  const std::string at = start + " at log line " + std::to_string(run.reader.lineCounter());
+  if (!run.report.dropped()) return at + "; the report holds the lines up to there";
+  return run.report.hadFile() ? at + "; the previous report " + run.report.hostName() + " was kept"
+                              : at + "; no report was written to " + run.report.hostName();
 }
 
 void startUp(Run& run) {
@@ -234,8 +242,15 @@ void finish(Run& run) {
   // puts it in place.
   run.report.flush();
   run.reportComplete = true;
-  ScreenExport::writeScreenFiles(run.screen, run.paths.bbsDirectory, run.options.nodeText,
-                                 run.openFiles);
+  // A run on the same screens waits here as at the report's lock.
+  try {
+    ScreenExport::writeScreenFiles(run.screen, run.paths.bbsDirectory, run.options.nodeText,
+                                   run.openFiles, &run.outputLock,
+                                   [&run] { return run.console.pollKey() == kEscape; });
+  } catch (const Aborted&) {
+    run.view.showAborted();
+    throw;
+  }
   writeNodeOutputs(run);
   run.reader.close();
   run.report.close();
@@ -308,6 +323,10 @@ int Driver::execute(Run& run) {
     }
   } catch (const Aborted&) {
     const bool reportWritten = run.report.isOpen();
+    // Stopped from outside, the run ends as a failed one does: the report
+    // of the run before stays, unless this one is complete. The user's own
+    // stop keeps the report read so far.
+    if (stoppedFromOutside() && !run.reportComplete) run.report.abandon();
     closeQuietly(run);
     status = kStatusAborted;
     if (stopRequested() && !run.console.interactive()) {

@@ -15,11 +15,15 @@ struct Driver {
   // 2 rejected command line or missing FD, 3 aborted, 141 completed but
   // for an output on a pipe whose reader had gone (the JSON document, the
   // help, the version or the final screen on standard output), which ends
-  // the run without a message, the other outputs and the state in place. A stop signal is
-  // acted on during start-up as at a read; a batch run that a signal
-  // stopped hands the console the notice "Talmor: stopped by SIGTERM at log
-  // line N; the report holds the lines up to there" (or, before the report
-  // was created, "... before the log was read; no report was written").
+  // the run without a message, the other outputs and the state in place. A
+  // stop signal is acted on during start-up as at a read. Esc and SIGINT
+  // keep the report read so far; SIGTERM and SIGHUP keep the report of the
+  // run before (as a failure does), unless the new one is complete. A batch
+  // run that a signal stopped hands the console the notice "Talmor: stopped
+  // by SIGINT at log line N; the report holds the lines up to there"
+  // (SIGTERM, SIGHUP: "...; the previous report PATH was kept", or "...; no
+  // report was written to PATH" when there was none; before the report was
+  // created, "... before the log was read; no report was written").
   static int execute(Run& run);
 
   // The main loop of a run with --incremental, for a run whose records

@@ -1,5 +1,8 @@
 #include "export/screen_export.h"
 
+#include "failure/run_end.h"
+#include "platform/dos_path.h"
+#include "platform/output_lock.h"
 #include "platform/text_output.h"
 #include "platform/text_screen.h"
 
@@ -34,6 +37,13 @@ void writeRow(TextScreen& screen, TextOutput& file, int row, Map map) {
 
 std::uint8_t unchanged(std::uint8_t c) { return c; }
 
+// A cell's byte as a BBS screen carries it to a caller's terminal: a
+// control code (below 32, or 127) taken from the log would act on that
+// terminal, so it is written as "?".
+std::uint8_t forCallers(std::uint8_t c) {
+  return c < 32 || c == 127 ? std::uint8_t{'?'} : c;
+}
+
 // Appends the cells of columns 1-80 of a row, with a sequence before each
 // cell whose attribute differs from the one remembered (-1: none).
 void appendAnsiRow(TextScreen& screen, int row, int& remembered,
@@ -44,7 +54,7 @@ void appendAnsiRow(TextScreen& screen, int row, int& remembered,
       text += ScreenExport::ansiSequence(attribute);
       remembered = attribute;
     }
-    text.push_back(static_cast<char>(exportedChar(screen, row, column)));
+    text.push_back(static_cast<char>(forCallers(exportedChar(screen, row, column))));
   }
 }
 
@@ -55,10 +65,29 @@ std::string shadeLine() {
 }  // namespace
 
 void ScreenExport::writeScreenFiles(TextScreen& screen, std::string_view bbsDirectory,
-                                    std::string_view nodeText, OpenFiles& openFiles) {
+                                    std::string_view nodeText, OpenFiles& openFiles,
+                                    const OutputLock* heldLock,
+                                    const std::function<bool()>& escape) {
   if (bbsDirectory.empty()) return;
-  const std::string stem =
-      std::string(bbsDirectory) + "TALMOR" + std::string(nodeText);
+  const std::string setName = "TALMOR" + std::string(nodeText);
+  const std::string stem = std::string(bbsDirectory) + setName;
+
+  // Runs that write the screens of one directory take their turns, so
+  // that the three files there are always of one run. A lock file that
+  // cannot be made (a directory where this user may make no file) leaves
+  // the screens unlocked: the files' creation then decides. The lock held
+  // for the report already covers the screens when it is the same.
+  OutputLock setLock;
+  const std::string host = hostPath(stem + ".ANS");
+  const std::size_t slash = host.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+  if (heldLock == nullptr || !heldLock->isLockFile(directory + "/" + OutputLock::lockName(setName))) {
+    try {
+      setLock.acquire(directory, setName, escape);
+    } catch (const Failure&) {
+    }
+  }
 
   // Each written out in full before the next is begun; a file not put in
   // place is dropped when it goes out of scope.
@@ -89,33 +118,41 @@ void ScreenExport::writeBoxedText(TextScreen& screen, TextOutput& file,
     file.writeLine("\xDA" + rule + "\xBF");
     std::string title = "\xB3";
     for (int column = 3; column <= 78; ++column) {
-      title.push_back(static_cast<char>(toPlainAscii(screen.charAt(1, column))));
+      title.push_back(static_cast<char>(forCallers(toPlainAscii(screen.charAt(1, column)))));
     }
     title += "\xB3";
     file.writeLine(title);
     file.writeLine("\xC0" + rule + "\xD9");
   }
+  // The report's copy keeps every byte; the BBS screen gets none that
+  // would act on a caller's terminal.
   writeRow(screen, file, kDateRow, [bbsStyle](std::uint8_t c) {
-    return bbsStyle && c == kDash ? std::uint8_t{' '} : c;
+    if (!bbsStyle) return c;
+    return c == kDash ? std::uint8_t{' '} : forCallers(c);
   });
   file.endLine();
   for (int row = kFirstPanelRow; row <= kLastPanelRow; ++row) {
-    writeRow(screen, file, row, unchanged);
+    if (bbsStyle) {
+      writeRow(screen, file, row, forCallers);
+    } else {
+      writeRow(screen, file, row, unchanged);
+    }
   }
 }
 
 void ScreenExport::writePlainText(TextScreen& screen, TextOutput& file) {
   const std::string rule(78, '-');
   file.writeLine(rule);
-  writeRow(screen, file, 1, toPlainAscii);
+  const auto plainForCallers = [](std::uint8_t c) { return forCallers(toPlainAscii(c)); };
+  writeRow(screen, file, 1, plainForCallers);
   file.writeLine(rule);
   writeRow(screen, file, kDateRow, [](std::uint8_t c) {
-    const std::uint8_t plain = toPlainAscii(c);
+    const std::uint8_t plain = forCallers(toPlainAscii(c));
     return plain == '-' ? std::uint8_t{' '} : plain;
   });
   file.endLine();
   for (int row = kFirstPanelRow; row <= kLastPanelRow; ++row) {
-    writeRow(screen, file, row, toPlainAscii);
+    writeRow(screen, file, row, plainForCallers);
   }
 }
 

@@ -1,9 +1,13 @@
 // ScreenExport: the finished Processing Window as the report's screen copy
 // and as the BBS screens ".ASC" (line characters kept), ".ANS" (ANSI
-// colours) and ".ASL" (plain 7-bit characters).
+// colours) and ".ASL" (plain 7-bit characters). The BBS screens go to
+// callers' terminals: a cell byte that is a control code (below 32, or 127)
+// is written there as "?", so the only escape sequences in a ".ANS" are its
+// own colour sequences; the report's copy keeps every byte.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,26 +16,37 @@ namespace talmor {
 class TextOutput;
 class TextScreen;
 class OpenFiles;
+class OutputLock;
 
 struct ScreenExport {
   // When bbsDirectory (ending in a separator) is not empty, writes
   // TALMOR<node>.ASC, .ANS and .ASL there, in that order, each as a new
   // file; once all three are written they replace the old ones, so that
-  // the screens shown are always of one run. Throws the Failure of the
-  // file layer when a file cannot be created or written; the old screens
-  // then stay.
+  // the screens shown are always of one run. Runs on one directory and
+  // node take turns: the screens are written while this run holds the
+  // lock ".TALMOR<node>.lock" beside them (see output_lock.h; none when
+  // that lock is `heldLock` already, and the screens go unlocked where the
+  // lock file cannot be made). `escape` is asked during the wait as
+  // OutputLock::acquire asks it. Throws Aborted when the wait is ended,
+  // the Failure of the file layer when a file cannot be created or
+  // written; the old screens then stay.
   static void writeScreenFiles(TextScreen& screen, std::string_view bbsDirectory,
-                               std::string_view nodeText, OpenFiles& openFiles);
+                               std::string_view nodeText, OpenFiles& openFiles,
+                               const OutputLock* heldLock = nullptr,
+                               const std::function<bool()>& escape = {});
   // Row 23, an empty line and rows 6-22 (columns 2-79, line characters
-  // kept); with bbsStyle the title bar in a box first and the dashes of
-  // row 23 blanked. Lines end in CR LF.
+  // kept); with bbsStyle (the ".ASC" screen) the title bar in a box first,
+  // the dashes of row 23 blanked and control codes written as "?". Lines
+  // end in CR LF.
   static void writeBoxedText(TextScreen& screen, TextOutput& file,
                              bool bbsStyle);
   // The same rows in plain 7-bit characters (toPlainAscii), the title bar
-  // between two dashed lines, every "-" of row 23 blanked.
+  // between two dashed lines, every "-" of row 23 blanked, control codes
+  // written as "?".
   static void writePlainText(TextScreen& screen, TextOutput& file);
   // The ANSI screen: rows 1, 6-22 and 23 (columns 1-80) with colour
-  // sequences, shade lines in place of the rows left out; no line ends.
+  // sequences, shade lines in place of the rows left out, control codes
+  // written as "?"; no line ends.
   static void writeAnsi(TextScreen& screen, TextOutput& file);
   // ESC "[", "0;" or "1;" (bright), "5;" (blink), foreground ";" background "m".
   static std::string ansiSequence(std::uint8_t attribute);

@@ -305,6 +305,61 @@ TEST_F(ScreenExportTest, AnsiFileShowsTheScreenCells) {
   }
 }
 
+// Control codes in the cells (log text on the screen, such as a date with
+// ESC, BEL or NUL in it) reach no caller: each BBS screen writes them as
+// "?" where the cell stands, while the report's copy keeps the bytes.
+TEST_F(ScreenExportTest, ControlCodesInCellsAreQuestionMarksInTheBbsScreens) {
+  const std::uint8_t codes[] = {0, 1, 7, 8, 9, 10, 12, 13, 26, 27, 31, 127};
+  struct Place {
+    int row;
+    int column;
+  };
+  // The title bar, the date row, a panel row, and the first column (in
+  // the ANSI screen only).
+  const Place places[] = {{1, 40}, {23, 30}, {10, 50}, {10, 1}};
+  for (const std::uint8_t code : codes) {
+    SCOPED_TRACE(static_cast<int>(code));
+    h.screen.clear();
+    ProcessingWindow::draw(h.screen, "2.11");
+    for (const Place& p : places) h.screen.setCell(p.row, p.column, code, 0x1E);
+    // The report's copy as bytes (a CR or LF in a cell stays one): row 23
+    // in 78 columns and its line end, an empty line, rows 6-22.
+    const std::string report = exportAll(bbs + "/");
+    const std::vector<std::string> boxed = lines(bbsFile("TALMOR.ASC"));
+    const std::vector<std::string> plain = lines(bbsFile("TALMOR.ASL"));
+    ASSERT_EQ(report.size(), 80u + 2u + 17u * 80u);
+    ASSERT_EQ(boxed.size(), 22u);
+    ASSERT_EQ(plain.size(), 22u);
+    const char raw = static_cast<char>(code);
+    EXPECT_EQ(report[30 - 2], raw);
+    EXPECT_EQ(report[82 + (10 - 6) * 80 + 50 - 2], raw);
+    EXPECT_EQ(boxed[1][40 - 2], '?');  // the title box starts at column 3
+    EXPECT_EQ(boxed[3][30 - 2], '?');
+    EXPECT_EQ(boxed[10 - 1][50 - 2], '?');
+    EXPECT_EQ(plain[1][40 - 2], '?');
+    EXPECT_EQ(plain[3][30 - 2], '?');
+    EXPECT_EQ(plain[10 - 1][50 - 2], '?');
+    for (const auto* file : {&boxed, &plain}) {
+      for (const std::string& line : *file) {
+        for (const char c : line) {
+          EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << line;
+        }
+      }
+    }
+    std::size_t sequenceBytes = 0;
+    const std::vector<AnsiCell> cells = decodeAnsi(bbsFile("TALMOR.ANS"), sequenceBytes);
+    ASSERT_EQ(cells.size(), 21u * 80u);
+    // Rows 1 and 6-22 are the first 1 + 1 + 17 lines of 80 cells.
+    EXPECT_EQ(cells[40 - 1].character, '?');
+    EXPECT_EQ(cells[(2 + 10 - 6) * 80 + 50 - 1].character, '?');
+    EXPECT_EQ(cells[(2 + 10 - 6) * 80].character, '?');
+    EXPECT_EQ(cells[20 * 80 + 30 - 1].character, '?');
+    for (const AnsiCell& cell : cells) {
+      EXPECT_FALSE(cell.character < 32 || cell.character == 127);
+    }
+  }
+}
+
 TEST_F(ScreenExportTest, ReExportOverALongerAnsiFile) {
   exportAll(bbs + "/");
   const std::string fresh = bbsFile("TALMOR.ANS");

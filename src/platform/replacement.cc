@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/open_files.h"
+
 namespace talmor {
 namespace {
 
@@ -65,7 +67,7 @@ void takeOverAttributes(int fd, const struct stat& old) {
 }  // namespace
 
 int Replacement::begin(const std::string& directory, const std::string& name,
-                       const struct stat* old, int& error) {
+                       const struct stat* old, int& error, const OpenFiles* inUse) {
   drop();
   error = 0;
   directoryFd_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -83,7 +85,7 @@ int Replacement::begin(const std::string& directory, const std::string& name,
   directoryInode_ = info.st_ino;
   directory_ = directory;
   name_ = name;
-  removeAbandonedTemporaries();
+  removeAbandonedTemporaries(inUse);
 
   int fd = -1;
   if (unnamedFiles_) {
@@ -151,7 +153,7 @@ int Replacement::makeTemporary(int flags, int linkFd, int& error) {
   return -1;
 }
 
-void Replacement::removeAbandonedTemporaries() const {
+void Replacement::removeAbandonedTemporaries(const OpenFiles* inUse) const {
   DIR* dir = ::opendir(directory_.c_str());
   if (dir == nullptr) return;  // not readable: nothing is cleaned
   while (const dirent* entry = ::readdir(dir)) {
@@ -161,9 +163,12 @@ void Replacement::removeAbandonedTemporaries() const {
     if (fd < 0) continue;
     struct stat held;
     struct stat named;
-    // Nobody holds it, and it is still the file of that name: a run that
+    // One file with one name, this user's and not one the run reads;
+    // nobody holds it, and it is still the file of that name: a run that
     // ended before it renamed the file left it.
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
+        held.st_uid == ::geteuid() &&
+        (inUse == nullptr || !inUse->contains(held.st_dev, held.st_ino)) &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(directoryFd_, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         named.st_dev == held.st_dev && named.st_ino == held.st_ino) {

@@ -8,7 +8,10 @@
 // temporary name from the start, which a run killed before the rename
 // leaves behind. Temporary names are ".TALMOR-xxxxxxxx.TMP"; the writer
 // holds an advisory lock (flock) on its file while it lives, and begin()
-// removes the temporary files of the directory that nobody holds.
+// removes the temporary files of the directory that are plainly such a
+// leftover: of that name, a regular file with no other name, owned by this
+// user, not a file this run has open (a log read at such a name stays),
+// and held by nobody.
 //
 // The rename replaces whatever stands at the name, a symbolic link
 // included: no link is followed and a dangling link's target is never
@@ -26,6 +29,8 @@
 
 namespace talmor {
 
+class OpenFiles;
+
 class Replacement {
  public:
   // unnamedFiles false: a temporary name from the start even where the
@@ -41,8 +46,10 @@ class Replacement {
   // putInPlace() or drop()); -1 with the errno in `error` when it cannot.
   // With `old` (the file now at the name, a regular file) the new one gets
   // its permission bits and, where this user may, its owner and group.
+  // The files in `inUse` (the run's open files) are never taken for
+  // leftovers.
   int begin(const std::string& directory, const std::string& name,
-            const struct stat* old, int& error);
+            const struct stat* old, int& error, const OpenFiles* inUse = nullptr);
   bool active() const { return directoryFd_ >= 0; }
   // The directory's device and inode, for telling two places apart.
   dev_t directoryDevice() const { return directoryDevice_; }
@@ -64,7 +71,7 @@ class Replacement {
   // A temporary name not yet in use in the directory, for a new file
   // opened with `flags` (O_EXCL creating) or linked in (linkFd >= 0).
   int makeTemporary(int flags, int linkFd, int& error);
-  void removeAbandonedTemporaries() const;
+  void removeAbandonedTemporaries(const OpenFiles* inUse) const;
   // Swaps the new file with a long regular file at the name and frees
   // that one away from the run; false when it is not done (the caller
   // renames).

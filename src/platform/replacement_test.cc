@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/open_files.h"
+
 namespace talmor {
 namespace {
 
@@ -129,6 +131,35 @@ TEST_F(ReplacementTest, TemporaryFilesThatNobodyHoldsAreRemoved) {
                                             ".TALMOR-0123abcd.TMP", ".TALMOR-4567ABCD.TMP",
                                             "REPORT", "TALMOR-0123ABCD.TMP"}));
   ::close(live);
+}
+
+// Only what is plainly a leftover is removed: a file at a temporary's name
+// that the run has open (a log read there), one with a second name, and
+// one of another user stay, as a leftover beside them goes.
+TEST_F(ReplacementTest, TemporaryNamesThatAreNotLeftoversStay) {
+  put(".TALMOR-00000001.TMP", "left");
+  put(".TALMOR-0000ABCD.TMP", "the log the run reads");
+  put(".TALMOR-00000002.TMP", "linked");
+  ASSERT_EQ(::link((dir + "/.TALMOR-00000002.TMP").c_str(), (dir + "/OTHER").c_str()), 0);
+  std::set<std::string> kept{".TALMOR-0000ABCD.TMP", ".TALMOR-00000002.TMP", "OTHER", "REPORT"};
+  if (::geteuid() == 0) {
+    put(".TALMOR-00000003.TMP", "another user's");
+    ASSERT_EQ(::chown((dir + "/.TALMOR-00000003.TMP").c_str(), 65534, 65534), 0);
+    kept.insert(".TALMOR-00000003.TMP");
+  }
+  OpenFiles inUse;
+  struct stat log;
+  ASSERT_EQ(::stat((dir + "/.TALMOR-0000ABCD.TMP").c_str(), &log), 0);
+  inUse.add(log.st_dev, log.st_ino);
+  Replacement replacement;
+  int error = 0;
+  const int fd = replacement.begin(dir, "REPORT", nullptr, error, &inUse);
+  ASSERT_GE(fd, 0) << error;
+  EXPECT_EQ(replacement.putInPlace(fd), 0);
+  ::close(fd);
+  EXPECT_EQ(names(), kept);
+  EXPECT_EQ(get(".TALMOR-0000ABCD.TMP"), "the log the run reads");
+  EXPECT_EQ(get("OTHER"), "linked");
 }
 
 // Where the file system has no unnamed files the new file has a temporary

@@ -131,7 +131,7 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
     fd = openDirect(error);
   } else {
     fd = replacement_.begin(directory_, name_, hadFile_ && S_ISREG(at.st_mode) ? &at : nullptr,
-                            error);
+                            error, &openFiles);
     if (fd < 0 && (error == EACCES || error == EPERM) && hadFile_ && S_ISREG(at.st_mode) &&
         at.st_nlink == 1) {
       // A directory this user may make no file in, holding a file of the
