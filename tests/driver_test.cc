@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -97,6 +100,73 @@ TEST(Driver, EscWhileWaitingForAnotherRunOnTheReportEndsTheRun) {
     EXPECT_EQ(h.readFile("TALMOR.LOG"), "the report of the run before\r\n") << tail;
     EXPECT_EQ(h.rowText(24, 72, 80), " ABORTED!") << tail;
   }
+}
+
+// A run that waits for another run on the same BBS screens takes Esc and
+// the stop signals there as at the report's lock. Its report is complete
+// by then, and is put in place; the screens of the run before stay.
+TEST(Driver, StopWhileWaitingForAnotherRunOnTheScreens) {
+  struct Case {
+    const char* name;
+    int key;     // what the console gives while the run waits
+    int signal;  // or the stop signal that comes then
+    std::vector<std::string> notices;
+  };
+  const Case cases[] = {
+      {"Esc", kEscape, 0, {}},
+      {"SIGTERM", kNoKey, SIGTERM,
+       {"Talmor: stopped by SIGTERM at log line 1; the report holds the lines up to there"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunHarness h;
+    ASSERT_EQ(::mkdir(h.path("bbs").c_str(), 0755), 0);
+    for (const char* name : {"TALMOR.ASC", "TALMOR.ANS", "TALMOR.ASL"}) {
+      h.writeFile(std::string("bbs/") + name, "the screen of the run before");
+    }
+    OutputLock other;
+    other.acquire(h.path("bbs"), "TALMOR");
+    std::atomic<bool> ran{false};
+    std::thread ending([&other, &ran] {
+      for (int i = 0; i < 300 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      other.release();
+    });
+    // Once the report is written the window says "Writing...": the run is
+    // then at the screens.
+    h.console.pollHook = [&h, &c] {
+      if (h.rowText(24).find("Writing...") == std::string::npos) return kNoKey;
+      if (c.signal != 0) stopSignalNote = c.signal;
+      return c.key;
+    };
+    std::string tail = "/NP /NB /BBS=" + h.path("bbs") + "/";
+    for (char& ch : tail) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const int status = h.execute("+ 12:00:00  a line\r\n", tail);
+    stopSignalNote = 0;
+    ran = true;
+    ending.join();
+    EXPECT_EQ(status, kStatusAborted);
+    for (const char* name : {"TALMOR.ASC", "TALMOR.ANS", "TALMOR.ASL"}) {
+      EXPECT_EQ(h.readFile(std::string("bbs/") + name), "the screen of the run before") << name;
+    }
+    const std::string report = h.readFile("TALMOR.LOG");
+    EXPECT_NE(report.find("\xD5\xCD\xCD"), std::string::npos);  // with its screen copy
+    EXPECT_EQ(h.rowText(24, 72, 80), " ABORTED!");
+    EXPECT_EQ(h.console.notices, c.notices);
+  }
+}
+
+// A report whose lock is the screens' own (a report named TALMOR in the
+// screen directory) covers the screens: the run does not wait for itself.
+TEST(Driver, AReportLockThatIsTheScreensLockCoversThem) {
+  RunHarness h;
+  ASSERT_EQ(::mkdir(h.path("bbs").c_str(), 0755), 0);
+  std::string tail = "/NP /NB /OUT=" + h.path("bbs") + "/TALMOR /BBS=" + h.path("bbs") + "/";
+  for (char& ch : tail) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  ASSERT_EQ(h.execute("+ 12:00:00  a line\r\n", tail), kStatusCompleted);
+  for (const char* name : {"TALMOR", "TALMOR.ASC", "TALMOR.ANS", "TALMOR.ASL"}) {
+    EXPECT_TRUE(h.fileExists(std::string("bbs/") + name)) << name;
+  }
+  EXPECT_FALSE(h.fileExists("bbs/.TALMOR.lock"));
 }
 
 }  // namespace

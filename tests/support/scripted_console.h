@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@ class ScriptedConsole : public Console {
   // Keys returned by pollKey, one per call, after `skip` calls without one.
   std::deque<int> pollKeys;
   int pollSkip = 0;
+  // When set, asked first at every pollKey: a key it gives is returned
+  // (kNoKey: the scripts answer).
+  std::function<int()> pollHook;
   // Keys returned by waitKey; kPlainKey once the script is used up.
   std::deque<int> waitKeys;
   int bells = 0;
@@ -26,6 +30,10 @@ class ScriptedConsole : public Console {
   std::vector<std::string> notices;
 
   int pollKeyNow() override {
+    if (pollHook) {
+      const int key = pollHook();
+      if (key != kNoKey) return key;
+    }
     if (pollSkip > 0) {
       --pollSkip;
       return kNoKey;
