@@ -11,7 +11,9 @@ AKA lines before the identification, incomplete files, addresses ending in
 commas, fractions in sizes and costs, sessions without identification). The
 binary runs in batch mode with --nodes and --json=, and the check is:
 
-  - the JSON parses (also with `python3 -m json.tool`);
+  - the JSON parses (also with `python3 -m json.tool`) and is valid under
+    doc/talmor.schema.json (tests/support/check_json_schema.py, which needs
+    Python's jsonschema);
   - summed over the rows of the node table: sessions in and out equal the
     incoming and outgoing sessions of all speed classes; bytes sent and
     received equal the byte totals of all classes; complete and incomplete
@@ -126,6 +128,11 @@ def check(binary, log, label):
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if tool.returncode != 0:
             failures.append(f"{label}: json.tool: {tool.stderr!r}")
+        schema = subprocess.run([sys.executable, str(ROOT / "tests/support/check_json_schema.py"),
+                                 str(ROOT / "doc/talmor.schema.json"), str(work / "stats.json")],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if schema.returncode != 0:
+            failures.append(f"{label}: schema: {schema.stdout[:2000]}")
         document = json.loads((work / "stats.json").read_text())
         nod = (work / "TALMOR.NOD").read_bytes().decode("ascii")
 
@@ -140,7 +147,7 @@ def check(binary, log, label):
         return sum(stats[direction][k] for k in ("bundles", "packets", "tics", "other"))
 
     def online(name):
-        return stats[name]["minutes"] * 60 + stats[name]["seconds"]
+        return stats[name + "_seconds"]
 
     pairs = [
         ("sessions in", rows("sessions_in"), sum(c["incoming_sessions"] for c in classes)),

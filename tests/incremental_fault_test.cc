@@ -25,6 +25,7 @@
 #include "app/state_file.h"
 #include "platform/output_lock.h"
 #include "support/batch_process.h"
+#include "support/json_schema.h"
 #include "support/mailer_directory.h"
 #include "support/whole_files.h"
 
@@ -319,8 +320,10 @@ TEST(IncrementalBinary, ALogOrJsonNamedLikeTheStateIsLeftAlone) {
     const std::vector<std::string> json{"--json=" + d.path + subpath};
     EXPECT_EQ(run(d, arguments(d, true, json)), 0) << subpath;
     EXPECT_EQ(readWholeFile(d.path + subpath).substr(0, 1), "{") << subpath;
+    EXPECT_TRUE(fileMatchesSchema(d.path + subpath)) << subpath;
     EXPECT_EQ(run(d, arguments(d, true, json)), 0) << subpath;
     EXPECT_EQ(readWholeFile(d.path + subpath).substr(0, 1), "{") << subpath;
+    EXPECT_TRUE(fileMatchesSchema(d.path + subpath)) << subpath;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "app/long_options.h"
 #include "failure/run_end.h"
 #include "support/batch_process.h"
+#include "support/json_schema.h"
 #include "support/run_harness.h"
 
 namespace talmor {
@@ -57,6 +58,7 @@ TEST(LongOptionRun, KnownLongOptionsInAnyCase) {
   for (const char* name : {"TALMOR.LOG", "TALMOR.NOD", "TALMOR.STA", "Out.json"}) {
     EXPECT_TRUE(h.fileExists(name)) << name;
   }
+  EXPECT_TRUE(fileMatchesSchema(h.path("Out.json")));
 }
 
 // "--help" on standard output names every long option of the table, and

@@ -17,6 +17,7 @@
 
 #include "analysis/statistics.h"
 #include "screen/figure_cells.h"
+#include "support/json_schema.h"
 #include "support/run_harness.h"
 
 namespace talmor {
@@ -57,10 +58,13 @@ TEST(NodeOutputs, FixtureGivesTheExpectedDocument) {
   RunHarness h;
   ASSERT_EQ(runFixture(h), 0);
   ASSERT_TRUE(h.fileExists("Stats.json"));  // the name as typed
+  const std::string raw = h.readFile("Stats.json");
+  EXPECT_TRUE(matchesSchema(raw));
   nlohmann::json expected = nlohmann::json::parse(readText(kFixture / "expected.json"));
-  expected["log_path"] = h.run.paths.inputLogPath;
-  expected["report_path"] = h.run.paths.reportPath;
-  const nlohmann::json got = nlohmann::json::parse(h.readFile("Stats.json"));
+  // The paths of this run's files, as they are on the disk.
+  expected["log_path"] = h.path("FD.LOG");
+  expected["report_path"] = h.path("TALMOR.LOG");
+  const nlohmann::json got = nlohmann::json::parse(raw);
   EXPECT_EQ(got, expected) << nlohmann::json::diff(expected, got).dump(2);
 }
 
@@ -169,6 +173,7 @@ TEST(NodeOutputs, DashWritesTheDocumentToStandardOutput) {
   h.writeFile("FD.LOG", readText(kFixture / "FD.LOG"));
   const Outcome outcome = runTalmor(h, "--json=-");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(matchesSchema(outcome.out));
   const nlohmann::json document = nlohmann::json::parse(outcome.out);
   EXPECT_EQ(document["nodes"].size(), 5u);
   EXPECT_FALSE(h.fileExists("TALMOR.NOD"));

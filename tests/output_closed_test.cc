@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "failure/run_end.h"
+#include "support/json_schema.h"
 #include "support/mailer_directory.h"
 #include "support/whole_files.h"
 
@@ -108,6 +109,7 @@ TEST(OutputClosed, JsonIntoAReaderThatStopsEarly) {
     ASSERT_EQ(waitFor(run), kStatusCompleted);
   }
   ASSERT_GT(std::filesystem::file_size(reference.file("doc.json")), 1u << 20);
+  EXPECT_TRUE(fileMatchesSchema(reference.file("doc.json")));
   const std::string expected = outputs(reference);
 
   const struct {

@@ -79,6 +79,9 @@ class SystemdUnits : public ::testing::Test {
     ASSERT_EQ(install.status, 0) << install.output;
     ASSERT_TRUE(fs::exists(prefix_ + "/bin/talmor"));
     ASSERT_TRUE(fs::exists(prefix_ + "/share/man/man1/talmor.1"));
+    // The JSON document's schema, which the manual page names.
+    ASSERT_EQ(readText(prefix_ + "/share/talmor/talmor.schema.json"),
+              readText(fs::path(TALMOR_SOURCE_DIR) / "doc/talmor.schema.json"));
     // The units as a sysop installs them, naming the installed binary.
     units_ = h_.path("units");
     fs::create_directory(units_);

@@ -20,6 +20,7 @@
 
 #include "failure/run_end.h"
 #include "platform/cp437.h"
+#include "support/json_schema.h"
 #include "support/run_harness.h"
 
 namespace talmor {
@@ -171,6 +172,7 @@ TEST(Terminal, JsonForStandardOutputComesAfterTheWindow) {
   }
   EXPECT_NE(plain.find("\"address\":\"2:787/289\""), std::string::npos) << plain;
   EXPECT_EQ(plain.substr(plain.size() - 3), "\n}\n");
+  EXPECT_TRUE(matchesSchema(plain));
   EXPECT_TRUE(linesAndEchoOn(t));
   ::close(t.master);
 }

@@ -65,6 +65,7 @@ void daySeparatorStep(AnalysisContext& context) {
   LogClock& clock = context.logClock;
 
   readDate(line, clock.currentDate);
+  clock.dateMoved = true;
   if (!clock.firstDateSeen) {
     clock.firstDate = clock.currentDate;
     clock.firstDateSeen = true;
@@ -86,6 +87,7 @@ void timeStampStep(AnalysisContext& context) {
   }
   if (clock.firstTimeSeen || clock.lastTimeStamp.empty()) return;
   clock.firstTimeStamp = clock.lastTimeStamp;
+  clock.firstTimeDate = clock.lastTimeDate;
   clock.firstTimeSeen = true;
   context.view.showFirstTime(clock.firstTimeStamp);
 }

@@ -67,6 +67,38 @@ TEST(LogClock, FirstTimeStampOnRow23) {
   }
 }
 
+// Each time stamp keeps the date current when it was read: a time before
+// the first day line has none, and a day line after the last time stamp
+// does not move that stamp's date.
+TEST(LogClock, TimeStampsKeepTheirDates) {
+  const struct {
+    std::vector<std::string> lines;
+    const char* firstTimeDate;
+    const char* lastTimeDate;
+  } cases[] = {
+      {{"----------  Mon 01 Jan 96, FD", "+ 0:10:00  First", "+ 1:00:00  Last"},
+       "Mon 01 Jan 96,", "Mon 01 Jan 96,"},
+      {{"+ 23:50:00  Before any day line", "----------  Tue 02 Jan 96, FD", "+ 0:10:00  Next"},
+       "", "Tue 02 Jan 96,"},
+      {{"----------  Mon 01 Jan 96, FD", "+ 23:59:00  Last", "----------  Tue 02 Jan 96, FD"},
+       "Mon 01 Jan 96,", "Mon 01 Jan 96,"},
+      // The same stamp again after a day line is the new day's.
+      {{"----------  Mon 01 Jan 96, FD", "+ 1:00:00  One", "----------  Tue 02 Jan 96, FD",
+        "+ 1:00:00  Two", "  no time"},
+       "Mon 01 Jan 96,", "Tue 02 Jan 96,"},
+      {{"+ 1:00:00  No day line"}, "", ""},
+  };
+  for (const auto& c : cases) {
+    RunHarness h;
+    std::string log;
+    for (const std::string& line : c.lines) log += line + "\r\n";
+    readAll(h, log);
+    const LogClock& clock = h.run.state.logClock;
+    EXPECT_EQ(clock.firstTimeDate, c.firstTimeDate) << log;
+    EXPECT_EQ(clock.lastTimeDate, c.lastTimeDate) << log;
+  }
+}
+
 TEST(LogClock, TossTiming) {
   struct Case {
     std::vector<std::string> lines;  // the "Mail received" line comes first

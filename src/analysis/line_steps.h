@@ -25,14 +25,21 @@ class LineSteps final : public ReadListener {
   // The line shown in the window and counted; then, unless it is foreign,
   // an error or note line handled (may throw Aborted from the alert,
   // Failure from a report write) and a word 2 that begins with a digit
-  // kept as the last time stamp. Inline: it runs for every line.
+  // kept as the last time stamp, with its date. Inline: it runs for every
+  // line.
   void lineRead(std::int32_t counter, const LineWords& line, bool foreign) override {
     view_.showLineRead(counter, line.text());
     if (foreign) return;
     const std::string_view mark = line.word(1);
     if (mark == "!" || mark == "?" || mark == "%") errors_.handle(line);
     const std::string_view time = line.word(2);
-    if (!time.empty() && time[0] >= '0' && time[0] <= '9') clock_.lastTimeStamp.assign(time);
+    if (!time.empty() && time[0] >= '0' && time[0] <= '9') {
+      clock_.lastTimeStamp.assign(time);
+      if (clock_.dateMoved) {
+        clock_.lastTimeDate = clock_.currentDate;
+        clock_.dateMoved = false;
+      }
+    }
   }
   // The counter shown.
   void lineCounted(std::int32_t counter) override { view_.showLineCount(counter); }

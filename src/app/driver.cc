@@ -24,6 +24,7 @@
 #include "export/screen_export.h"
 #include "failure/run_end.h"
 #include "platform/keys.h"
+#include "platform/absolute_path.h"
 #include "platform/dos_path.h"
 #include "platform/output_lock.h"
 #include "platform/product_texts.h"
@@ -68,6 +69,7 @@ void startUp(Run& run) {
   run.savedBackground = (attribute & 112) / 16;
   run.options = Options();
   run.reportDate = Driver::reportDate(run.clock.date());
+  run.producedAt = run.clock.moment();
   run.options.logName = "FD.LOG";
   // Long options leave the tail before its tokens are read.
   LongOptions::take(run.commandTail, &run.typedTail, run.options);
@@ -212,16 +214,18 @@ void writeNodeOutputs(Run& run) {
 // run: the document is dropped and run.jsonReaderGone set.
 void writeJson(Run& run, TextOutput& file) {
   try {
-    const LogClock& clock = run.state.logClock;
-    const JsonRunFacts facts{.programVersion = kVersionText,
-                             .logPath = run.paths.inputLogPath,
-                             .reportPath = run.paths.reportPath,
-                             .firstDate = clock.firstDate,
-                             .firstTime = clock.firstTimeStamp,
-                             .lastDate = clock.currentDate,
-                             .lastTime = clock.lastTimeStamp,
-                             .lineCounter = run.reader.lineCounter()};
-    JsonExport::write(facts, run.state.stats, *run.analysis.nodes, file);
+    // The files as the file system names them, from where the run began.
+    std::string_view logicalDirectory;
+    for (const std::string& entry : run.environment) {
+      if (entry.starts_with("PWD=")) logicalDirectory = std::string_view(entry).substr(4);
+    }
+    const JsonRunFacts facts{
+        .programVersion = kVersionText,
+        .producedAt = run.producedAt,
+        .logPath = absolutePath(hostPath(run.paths.inputLogPath), logicalDirectory),
+        .reportPath = absolutePath(run.report.hostName(), logicalDirectory),
+        .lineCounter = run.reader.lineCounter()};
+    JsonExport::write(facts, run.state.logClock, run.state.stats, *run.analysis.nodes, file);
     file.close();
   } catch (const Failure&) {
     if (file.lastError() != EPIPE) throw;

@@ -21,7 +21,7 @@ namespace {
 // (and the state format's number raised); the sizes are there to say so.
 static_assert(sizeof(Statistics) == 768, "Statistics changed: save the new field");
 static_assert(sizeof(RemoteIdentity) == 3288, "RemoteIdentity changed: save the new field");
-static_assert(sizeof(LogClock) == 176, "LogClock changed: save the new field");
+static_assert(sizeof(LogClock) == 248, "LogClock changed: save the new field");
 
 constexpr int kCells = TextScreen::kRows * TextScreen::kColumns;
 
@@ -131,6 +131,9 @@ void saveClock(RecordWriter& out, const LogClock& clock) {
   out.text(clock.firstTimeStamp);
   out.flag(clock.firstTimeSeen);
   out.text(clock.lastTimeStamp);
+  out.text(clock.firstTimeDate);
+  out.text(clock.lastTimeDate);
+  out.flag(clock.dateMoved);
 }
 
 void readClock(RecordReader& in, LogClock& clock) {
@@ -141,6 +144,9 @@ void readClock(RecordReader& in, LogClock& clock) {
   in.text(clock.firstTimeStamp);
   clock.firstTimeSeen = in.flag();
   in.text(clock.lastTimeStamp);
+  in.text(clock.firstTimeDate);
+  in.text(clock.lastTimeDate);
+  clock.dateMoved = in.flag();
 }
 
 // Everything read, before any of it is put into the run's records.

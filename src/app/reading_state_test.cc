@@ -58,6 +58,8 @@ TEST(ReadingState, RoundTripOfFinishedRuns) {
     EXPECT_EQ(fresh.run.view.liveLines().current(), full.run.view.liveLines().current());
     EXPECT_EQ(fresh.run.view.liveLines().older(), full.run.view.liveLines().older());
     EXPECT_EQ(fresh.run.state.logClock.currentDate, full.run.state.logClock.currentDate);
+    EXPECT_EQ(fresh.run.state.logClock.lastTimeDate, full.run.state.logClock.lastTimeDate);
+    EXPECT_EQ(fresh.run.state.logClock.firstTimeDate, full.run.state.logClock.firstTimeDate);
     EXPECT_EQ(fresh.run.state.identity.akaList, full.run.state.identity.akaList);
     EXPECT_EQ(fresh.run.state.stats.costTotal, full.run.state.stats.costTotal);
     EXPECT_EQ(fresh.run.state.stats.bytesReceived, full.run.state.stats.bytesReceived);

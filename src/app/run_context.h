@@ -41,6 +41,7 @@ struct Run {
   int savedForeground = 7;
   int savedBackground = 0;
   std::string reportDate;  // DD-Mon-YYYY
+  std::string producedAt;  // the run's moment in ISO 8601 form, with the UTC offset
 
   Options options;
   MailerPaths paths;

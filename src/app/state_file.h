@@ -48,7 +48,7 @@ struct StateCheck {
 
 struct StateFile {
   // Raised whenever what is saved changes.
-  static constexpr std::uint32_t kFormat = 1;
+  static constexpr std::uint32_t kFormat = 2;
   static constexpr std::uint64_t kHashedSpan = 64 * 1024;
   // More is no state of this program.
   static constexpr std::size_t kMaxSize = std::size_t{1} << 30;

@@ -3,8 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
+#include "analysis/log_clock.h"
+#include "analysis/log_dates.h"
 #include "analysis/node_table.h"
 #include "analysis/statistics.h"
 #include "platform/product_texts.h"
@@ -74,6 +77,23 @@ std::string text(std::string_view bytes) {
   return copy;
 }
 
+// An on-line time the statistics keep as minutes and seconds, in seconds.
+// Both are single-precision figures: the sum is exact in double precision.
+Json onlineSeconds(float minutes, float seconds) {
+  return real(60.0 * double(minutes) + double(seconds));
+}
+
+// A text of the log, or null where the log gave none.
+Json textOrNull(bool given, std::string_view bytes) {
+  if (!given) return nullptr;
+  return text(bytes);
+}
+
+Json isoOrNull(const std::optional<std::string>& iso) {
+  if (!iso) return nullptr;
+  return *iso;
+}
+
 Json statisticsOf(const Statistics& s) {
   Json classes = Json::array();
   for (int c = 1; c <= Statistics::kPollClasses; ++c) {
@@ -85,8 +105,8 @@ Json statisticsOf(const Statistics& s) {
                            {"incoming_sessions", single(s.pollsIn[c])},
                            {"bytes_sent", s.bytesSent[c]},
                            {"bytes_received", s.bytesReceived[c]},
-                           {"seconds_sent", single(s.secondsSent[c])},
-                           {"seconds_received", single(s.secondsReceived[c])},
+                           {"sending_seconds", single(s.secondsSent[c])},
+                           {"receiving_seconds", single(s.secondsReceived[c])},
                            {"rate_sent", single(s.rateSent[c])},
                            {"rate_received", single(s.rateReceived[c])}});
   }
@@ -126,10 +146,8 @@ Json statisticsOf(const Statistics& s) {
             {"received_file_errors", single(s.rxFileErrors)},
             {"sent_file_errors", single(s.txFileErrors)},
             {"other_errors", single(s.otherErrors)}}},
-      {"poller_online",
-       Json{{"minutes", single(s.pollerOnlineMajor)}, {"seconds", single(s.pollerOnlineMinor)}}},
-      {"polling_online",
-       Json{{"minutes", single(s.pollingOnlineMajor)}, {"seconds", single(s.pollingOnlineMinor)}}},
+      {"poller_online_seconds", onlineSeconds(s.pollerOnlineMajor, s.pollerOnlineMinor)},
+      {"polling_online_seconds", onlineSeconds(s.pollingOnlineMajor, s.pollingOnlineMinor)},
       {"cost_hundredths", single(s.costTotal)},
   };
 }
@@ -157,19 +175,31 @@ std::string dumped(const Json& value, int indent) {
 
 std::string JsonExport::singleText(float value) { return dumped(single(value), -1); }
 
-void JsonExport::write(const JsonRunFacts& facts, const Statistics& stats,
+void JsonExport::write(const JsonRunFacts& facts, const LogClock& clock, const Statistics& stats,
                        const NodeTable& nodes, TextOutput& file) {
+  const auto path = [](const std::optional<std::string>& host) -> Json {
+    if (!host) return nullptr;
+    return text(*host);
+  };
+  // Before the first day line there is no date; a time stamp read before
+  // it has none either.
+  const bool dated = clock.firstDateSeen;
   Json document{
       {"format", "talmor-statistics"},
       {"format_version", kFormatVersion},
       {"program", kProductName},
       {"program_version", text(facts.programVersion)},
-      {"log_path", text(facts.logPath)},
-      {"report_path", text(facts.reportPath)},
-      {"first_date", text(facts.firstDate)},
-      {"first_time", text(facts.firstTime)},
-      {"last_date", text(facts.lastDate)},
-      {"last_time", text(facts.lastTime)},
+      {"produced_at", text(facts.producedAt)},
+      {"log_path", path(facts.logPath)},
+      {"report_path", path(facts.reportPath)},
+      {"first_date", dated ? isoOrNull(LogDates::isoDate(clock.firstDate)) : nullptr},
+      {"first_date_text", textOrNull(dated, clock.firstDate)},
+      {"first_time", isoOrNull(LogDates::isoDateTime(clock.firstTimeDate, clock.firstTimeStamp))},
+      {"first_time_text", textOrNull(clock.firstTimeSeen, clock.firstTimeStamp)},
+      {"last_date", dated ? isoOrNull(LogDates::isoDate(clock.currentDate)) : nullptr},
+      {"last_date_text", textOrNull(dated, clock.currentDate)},
+      {"last_time", isoOrNull(LogDates::isoDateTime(clock.lastTimeDate, clock.lastTimeStamp))},
+      {"last_time_text", textOrNull(!clock.lastTimeStamp.empty(), clock.lastTimeStamp)},
       {"line_counter", facts.lineCounter},
       {"statistics", statisticsOf(stats)},
       {"nodes", Json::array()},
@@ -189,7 +219,8 @@ void JsonExport::write(const JsonRunFacts& facts, const Statistics& stats,
   for (const char* key : {"address", "system", "sessions_in", "sessions_out", "failed_sessions",
                           "bytes_sent", "bytes_received", "files_sent", "files_received",
                           "incomplete_sent", "incomplete_received", "online_seconds",
-                          "cost_hundredths", "last_date", "last_time"}) {
+                          "cost_hundredths", "last_date", "last_date_text", "last_time",
+                          "last_time_text"}) {
     row[key] = nullptr;
   }
   Json& address = row["address"];
@@ -206,7 +237,18 @@ void JsonExport::write(const JsonRunFacts& facts, const Statistics& stats,
   Json& onlineSeconds = row["online_seconds"];
   Json& cost = row["cost_hundredths"];
   Json& lastDate = row["last_date"];
+  Json& lastDateText = row["last_date_text"];
   Json& lastTime = row["last_time"];
+  Json& lastTimeText = row["last_time_text"];
+  // Each date's two forms, made once: rows share few dates.
+  std::vector<Json> isoDates;
+  std::vector<Json> dateTexts;
+  isoDates.reserve(dates.size());
+  dateTexts.reserve(dates.size());
+  for (const std::string& date : dates) {
+    isoDates.push_back(isoOrNull(LogDates::isoDate(date)));
+    dateTexts.push_back(textOrNull(!date.empty(), date));
+  }
   bool first = true;
   file.write("[");
   for (const NodeListing& listing : rows) {
@@ -224,8 +266,10 @@ void JsonExport::write(const JsonRunFacts& facts, const Statistics& stats,
     incompleteReceived = r.incompleteReceived;
     onlineSeconds = real(r.onlineSeconds);
     cost = real(r.cost);
-    lastDate = text(dates[r.lastDate]);
-    lastTime = text(r.lastTimeText());
+    lastDate = isoDates[r.lastDate];
+    lastDateText = dateTexts[r.lastDate];
+    lastTime = isoOrNull(LogDates::isoDateTime(dates[r.lastDate], r.lastTimeText()));
+    lastTimeText = textOrNull(r.lastTimeLength != 0, r.lastTimeText());
     file.write(first ? "\n    " : ",\n    ");
     file.write(dumped(row, -1));
     first = false;

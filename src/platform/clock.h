@@ -13,6 +13,9 @@ class Clock {
   virtual std::string date() const = 0;
   // The time of day as HH:MM:SS.
   virtual std::string time() const = 0;
+  // The date and time of day with the offset of local time from UTC, in
+  // ISO 8601 form: YYYY-MM-DDTHH:MM:SS+HH:MM (or -HH:MM).
+  virtual std::string moment() const = 0;
 };
 
 // The local clock of the host.
@@ -20,5 +23,6 @@ class SystemClock : public Clock {
  public:
   std::string date() const override;
   std::string time() const override;
+  std::string moment() const override;
 };
 }  // namespace talmor
