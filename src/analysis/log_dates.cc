@@ -1,7 +1,5 @@
 #include "analysis/log_dates.h"
 
-#include <cstdio>
-
 namespace talmor {
 namespace {
 
@@ -49,6 +47,23 @@ int daysIn(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+// `value` (not negative) as `width` digits at `at`, leading zeros kept.
+void putDigits(int value, int width, char* at) {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+// YYYY-MM-DD at `at` (10 characters).
+void putDate(const CalendarDate& date, char* at) {
+  putDigits(date.year, 4, at);
+  at[4] = '-';
+  putDigits(date.month, 2, at + 5);
+  at[7] = '-';
+  putDigits(date.day, 2, at + 8);
+}
+
 }  // namespace
 
 std::optional<CalendarDate> LogDates::readDate(std::string_view dateText) {
@@ -87,20 +102,29 @@ std::optional<TimeOfDay> LogDates::readTime(std::string_view timeText) {
 std::optional<std::string> LogDates::isoDate(std::string_view dateText) {
   const std::optional<CalendarDate> date = readDate(dateText);
   if (!date) return std::nullopt;
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date->year, date->month, date->day);
-  return std::string(text);
+  std::string text(10, '0');
+  putDate(*date, text.data());
+  return text;
 }
 
 std::optional<std::string> LogDates::isoDateTime(std::string_view dateText,
                                                  std::string_view timeText) {
   const std::optional<CalendarDate> date = readDate(dateText);
+  if (!date) return std::nullopt;
+  return isoDateTime(*date, timeText);
+}
+
+std::optional<std::string> LogDates::isoDateTime(const CalendarDate& date,
+                                                 std::string_view timeText) {
   const std::optional<TimeOfDay> time = readTime(timeText);
-  if (!date || !time) return std::nullopt;
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", date->year, date->month,
-                date->day, time->hour, time->minute, time->second);
-  return std::string(text);
+  if (!time) return std::nullopt;
+  // Made digit by digit: a node table writes one for every row.
+  std::string text = "0000-00-00T00:00:00";
+  putDate(date, text.data());
+  putDigits(time->hour, 2, text.data() + 11);
+  putDigits(time->minute, 2, text.data() + 14);
+  putDigits(time->second, 2, text.data() + 17);
+  return text;
 }
 
 }  // namespace talmor

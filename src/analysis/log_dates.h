@@ -41,6 +41,9 @@ struct LogDates {
   // read, or nothing when either does not read.
   static std::optional<std::string> isoDateTime(std::string_view dateText,
                                                 std::string_view timeText);
+  // The same for a date already read (a date that many time stamps share).
+  static std::optional<std::string> isoDateTime(const CalendarDate& date,
+                                                std::string_view timeText);
 };
 
 }  // namespace talmor

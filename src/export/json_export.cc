@@ -241,11 +241,14 @@ void JsonExport::write(const JsonRunFacts& facts, const LogClock& clock, const S
   Json& lastTime = row["last_time"];
   Json& lastTimeText = row["last_time_text"];
   // Each date's two forms, made once: rows share few dates.
+  std::vector<std::optional<CalendarDate>> readDates;
   std::vector<Json> isoDates;
   std::vector<Json> dateTexts;
+  readDates.reserve(dates.size());
   isoDates.reserve(dates.size());
   dateTexts.reserve(dates.size());
   for (const std::string& date : dates) {
+    readDates.push_back(LogDates::readDate(date));
     isoDates.push_back(isoOrNull(LogDates::isoDate(date)));
     dateTexts.push_back(textOrNull(!date.empty(), date));
   }
@@ -268,7 +271,8 @@ void JsonExport::write(const JsonRunFacts& facts, const LogClock& clock, const S
     cost = real(r.cost);
     lastDate = isoDates[r.lastDate];
     lastDateText = dateTexts[r.lastDate];
-    lastTime = isoOrNull(LogDates::isoDateTime(dates[r.lastDate], r.lastTimeText()));
+    const std::optional<CalendarDate>& date = readDates[r.lastDate];
+    lastTime = date ? isoOrNull(LogDates::isoDateTime(*date, r.lastTimeText())) : Json(nullptr);
     lastTimeText = textOrNull(r.lastTimeLength != 0, r.lastTimeText());
     file.write(first ? "\n    " : ",\n    ");
     file.write(dumped(row, -1));
