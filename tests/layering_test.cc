@@ -26,7 +26,8 @@ const std::map<std::string, std::set<std::string>>& allowedIncludes() {
       {"log", {"platform", "failure"}},
       {"analysis", {"log", "screen", "platform", "failure"}},
       {"export", {"analysis", "log", "screen", "platform", "failure"}},
-      {"app", {"export", "analysis", "log", "screen", "platform", "failure"}},
+      {"binkd", {"export", "analysis", "log", "screen", "platform", "failure"}},
+      {"app", {"binkd", "export", "analysis", "log", "screen", "platform", "failure"}},
   };
   return allowed;
 }

@@ -88,6 +88,10 @@ std::uint32_t NodeTable::dateIndex(std::string_view date) {
 void NodeTable::beginSession(CallSide side, std::string_view date,
                              std::string_view time) {
   if (open_) post(false);
+  startSession(side, dateIndex(date), time);
+}
+
+void NodeTable::startSession(CallSide side, std::uint32_t date, std::string_view time) {
   // The ended sessions and the open one, with room kept for their texts.
   if (ended_.empty()) ended_.resize(kBatch + 1);
   open_ = true;
@@ -95,14 +99,25 @@ void NodeTable::beginSession(CallSide side, std::string_view date,
   s.side = side;
   s.address.clear();
   s.systemName.clear();
-  s.date = dateIndex(date);
+  s.date = date;
   s.timeLength = static_cast<std::uint8_t>(std::min<std::size_t>(time.size(), sizeof s.time));
-  std::memcpy(s.time, time.data(), s.timeLength);
+  if (s.timeLength > 0) std::memcpy(s.time, time.data(), s.timeLength);
   s.bytesSent = s.bytesReceived = 0;
   s.filesSent = s.filesReceived = 0;
   s.incompleteSent = s.incompleteReceived = 0;
   s.onlineSeconds = 0;
   s.cost = 0;
+  s.callOnly = false;
+  s.keepName = false;
+}
+
+void NodeTable::countFailedCall(std::string_view address) {
+  if (open_) post(false);
+  startSession(CallSide::Outgoing, 0, {});
+  identify(address, {});
+  current().callOnly = true;
+  current().keepName = true;
+  post(true);
 }
 
 void NodeTable::identify(std::string_view address, std::string_view systemName) {
@@ -123,6 +138,23 @@ void NodeTable::countFile(Direction direction, bool complete, std::int64_t bytes
   } else {
     s.bytesReceived = addBytes(s.bytesReceived, bytes);
     (complete ? s.filesReceived : s.incompleteReceived) += 1;
+  }
+}
+
+void NodeTable::identifyKeepingName(std::string_view address, std::string_view systemName) {
+  identify(address, systemName);
+  if (open_) current().keepName = systemName.empty();
+}
+
+void NodeTable::countFiles(Direction direction, std::int64_t files, std::int64_t bytes) {
+  if (!open_) return;
+  Session& s = current();
+  if (direction == Direction::Sent) {
+    s.bytesSent = addBytes(s.bytesSent, bytes);
+    s.filesSent += files;
+  } else {
+    s.bytesReceived = addBytes(s.bytesReceived, bytes);
+    s.filesReceived += files;
   }
 }
 
@@ -168,7 +200,9 @@ void NodeTable::settle() const {
       rows_.unknownUsed = true;
     } else {
       row = &rows_.rowOf(s.address, s.hash);
-      if (row->systemName != s.systemName) row->systemName.assign(s.systemName);
+      if (!s.callOnly && !s.keepName && row->systemName != s.systemName) {
+        row->systemName.assign(s.systemName);
+      }
     }
     addSession(*row, s);
   }
@@ -178,6 +212,10 @@ void NodeTable::settle() const {
 }
 
 void NodeTable::addSession(NodeRow& row, const Session& s) {
+  if (s.callOnly) {
+    row.failed += 1;
+    return;
+  }
   (s.side == CallSide::Incoming ? row.sessionsIn : row.sessionsOut) += 1;
   if (s.failed) row.failed += 1;
   row.bytesSent = addBytes(row.bytesSent, s.bytesSent);

@@ -80,9 +80,15 @@ class NodeTable {
   // leaves the session unknown. Trailing commas are not part of an address.
   // The name is kept as given. Ignored outside a session.
   void identify(std::string_view address, std::string_view systemName);
+  // identify(), except that an empty name leaves the row's name as it was
+  // (a mailer whose log names the system only in some sessions).
+  void identifyKeepingName(std::string_view address, std::string_view systemName);
   // A "Sent" or "Rcvd" line: `bytes` is what the statistics added to the
   // byte total (0 for an incomplete file).
   void countFile(Direction direction, bool complete, std::int64_t bytes);
+  // Files and their bytes of one direction added at once (a mailer whose
+  // log gives a session's totals in one line): `files` complete files.
+  void countFiles(Direction direction, std::int64_t files, std::int64_t bytes);
   void addOnline(double seconds);
   void addCost(double hundredths);
   // The session ended: completed (on its on-line time line) or failed
@@ -90,6 +96,10 @@ class NodeTable {
   void endSession(bool failed);
   // A session still open (the log ended inside it) is added as it stands.
   void closeOpenSession();
+  // A call to `address` that never connected: one more failed for its row,
+  // and no session (its last session stays as it was). A session still
+  // open is closed first. Throws std::bad_alloc.
+  void countFailedCall(std::string_view address);
   bool sessionOpen() const { return open_; }
 
   // The rows sorted by bytes moved (both directions, most first), then by
@@ -144,6 +154,8 @@ class NodeTable {
     double onlineSeconds = 0;
     double cost = 0;
     bool failed = false;
+    bool callOnly = false;  // a call that never connected: no session
+    bool keepName = false;  // an empty name leaves the row's
   };
 
   // The rows: those with an address in the order they came (a deque: a row
@@ -176,6 +188,8 @@ class NodeTable {
   // from outside, so the accessors call it.
   void settle() const;
   static void addSession(NodeRow& row, const Session& session);
+  // Opens the session (none is open) with date index `date`.
+  void startSession(CallSide side, std::uint32_t date, std::string_view time);
   std::uint32_t dateIndex(std::string_view date);
 
   mutable Rows rows_;

@@ -13,6 +13,7 @@
 #include "analysis/clock_steps.h"
 #include "analysis/incoming_call.h"
 #include "analysis/outgoing_call.h"
+#include "app/binkd_run.h"
 #include "app/command_line.h"
 #include "app/error_report.h"
 #include "app/long_options.h"
@@ -304,6 +305,10 @@ std::uint64_t Driver::writeReportHeader(Run& run) {
 }
 
 int Driver::execute(Run& run) {
+  // A binkd log is read by a run of its own.
+  if (CommandLine::takeOption(run.commandTail, "--BINKD", &run.typedTail)) {
+    return BinkdRun::execute(run);
+  }
   int status = kStatusCompleted;
   try {
     try {
@@ -361,6 +366,12 @@ int Driver::execute(Run& run) {
     } catch (const Aborted&) {
       status = kStatusAborted;
     }
+  }
+  // A log of which nothing was understood, not even a day line, may be
+  // binkd's: the user is told how to read it.
+  if (status == kStatusCompleted && run.state.logClock.firstDate.empty() &&
+      BinkdRun::looksLikeBinkd(hostPath(run.paths.inputLogPath))) {
+    std::fprintf(stderr, "%s\n", BinkdRun::kHint);
   }
   if (status == kStatusCompleted && run.jsonReaderGone) status = kStatusOutputClosed;
   return status;

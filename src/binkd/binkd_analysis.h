@@ -1,0 +1,81 @@
+// BinkdAnalysis: the sessions of a binkd log, grouped by the ID of their
+// lines, counted into the statistics and the node table and handed to a
+// sink (the session report) when they end.
+//
+// A session runs from its start line (or a "call to" line of the ID before
+// it, which makes it outgoing) to its "done" line; the "done" line's
+// totals are what counts. A session whose ID starts another one, or that
+// is still open when the log ends (finish()), is unfinished: counted as
+// such, handed to the sink, not counted for its node. A "done" line
+// without a start line is a session of its own. A call that never
+// connected ("connection to ... failed") counts for its node as failed.
+//
+// line() and finish() throw what the sink throws, std::bad_alloc, and
+// Failure{6} for a figure past the 64-bit range.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "binkd/binkd_line.h"
+#include "binkd/binkd_session.h"
+#include "binkd/binkd_statistics.h"
+
+namespace talmor {
+
+class NodeTable;
+
+// How a session ended.
+struct BinkdEnd {
+  bool done = false;  // a "done" line; otherwise unfinished
+  BinkdMessage message;  // the "done" line's
+  CivilDate date;        // of the line that ended it
+  std::string_view time;
+  double seconds = 0;        // from the start line to the end
+  FailureClass reason = FailureClass::Other;  // of a failed session
+  bool disagrees = false;    // the file lines differ from the totals
+};
+
+class BinkdSessionSink {
+ public:
+  virtual ~BinkdSessionSink() = default;
+  virtual void sessionEnded(const BinkdSession& session, const BinkdEnd& end) = 0;
+  virtual void callFailed(const CivilDate& date, std::string_view time,
+                          std::string_view address, std::string_view reason) = 0;
+};
+
+class BinkdAnalysis {
+ public:
+  // All three must outlive the analysis.
+  BinkdAnalysis(BinkdStatistics& stats, NodeTable& nodes, BinkdSessionSink& sink)
+      : stats_(stats), nodes_(nodes), sink_(sink) {}
+
+  // A line with binkd's frame, of the given year.
+  void line(const BinkdLine& line, int year);
+  // A line without it; empty lines are no fault.
+  void unreadable(std::string_view text) {
+    if (!text.empty()) ++stats_.unreadable;
+  }
+  // The log is done: the sessions still open are unfinished.
+  void finish();
+  BinkdSessions& sessions() { return sessions_; }
+
+ private:
+  void startSession(const BinkdLine& line, const BinkdMessage& message, const CivilDate& date);
+  void endSession(BinkdSession& session, const BinkdEnd& end);
+  void unfinished(BinkdSession& session, const CivilDate& date, std::string_view time);
+  void seeDate(const CivilDate& date, std::string_view time);
+  BinkdDay& dayOf(const CivilDate& date);
+  std::string& dateText(const CivilDate& date);
+
+  BinkdStatistics& stats_;
+  NodeTable& nodes_;
+  BinkdSessionSink& sink_;
+  BinkdSessions sessions_;
+  BinkdSession loose_;  // for a "done" line without a start line
+  std::string dateText_;
+  CivilDate lastDate_;
+  std::string lastTime_;
+};
+
+}  // namespace talmor

@@ -1,0 +1,245 @@
+#include "binkd/binkd_message.h"
+
+#include <charconv>
+
+namespace talmor {
+namespace {
+
+using Kind = BinkdMessage::Kind;
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// A whole number at the start of `text`, which is moved past it.
+bool takeWhole(std::string_view& text, std::uint64_t& value) {
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc()) return false;
+  text.remove_prefix(static_cast<std::size_t>(result.ptr - text.data()));
+  return true;
+}
+
+bool takeText(std::string_view& text, std::string_view expected) {
+  if (!startsWith(text, expected)) return false;
+  text.remove_prefix(expected.size());
+  return true;
+}
+
+std::string_view lastComponent(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// "PATH (SIZE, CPS CPS, AKA)" of the "sent:" and "rcvd:" lines.
+bool readTransfer(std::string_view text, BinkdMessage& message) {
+  const std::size_t open = text.rfind(" (");
+  if (open == std::string_view::npos || text.back() != ')') return false;
+  message.name = lastComponent(text.substr(0, open));
+  std::string_view rest = text.substr(open + 2, text.size() - open - 3);
+  if (!takeWhole(rest, message.size) || !takeText(rest, ", ")) return false;
+  const auto result = std::from_chars(rest.data(), rest.data() + rest.size(), message.cps);
+  if (result.ec != std::errc() || !(message.cps >= 0)) return false;
+  rest.remove_prefix(static_cast<std::size_t>(result.ptr - rest.data()));
+  if (!takeText(rest, " CPS")) return false;
+  if (takeText(rest, ", ")) message.address = rest;
+  return true;
+}
+
+// "(to ADDR, OK, S/R: a/b (c/d bytes))" after "done ".
+bool readDone(std::string_view text, BinkdMessage& message) {
+  if (!takeText(text, "(")) return false;
+  const std::size_t comma = text.find(", ");
+  if (comma == std::string_view::npos) return false;
+  const std::string_view who = text.substr(0, comma);
+  if (startsWith(who, "to ")) {
+    message.direction = BinkdDirection::Outgoing;
+    message.address = who.substr(3);
+  } else if (startsWith(who, "from ")) {
+    message.direction = BinkdDirection::Incoming;
+    message.address = who.substr(5);
+  } else if (who != "?") {
+    return false;
+  }
+  text.remove_prefix(comma + 2);
+  if (takeText(text, "OK")) {
+    message.ok = true;
+  } else if (!takeText(text, "failed")) {
+    return false;
+  }
+  return takeText(text, ", S/R: ") && takeWhole(text, message.filesSent) &&
+         takeText(text, "/") && takeWhole(text, message.filesReceived) &&
+         takeText(text, " (") && takeWhole(text, message.bytesSent) && takeText(text, "/") &&
+         takeWhole(text, message.bytesReceived) && takeText(text, " bytes))");
+}
+
+// "HOST [IP]", "HOST [IP] (PORT)", "HOST (PORT)" or "HOST" after
+// "incoming session with " / "outgoing session with ".
+void readPeer(std::string_view text, BinkdMessage& message) {
+  if (endsWith(text, ")")) {
+    const std::size_t open = text.rfind(" (");
+    if (open != std::string_view::npos) text = text.substr(0, open);
+  }
+  if (endsWith(text, "]")) {
+    const std::size_t open = text.rfind(" [");
+    if (open != std::string_view::npos) {
+      message.ip = text.substr(open + 2, text.size() - open - 3);
+      text = text.substr(0, open);
+    }
+  }
+  message.host = text;
+}
+
+// The forms of a file that was not moved.
+bool readSkipped(std::string_view text, BinkdMessage& message) {
+  struct Form {
+    std::string_view prefix;
+    std::string_view suffix;  // the name ends before it
+    std::string_view how;
+  };
+  static constexpr Form kForms[] = {
+      {"remote already has ", "", "remote already has it"},
+      {"receiving of ", " interrupted", "receiving interrupted"},
+      {"already have ", " (", "already here"},
+      {"skipping ", " (", "skipped here"},
+  };
+  for (const Form& form : kForms) {
+    if (!startsWith(text, form.prefix)) continue;
+    std::string_view rest = text.substr(form.prefix.size());
+    if (!form.suffix.empty()) {
+      const std::size_t end = rest.find(form.suffix);
+      if (end == std::string_view::npos || end == 0) return false;
+      rest = rest.substr(0, end);
+    }
+    if (rest.empty()) return false;
+    message.name = lastComponent(rest);
+    message.value = form.how;
+    return true;
+  }
+  if (endsWith(text, " skipped by remote") && text.size() > 18) {
+    message.name = lastComponent(text.substr(0, text.size() - 18));
+    message.value = "skipped by remote";
+    return true;
+  }
+  return false;
+}
+
+std::string_view withoutComma(std::string_view address) {
+  while (!address.empty() && address.back() == ',') address.remove_suffix(1);
+  return address;
+}
+
+}  // namespace
+
+BinkdMessage BinkdMessage::read(char level, std::string_view text) {
+  BinkdMessage m;
+  const bool error = level == '?' || level == '!';
+  if (level == '+' || level == '-' || level == ' ') {
+    const bool sent = startsWith(text, "sent: ");
+    if (sent || startsWith(text, "rcvd: ")) {
+      BinkdMessage transfer;
+      if (readTransfer(text.substr(6), transfer)) {
+        transfer.kind = sent ? Kind::Sent : Kind::Received;
+        return transfer;
+      }
+      return m;
+    }
+    if (startsWith(text, "done ")) {
+      BinkdMessage done;
+      if (readDone(text.substr(5), done)) {
+        done.kind = Kind::Done;
+        return done;
+      }
+      return BinkdMessage{};
+    }
+    if (startsWith(text, "addr: ") && text.size() > 6) {
+      std::string_view rest = text.substr(6);
+      const std::size_t blank = rest.find(' ');
+      m.kind = Kind::Address;
+      m.address = withoutComma(rest.substr(0, blank));
+      if (blank != std::string_view::npos) m.value = rest.substr(blank + 1);
+      return m;
+    }
+    if (startsWith(text, "call to ") && text.size() > 8) {
+      m.kind = Kind::CallTo;
+      m.address = withoutComma(text.substr(8));
+      return m;
+    }
+    if (startsWith(text, "incoming session with ")) {
+      m.kind = Kind::SessionStart;
+      m.direction = BinkdDirection::Incoming;
+      readPeer(text.substr(22), m);
+      return m;
+    }
+    if (startsWith(text, "outgoing session with ")) {
+      m.kind = Kind::SessionStart;
+      m.direction = BinkdDirection::Outgoing;
+      readPeer(text.substr(22), m);
+      return m;
+    }
+    if (startsWith(text, "session with ")) {
+      m.kind = Kind::SessionStart;
+      std::string_view rest = text.substr(13);
+      if (endsWith(rest, ")")) {
+        const std::size_t open = rest.rfind(" (");
+        if (open != std::string_view::npos) {
+          m.ip = rest.substr(open + 2, rest.size() - open - 3);
+          rest = rest.substr(0, open);
+        }
+      }
+      m.host = rest;
+      return m;
+    }
+    if (startsWith(text, "pwd protected session")) {
+      m.kind = Kind::Secure;
+      std::string_view rest = text.substr(21);
+      if (startsWith(rest, " (") && endsWith(rest, ")")) m.value = rest.substr(2, rest.size() - 3);
+      return m;
+    }
+    struct Field {
+      std::string_view prefix;
+      Kind kind;
+    };
+    static constexpr Field kFields[] = {{"SYS ", Kind::SystemName},
+                                        {"ZYZ ", Kind::Sysop},
+                                        {"LOC ", Kind::Location},
+                                        {"VER ", Kind::Mailer}};
+    for (const Field& field : kFields) {
+      if (startsWith(text, field.prefix)) {
+        m.kind = field.kind;
+        m.value = text.substr(4);
+        return m;
+      }
+    }
+    if (startsWith(text, "BEGIN")) {
+      m.kind = Kind::Begin;
+      return m;
+    }
+    if (readSkipped(text, m)) {
+      m.kind = Kind::Skipped;
+      return m;
+    }
+    return m;
+  }
+  if (error) {
+    if (startsWith(text, "connection to ")) {
+      const std::size_t failed = text.find(" failed");
+      if (failed != std::string_view::npos && failed > 14) {
+        m.kind = Kind::ConnectFailed;
+        m.address = text.substr(14, failed - 14);
+        std::string_view reason = text.substr(failed + 7);
+        if (startsWith(reason, ": ")) reason.remove_prefix(2);
+        m.reason = reason;
+        return m;
+      }
+    }
+    m.kind = Kind::Error;
+    m.reason = text;
+  }
+  return m;
+}
+
+}  // namespace talmor

@@ -1,0 +1,52 @@
+// BinkdMessage: what the text of one binkd log line says, as far as the
+// statistics need it: the kind of line and its fields, as views into the
+// text (nothing is copied or allocated). Lines of no use to the statistics
+// come out as Kind::Other; error lines ('?' and '!') that are none of the
+// kinds below as Kind::Error, their text the reason.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace talmor {
+
+enum class BinkdDirection { Unknown, Incoming, Outgoing };
+
+struct BinkdMessage {
+  enum class Kind {
+    Other,
+    Begin,          // binkd started
+    CallTo,         // "call to ADDR": address
+    ConnectFailed,  // "connection to ADDR failed: REASON": address, reason
+    SessionStart,   // one of the four forms: direction, host, ip
+    Address,        // "addr: ADDR ...": address (its first word), note (the rest)
+    SystemName,     // "SYS ...": value
+    Sysop,          // "ZYZ ...": value
+    Location,       // "LOC ...": value
+    Mailer,         // "VER ...": value
+    Secure,         // "pwd protected session (MD5)": value "MD5"
+    Sent,           // "sent: PATH (SIZE, CPS CPS, AKA)": name, size, cps, address
+    Received,       // "rcvd: NAME (SIZE, CPS CPS, AKA)": the same
+    Skipped,        // a file not moved: name, value (how, e.g. "skipped by remote")
+    Done,           // "done (to ADDR, OK, S/R: a/b (c/d bytes))"
+    Error,          // another error line: reason
+  };
+
+  Kind kind = Kind::Other;
+  BinkdDirection direction = BinkdDirection::Unknown;
+  std::string_view address;  // without a "," after it
+  std::string_view host;
+  std::string_view ip;
+  std::string_view name;     // a file's name (its last path component)
+  std::string_view value;
+  std::string_view reason;
+  std::uint64_t size = 0;
+  double cps = 0;
+  bool ok = false;           // Done
+  std::uint64_t filesSent = 0, filesReceived = 0, bytesSent = 0, bytesReceived = 0;
+
+  // Reads the message text of a line of level `level`. Never throws.
+  static BinkdMessage read(char level, std::string_view text);
+};
+
+}  // namespace talmor

@@ -1,0 +1,207 @@
+// Whole runs over binkd's log (--binkd): the fixture of every session-line
+// form read as the program reads it, its report, its node summary and the
+// years of its lines; the hint that a run over the other log gives for a
+// binkd log.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/binkd_run.h"
+#include "failure/run_end.h"
+#include "support/binary_run.h"
+#include "support/run_harness.h"
+#include "support/whole_files.h"
+
+namespace talmor {
+namespace {
+
+const std::string kFixtures = std::string(TALMOR_SOURCE_DIR) + "/tests/fixtures/binkd/";
+
+// Sets the file's modification time to noon of the local date.
+void setModified(const std::string& path, int year, int month, int day) {
+  struct tm parts {};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = 12;
+  parts.tm_isdst = -1;
+  const time_t when = mktime(&parts);
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The report's lines (without CR LF).
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& l : lines) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+struct BinkdDirectory {
+  BinkdDirectory() {
+    writeWholeFile(h.path("binkd.log"), readWholeFile(kFixtures + "forms.log"));
+    setModified(h.path("binkd.log"), 2027, 1, 2);
+  }
+  int run(std::vector<std::string> arguments) {
+    BinaryRun binary;
+    binary.directory = h.directory;
+    binary.fd = "/nonexistent";
+    binary.arguments = std::move(arguments);
+    return runBinary(binary);
+  }
+  std::string file(const std::string& name) { return h.readFile(name); }
+  RunHarness h;
+};
+
+TEST(BinkdRun, TheReportHasABlockForEachSessionInTheOrderTheyEnded) {
+  BinkdDirectory d;
+  ASSERT_EQ(d.run({"--binkd", "/LOG=" + d.h.path("binkd.log"), "/NP"}), kStatusCompleted)
+      << d.file("stderr.txt");
+  // Beside the log, FD not used.
+  const std::vector<std::string> lines = linesOf(d.file("TALMOR.LOG"));
+  const std::vector<std::string> expected = {
+      "----------  Thu 31 Dec 2026",
+      "",
+      "+ 10:00:00  Incoming: Example BBS, 2:5020/52@fidonet (and 1 more AKA)",
+      "                     AKAs:   2:5020/53@fidonet",
+      "                     SysOp:  Jane Sysop, Town, Country",
+      "                     Host:   bbs.example.org [192.0.2.7], MD5",
+      "                     Mailer: binkd/1.1a-115/Linux binkp/1.1",
+      "                     File:   Rcvd 0df9b0c6.pkt, 1644b at 1644 cps",
+      "                     File:   Sent 00000001.pkt, 100b at 100 cps",
+      "                     Trans:  Sent 1/100b, Rcvd 1/1644b in 0:05, OK",
+      "",
+      "! 10:00:02  Outgoing: Other Node, 1:2/3@fidonet",
+      "                     Host:   node.example.net:24554 [198.51.100.4], unsecure",
+      "                     File:   Sent 01f40034.su0, 56789b at 28395 cps",
+      "                     Trans:  Sent 1/56789b, Rcvd 0/0b in 0:04, FAILED: recv: connection "
+      "closed by foreign host",
+      "",
+      "! 23:59:59  Call to 2:1/1@fidonet failed: {110} Connection timed out",
+      "",
+      "----------  Fri 01 Jan 2027",
+      "",
+      "! 00:00:10  Incoming: 3:4/5@fidonet",
+      "                     Host:   192.0.2.9, unsecure",
+      "                     Trans:  Sent 0/0b, Rcvd 0/0b in 0:01, FAILED: `PWD': incorrect password",
+      "",
+  };
+  ASSERT_GE(lines.size(), 5 + expected.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.begin() + 5 + expected.size()),
+            expected);
+  // The other forms and endings.
+  for (const std::string& line : {
+           std::string("                     File:   Skip 0000aaaa.tic, remote already has it"),
+           std::string("+ 00:02:01  Outgoing: 2:9/9@fidonet"),
+           std::string("                     Host:   old.example [203.0.113.5], unsecure"),
+           std::string("+ 00:03:00  Incoming: 2:9/8@fidonet"),
+           std::string("? 00:04:00  Incoming: 2:5020/52@fidonet"),
+           std::string("                     Trans:  Sent 0/0b, Rcvd 1/10b in 1:00, unfinished"),
+           std::string("! 00:06:00  Incoming: (no address)"),
+           std::string("? 00:06:00  Outgoing: 2:1/1@fidonet"),
+           std::string("                     Trans:  Sent 1/500b, Rcvd 0/0b in 0:01, unfinished"),
+       }) {
+    EXPECT_TRUE(contains(lines, line)) << line;
+  }
+  EXPECT_TRUE(d.h.fileExists("TALMOR.LOG"));
+  EXPECT_FALSE(d.h.fileExists("TALMOR.NOD"));
+}
+
+TEST(BinkdRun, TheNodeSummaryHasTheColumnsOfTheOtherLog) {
+  BinkdDirectory d;
+  ASSERT_EQ(d.run({"--binkd", "/LOG=" + d.h.path("binkd.log"), "--nodes", "/NP"}),
+            kStatusCompleted)
+      << d.file("stderr.txt");
+  const std::vector<std::string> lines = linesOf(d.file("TALMOR.NOD"));
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "    In    Out  Failed    Sent kB  Files    Rcvd kB  Files   On-line       Cost");
+  // The node that moved the most first, its last session with its year.
+  EXPECT_EQ(lines[3].substr(0, 18), "1:2/3@fidonet     ");
+  EXPECT_EQ(lines[3].substr(18, 10), "Other Node");
+  EXPECT_NE(lines[3].find("Thu 31 Dec 2026 10:00:02"), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[4], "     0      1       1         55      1          0      0      0:04       0.00");
+  // Eight sessions with "done"; failed: three sessions and a call.
+  // Seven addresses, and the session that named none.
+  EXPECT_EQ(lines[lines.size() - 2], "Total             7 nodes");
+  EXPECT_EQ(lines.back(), "     6      2       4         56      2          4      2      0:17       0.00");
+}
+
+TEST(BinkdRun, TheYearGivenIsTheLastLinesYear) {
+  BinkdDirectory d;
+  ASSERT_EQ(d.run({"--binkd", "/LOG=" + d.h.path("binkd.log"), "--year=2030", "/NP"}),
+            kStatusCompleted);
+  const std::vector<std::string> lines = linesOf(d.file("TALMOR.LOG"));
+  EXPECT_TRUE(contains(lines, "----------  Mon 31 Dec 2029"));
+  EXPECT_TRUE(contains(lines, "----------  Tue 01 Jan 2030"));
+}
+
+TEST(BinkdRun, AYearThatIsNoneIsRejected) {
+  for (const char* year : {"--year=30", "--year=20x6", "--year="}) {
+    BinkdDirectory d;
+    EXPECT_EQ(d.run({"--binkd", "/LOG=" + d.h.path("binkd.log"), year, "/NP"}), kStatusRejected)
+        << year;
+    EXPECT_NE(d.file("stderr.txt").find("--year="), std::string::npos) << year;
+    EXPECT_FALSE(d.h.fileExists("TALMOR.LOG")) << year;
+  }
+}
+
+TEST(BinkdRun, ARunOverTheOtherLogHintsAtBinkd) {
+  // A binkd log read as the other log: the outputs as for any log it does
+  // not understand, and the hint.
+  BinkdDirectory d;
+  std::filesystem::copy_file(d.h.path("binkd.log"), d.h.path("FD.LOG"));
+  BinaryRun binary;
+  binary.directory = binary.fd = d.h.directory;
+  binary.arguments = {"/NP"};
+  ASSERT_EQ(runBinary(binary), kStatusCompleted);
+  EXPECT_EQ(d.file("stderr.txt"), std::string(BinkdRun::kHint) + "\n");
+  // Not for a log of the other kind, nor for an empty one.
+  for (const std::string& log :
+       {readWholeFile(std::string(TALMOR_SOURCE_DIR) + "/tests/fixtures/nodes/FD.LOG"),
+        std::string()}) {
+    writeWholeFile(d.h.path("FD.LOG"), log);
+    ASSERT_EQ(runBinary(binary), kStatusCompleted);
+    EXPECT_EQ(d.file("stderr.txt"), "");
+  }
+}
+
+TEST(BinkdRun, LooksLikeBinkdOnlyForItsFrame) {
+  RunHarness h;
+  const struct {
+    std::string text;
+    bool binkd;
+  } cases[] = {
+      {"\n  25 Dec 11:35:59 [28539] BEGIN, binkd/1.1a-115/Linux\n", true},
+      {"garbage\r\n+ 25 Dec 11:41:06 [1271] addr: 2:1/2@fidonet\r\n", true},
+      {"----------  Mon 01 Jan 96, FD 2.20.mL\r\n+  0:09:31  Begin, FrontDoor\r\n", false},
+      {"+ 25 Dec 11:41:06 [1271] cut before its end", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    h.writeFile("x.log", c.text);
+    EXPECT_EQ(BinkdRun::looksLikeBinkd(h.path("x.log")), c.binkd) << c.text;
+  }
+  EXPECT_FALSE(BinkdRun::looksLikeBinkd(h.path("missing.log")));
+}
+
+}  // namespace
+}  // namespace talmor
