@@ -86,6 +86,42 @@ TEST(NodeTable, SessionsAddUpPerAddressAndTheLastNameAndTimeStay) {
   EXPECT_EQ(unknown->lastTimeText(), "04:00:00");
 }
 
+TEST(NodeTable, TotalsOfALineAndCallsThatNeverConnected) {
+  NodeTable table;
+  table.countFailedCall("2:1/1@fidonet");  // before any session of the node
+  table.beginSession(CallSide::Outgoing, "Thu 31 Dec 2026", "10:00:02");
+  table.identifyKeepingName("2:1/1@fidonet", "Node One");
+  table.countFiles(Direction::Sent, 3, 5000);
+  table.countFiles(Direction::Received, 2, 700);
+  table.endSession(false);
+  table.beginSession(CallSide::Incoming, "Fri 01 Jan 2027", "00:00:10");
+  table.identifyKeepingName("2:1/1@fidonet", "");  // no name: the last one stays
+  table.endSession(true);
+  table.countFailedCall("2:1/1@fidonet");  // after: the last session stays
+
+  ASSERT_EQ(table.size(), 1u);
+  const NodeRow* row = rowOf(table, "2:1/1@fidonet");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->systemName, "Node One");
+  EXPECT_EQ(row->sessionsIn, 1);
+  EXPECT_EQ(row->sessionsOut, 1);
+  EXPECT_EQ(row->failed, 3);  // one session and two calls
+  EXPECT_EQ(row->filesSent, 3);
+  EXPECT_EQ(row->bytesSent, 5000);
+  EXPECT_EQ(row->filesReceived, 2);
+  EXPECT_EQ(row->bytesReceived, 700);
+  EXPECT_EQ(table.dates()[row->lastDate], "Fri 01 Jan 2027");
+  EXPECT_EQ(row->lastTimeText(), "00:00:10");
+  // A node only ever called in vain has a row with no last session.
+  table.countFailedCall("3:3/3");
+  const NodeRow* called = rowOf(table, "3:3/3");
+  ASSERT_NE(called, nullptr);
+  EXPECT_EQ(called->failed, 1);
+  EXPECT_EQ(called->sessionsIn + called->sessionsOut, 0);
+  EXPECT_EQ(table.dates()[called->lastDate], "");
+  EXPECT_EQ(called->lastTimeLength, 0);
+}
+
 TEST(NodeTable, OutsideASessionNothingCounts) {
   NodeTable table;
   table.identify("1:1/1", "X");
