@@ -205,3 +205,38 @@ TEST(BinkdRun, LooksLikeBinkdOnlyForItsFrame) {
 
 }  // namespace
 }  // namespace talmor
+
+namespace talmor {
+namespace {
+
+// A log binkd wrote (node 2:1/1 answering on 127.0.0.1: a wrong password,
+// a poll without one, a session cut off in the middle and one dropped as
+// busy meanwhile), shortened by its handshake details.
+TEST(BinkdRun, ALogBinkdWroteGivesTheTotalsOfItsDoneLines) {
+  BinkdDirectory d;
+  writeWholeFile(d.h.path("binkd.log"), readWholeFile(kFixtures + "loopback.log"));
+  setModified(d.h.path("binkd.log"), 2026, 12, 25);
+  ASSERT_EQ(d.run({"--binkd", "/LOG=" + d.h.path("binkd.log"), "--nodes", "/NP"}), kStatusCompleted);
+  const std::vector<std::string> lines = linesOf(d.file("TALMOR.LOG"));
+  const std::vector<std::string> trans = {
+      "                     Trans:  Sent 0/0b, Rcvd 0/0b in 0:00, FAILED: "
+      "`CRAM-MD5-18a4a700f3508ca38c7805339f94214f': incorrect password",
+      "                     Trans:  Sent 0/0b, Rcvd 1/3000b in 0:00, OK",
+      "                     Trans:  Sent 0/0b, Rcvd 0/0b in 0:00, FAILED: Secure AKA 2:1/2@fidonet "
+      "busy, drop the session",
+      "                     Trans:  Sent 0/0b, Rcvd 0/0b in 0:10, FAILED: recv: connection closed by "
+      "foreign host",
+  };
+  std::vector<std::string> got;
+  for (const std::string& line : lines) {
+    if (line.rfind("                     Trans:", 0) == 0) got.push_back(line);
+  }
+  EXPECT_EQ(got, trans);
+  const std::vector<std::string> nod = linesOf(d.file("TALMOR.NOD"));
+  ASSERT_FALSE(nod.empty());
+  // Four sessions, three failed, d's 3000 bytes.
+  EXPECT_EQ(nod.back(), "     4      0       3          0      0          3      1      0:10       0.00");
+}
+
+}  // namespace
+}  // namespace talmor

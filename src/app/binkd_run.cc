@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/driver.h"
 #include "app/error_report.h"
+#include "app/long_options.h"
 #include "app/path_resolver.h"
 #include "app/run_context.h"
 #include "app/status_line.h"
@@ -87,17 +88,14 @@ void startUp(Run& run, BinkdParts& parts) {
   run.options = Options();
   run.reportDate = Driver::reportDate(run.clock.date());
   run.options.logName = std::string(kDefaultLog);
-  run.options.incremental = CommandLine::takeOption(run.commandTail, "--INCREMENTAL", &run.typedTail);
-  run.options.nodeSummary = CommandLine::takeOption(run.commandTail, "--NODES", &run.typedTail);
-  run.options.json = CommandLine::takeValueOption(run.commandTail, "--JSON=",
-                                                  run.options.jsonPath, &run.typedTail);
-  std::string yearText;
-  parts.yearGiven = CommandLine::takeValueOption(run.commandTail, "--YEAR=", yearText, &run.typedTail);
+  LongOptions::take(run.commandTail, &run.typedTail, run.options);
   run.options.commandLine = run.commandTail;
   if (!run.commandTail.empty()) {
     CommandLine::read(run.commandTail, run.options, screen, run.console, run.typedTail);
   }
   CommandLine::checkLongOptions(run.options, screen, run.console);
+  parts.yearGiven = run.options.yearGiven;
+  const std::string& yearText = run.options.yearText;
   if (parts.yearGiven) {
     const bool digits = yearText.size() == 4 &&
                         yearText.find_first_not_of("0123456789") == std::string::npos;

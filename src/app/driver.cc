@@ -306,8 +306,9 @@ std::uint64_t Driver::writeReportHeader(Run& run) {
 
 int Driver::execute(Run& run) {
   // A binkd log is read by a run of its own.
-  if (CommandLine::takeOption(run.commandTail, "--BINKD", &run.typedTail)) {
-    return BinkdRun::execute(run);
+  {
+    std::string tail = run.commandTail;
+    if (CommandLine::takeOption(tail, "--BINKD")) return BinkdRun::execute(run);
   }
   int status = kStatusCompleted;
   try {

@@ -47,6 +47,12 @@ inline constexpr LongOption kLongOptions[] = {
     {LongOption::Kind::Switch, "--INCREMENTAL", "", "",
      "read only what the log gained since the last such run",
      &Options::incremental, nullptr},
+    {LongOption::Kind::Switch, "--BINKD", "", "",
+     "read binkd's log (/var/log/binkd/binkd unless /LOG=)",
+     &Options::binkd, nullptr},
+    {LongOption::Kind::Value, "--YEAR=", "", "YYYY",
+     "with --binkd: the year of the log's last line",
+     &Options::yearGiven, &Options::yearText},
 };
 
 struct LongOptions {

@@ -20,6 +20,9 @@ struct Options {
   bool nodeSummary = false;        // "--NODES": the .NOD file beside the report
   bool json = false;               // "--JSON=": the statistics as JSON
   std::string jsonPath;            // as typed; "-" for standard output
+  bool binkd = false;              // "--BINKD": the log is binkd's
+  bool yearGiven = false;          // "--YEAR=": the year of binkd's last line
+  std::string yearText;
 };
 
 }  // namespace talmor

@@ -8,11 +8,15 @@ FailureClass failureClassOf(std::string_view reason) {
   };
   if (starts("recv: ") || starts("send: ")) return FailureClass::ConnectionClosed;
   if (starts("timeout")) return FailureClass::Timeout;
-  if (starts("`PWD': incorrect password") || starts("incorrect password") ||
-      starts("unexpected password") || starts("Bad password")) {
+  // "`PWD': incorrect password", or the CRAM-MD5 answer in the quotes.
+  if ((starts("`") && reason.find("': incorrect password") != std::string_view::npos) ||
+      starts("incorrect password") || starts("unexpected password") || starts("Bad password")) {
     return FailureClass::Password;
   }
   if (starts("got M_BSY")) return FailureClass::Busy;
+  if (starts("Secure AKA ") && reason.find(" busy") != std::string_view::npos) {
+    return FailureClass::Busy;
+  }
   if (starts("rerror: ")) return FailureClass::RemoteError;
   if (starts("no AKAs in common") ||
       (starts("called ") && reason.find(", but remote has no such AKA") != std::string_view::npos)) {

@@ -12,7 +12,7 @@ enum class FailureClass {
   ConnectionClosed,  // "recv: ...", "send: ..." (the socket closed or reset)
   Timeout,           // "timeout!"
   Password,          // an incorrect or unexpected password
-  Busy,              // "got M_BSY: ..."
+  Busy,              // "got M_BSY: ...", or the remote's AKA busy here
   RemoteError,       // "rerror: ..."
   NoCommonAka,       // no AKA in common, or the remote has not the one called
   NotConnected,      // "connection to ... failed": the call never connected
