@@ -240,3 +240,51 @@ TEST(BinkdRun, ALogBinkdWroteGivesTheTotalsOfItsDoneLines) {
 
 }  // namespace
 }  // namespace talmor
+
+#include <nlohmann/json.hpp>
+
+#include "support/json_schema.h"
+
+namespace talmor {
+namespace {
+
+TEST(BinkdRun, TheJsonDocumentSaysItIsBinkdsWithTheScreensFigures) {
+  BinkdDirectory d;
+  const std::string path = d.h.path("stats.json");
+  ASSERT_EQ(d.run({"--binkd", "/LOG=" + d.h.path("binkd.log"), "--json=" + path, "/NP"}),
+            kStatusCompleted);
+  const std::string text = readWholeFile(path);
+  EXPECT_TRUE(matchesSchema(text));
+  const nlohmann::json doc = nlohmann::json::parse(text);
+  EXPECT_EQ(doc["mailer"], "binkd");
+  EXPECT_EQ(doc["format_version"], 3);
+  EXPECT_EQ(doc["first_date"], "2026-12-30T23:59:00");
+  EXPECT_EQ(doc["last_date"], "2027-01-01T00:06:01");
+  const nlohmann::json& s = doc["statistics"];
+  EXPECT_EQ(s["sessions_in_ok"], 4);
+  EXPECT_EQ(s["sessions_in_failed"], 2);
+  EXPECT_EQ(s["sessions_out_ok"], 1);
+  EXPECT_EQ(s["sessions_out_failed"], 1);
+  EXPECT_EQ(s["sessions_unfinished"], 2);
+  EXPECT_EQ(s["calls_not_connected"], 1);
+  EXPECT_EQ(s["bytes_sent"], 100 + 56789);
+  EXPECT_EQ(s["bytes_received"], 1644 + 2000);
+  // The failure classes, the most frequent first: four of one each.
+  ASSERT_EQ(doc["failures"].size(), 8u);
+  EXPECT_EQ(doc["failures"][0]["count"], 1);
+  EXPECT_EQ(doc["failures"][4]["count"], 0);
+  EXPECT_EQ(doc["hours"][10]["sessions"], 2);
+  ASSERT_EQ(doc["days"].size(), 2u);
+  EXPECT_EQ(doc["days"][0]["date"], "2026-12-31");
+  EXPECT_EQ(doc["days"][1]["sessions"], 6);
+  // The nodes as in the node summary, the last session as ISO 8601.
+  ASSERT_EQ(doc["nodes"].size(), 8u);
+  EXPECT_EQ(doc["nodes"][0]["address"], "1:2/3@fidonet");
+  EXPECT_EQ(doc["nodes"][0]["last_session"], "2026-12-31T10:00:02");
+  std::int64_t sent = 0;
+  for (const auto& node : doc["nodes"]) sent += node["bytes_sent"].get<std::int64_t>();
+  EXPECT_EQ(sent, 100 + 56789);
+}
+
+}  // namespace
+}  // namespace talmor

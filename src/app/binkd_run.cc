@@ -22,6 +22,7 @@
 #include "app/run_context.h"
 #include "app/status_line.h"
 #include "binkd/binkd_analysis.h"
+#include "binkd/binkd_json.h"
 #include "binkd/binkd_line.h"
 #include "binkd/binkd_report.h"
 #include "binkd/binkd_statistics.h"
@@ -226,6 +227,14 @@ bool runOutputAt(const Run& run, std::string_view path, std::string_view typed) 
   return false;
 }
 
+void writeJson(Run& run, const BinkdParts& parts, TextOutput& file) {
+  const BinkdJsonFacts facts{.programVersion = kVersionText,
+                             .logPath = run.paths.inputLogPath,
+                             .reportPath = run.paths.reportPath};
+  BinkdJson::write(facts, parts.stats, run.nodeTable, file);
+  file.close();
+}
+
 void finish(Run& run, BinkdParts& parts) {
   const BinkdStatistics& stats = parts.stats;
   BinkdWindow::show(run.screen, stats, run.nodeTable);
@@ -245,6 +254,28 @@ void finish(Run& run, BinkdParts& parts) {
     file.create(path, run.openFiles, typed);
     NodeSummary::write(run.nodeTable, file);
     file.close();
+  }
+  if (run.options.json) {
+    if (run.options.jsonPath == "-" && run.console.interactive()) {
+      // Standard output is the window's terminal: after it is given back.
+      run.jsonAfterWindow = true;
+    } else {
+      TextOutput file;
+      if (run.options.jsonPath == "-") {
+        file.attachStandardOutput();
+      } else {
+        const std::string nodesPath = NodeSummary::pathFor(run.paths.reportPath);
+        if (runOutputAt(run, run.options.jsonPath, run.options.jsonPath) ||
+            (run.options.nodeSummary &&
+             sameFile(hostPath(nodesPath, NodeSummary::pathFor(run.paths.reportPathTyped)),
+                      hostPath(run.options.jsonPath, run.options.jsonPath))) ||
+            sameFile(parts.input.descriptor(), hostPath(run.options.jsonPath, run.options.jsonPath))) {
+          throw Failure{kCodeFileAlreadyOpen};
+        }
+        file.create(run.options.jsonPath, run.openFiles, run.options.jsonPath);
+      }
+      writeJson(run, parts, file);
+    }
   }
   parts.input.close();
   run.report.close();
@@ -315,6 +346,19 @@ int BinkdRun::execute(Run& run) {
   }
   run.outputLock.release();
   run.console.finish();
+  if (status == kStatusCompleted && run.jsonAfterWindow) {
+    TextOutput file;
+    try {
+      file.attachStandardOutput();
+      writeJson(run, parts, file);
+    } catch (const Failure&) {
+      std::fprintf(stderr, "Talmor: cannot write standard output: %s\n",
+                   std::strerror(file.lastError()));
+      status = kStatusFailed;
+    } catch (const Aborted&) {
+      status = kStatusAborted;
+    }
+  }
   return status;
 }
 
