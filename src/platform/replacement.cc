@@ -219,18 +219,23 @@ bool Replacement::swapAndFreeAside() {
                 RENAME_EXCHANGE);
     return false;
   }
-  // The child only removes the name and ends; it is never waited for, and
-  // the system collects it when the run has ended.
-  // It keeps no other file open (a pipe of standard output would wait for
-  // it otherwise).
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (directoryFd_ > 0) ::close_range(0, static_cast<unsigned>(directoryFd_) - 1, 0);
-    ::close_range(static_cast<unsigned>(directoryFd_) + 1, ~0u, 0);
-    ::unlinkat(directoryFd_, temporary_.c_str(), 0);
-    ::_exit(0);
+  // The old file's name goes here, before the run ends, so that nobody
+  // sees it after the run; a child holds the last reference and frees the
+  // blocks when it ends. It is never waited for, and the system collects
+  // it when the run has ended. It keeps no other file open (a pipe of
+  // standard output would wait for it otherwise).
+  const int aside = ::openat(directoryFd_, temporary_.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  ::unlinkat(directoryFd_, temporary_.c_str(), 0);
+  if (aside >= 0) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (aside > 0) ::close_range(0, static_cast<unsigned>(aside) - 1, 0);
+      ::close_range(static_cast<unsigned>(aside) + 1, ~0u, 0);
+      ::_exit(0);
+    }
+    ::close(aside);
   }
-  if (child < 0) ::unlinkat(directoryFd_, temporary_.c_str(), 0);
   temporary_.clear();
   return true;
 }
