@@ -138,6 +138,16 @@ BinkdMessage BinkdMessage::read(char level, std::string_view text) {
   BinkdMessage m;
   const bool error = level == '?' || level == '!';
   if (level == '+' || level == '-' || level == ' ') {
+    // Most lines are none of the kinds below: their first letter says so
+    // at once ("NAME skipped by remote" may begin with any).
+    switch (text.empty() ? '\0' : text[0]) {
+      case 's': case 'r': case 'd': case 'a': case 'c': case 'i': case 'o': case 'p':
+      case 'S': case 'Z': case 'L': case 'V': case 'B':
+        break;
+      default:
+        if (readSkipped(text, m)) m.kind = Kind::Skipped;
+        return m;
+    }
     const bool sent = startsWith(text, "sent: ");
     if (sent || startsWith(text, "rcvd: ")) {
       BinkdMessage transfer;
