@@ -21,13 +21,14 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>>& allowedIncludes() {
   static const std::map<std::string, std::set<std::string>> allowed = {
       {"failure", {}},
+      {"figures", {}},
       {"platform", {"failure"}},
-      {"screen", {"platform", "failure"}},
+      {"screen", {"figures", "platform", "failure"}},
       {"log", {"platform", "failure"}},
-      {"analysis", {"log", "screen", "platform", "failure"}},
-      {"export", {"analysis", "log", "screen", "platform", "failure"}},
-      {"binkd", {"export", "analysis", "log", "screen", "platform", "failure"}},
-      {"app", {"binkd", "export", "analysis", "log", "screen", "platform", "failure"}},
+      {"analysis", {"figures", "log", "screen", "platform", "failure"}},
+      {"export", {"analysis", "figures", "log", "screen", "platform", "failure"}},
+      {"binkd", {"export", "analysis", "figures", "log", "screen", "platform", "failure"}},
+      {"app", {"binkd", "export", "analysis", "figures", "log", "screen", "platform", "failure"}},
   };
   return allowed;
 }

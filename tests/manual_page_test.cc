@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "platform/product_texts.h"
 
 namespace talmor {
 namespace {
@@ -32,7 +35,28 @@ Command run(const std::string& command) {
   return result;
 }
 
-const std::string kPage = std::string("'") + TALMOR_SOURCE_DIR + "/doc/talmor.1'";
+// The page as the build makes it from doc/talmor.1.in.
+const std::string kPagePath = std::string(TALMOR_BUILD_DIR) + "/talmor.1";
+const std::string kPage = "'" + kPagePath + "'";
+
+// The built page names the program's own version wherever the source has
+// the build's, and nothing is left for the build to fill in.
+TEST(ManualPageVersion, TheBuiltPageCarriesTheProgramsVersion) {
+  std::ifstream in(kPagePath);
+  ASSERT_TRUE(in.good()) << kPagePath;
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string page = text.str();
+  EXPECT_EQ(page.find('@'), std::string::npos);
+  const std::string heading = std::string(".TH TALMOR 1 ");
+  const std::size_t at = page.find(heading);
+  ASSERT_NE(at, std::string::npos);
+  const std::string firstLine = page.substr(at, page.find('\n', at) - at);
+  EXPECT_NE(firstLine.find(std::string("\"Talmor ") + kVersionText + "\""), std::string::npos)
+      << firstLine;
+  EXPECT_NE(page.find(std::string("Print \"") + kProductName + " " + kVersionText + "\"."),
+            std::string::npos);
+}
 
 class ManualPage : public ::testing::Test {
  protected:

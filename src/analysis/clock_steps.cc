@@ -46,17 +46,6 @@ std::string bareNumber(std::int64_t value) {
   return text;
 }
 
-// Whether the kept text already holds the word. Time stamps have 7 or 8
-// characters: a byte loop is cheaper than the library's compare, and this
-// runs for every line.
-bool holds(const std::string& kept, std::string_view word) {
-  if (kept.size() != word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (kept[i] != word[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void daySeparatorStep(AnalysisContext& context) {
@@ -80,11 +69,8 @@ void daySeparatorStep(AnalysisContext& context) {
 
 void timeStampStep(AnalysisContext& context) {
   LogClock& clock = context.logClock;
-  const std::string_view time = context.line().word(2);
-  if (!time.empty() && time[0] >= '0' && time[0] <= '9') {
-    // Mostly the stamp the reader has just kept for this line.
-    if (!holds(clock.lastTimeStamp, time)) clock.lastTimeStamp.assign(time);
-  }
+  // Mostly the stamp the reader has just kept for this line.
+  clock.keepTimeStamp(context.line().word(2));
   if (clock.firstTimeSeen || clock.lastTimeStamp.empty()) return;
   clock.firstTimeStamp = clock.lastTimeStamp;
   clock.firstTimeDate = clock.lastTimeDate;

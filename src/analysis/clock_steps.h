@@ -12,9 +12,9 @@ struct AnalysisContext;
 // a new date copied into the report after an empty line. Throws Failure on
 // a report write.
 void daySeparatorStep(AnalysisContext& context);
-// Time-stamp step of the main loop: a word 2 beginning with a digit becomes
-// the last time stamp; the first one is kept with its date and shown on
-// the window (WindowView::showFirstTime).
+// Time-stamp step of the main loop: the line's time stamp kept
+// (LogClock::keepTimeStamp); the first one is kept with its date and shown
+// on the window (WindowView::showFirstTime).
 void timeStampStep(AnalysisContext& context);
 // Toss timing for a "Mail received, errorlevel=" line: reads on to the next
 // line whose word 2 holds a ":" (one-digit hours of it get a "0", in the

@@ -32,13 +32,9 @@ class LineSteps final : public ReadListener {
     if (foreign) return;
     const std::string_view mark = line.word(1);
     if (mark == "!" || mark == "?" || mark == "%") errors_.handle(line);
-    const std::string_view time = line.word(2);
-    if (!time.empty() && time[0] >= '0' && time[0] <= '9') {
-      clock_.lastTimeStamp.assign(time);
-      if (clock_.dateMoved) {
-        clock_.lastTimeDate = clock_.currentDate;
-        clock_.dateMoved = false;
-      }
+    if (clock_.keepTimeStamp(line.word(2)) && clock_.dateMoved) {
+      clock_.lastTimeDate = clock_.currentDate;
+      clock_.dateMoved = false;
     }
   }
   // The counter shown.

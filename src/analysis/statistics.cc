@@ -11,23 +11,6 @@
 namespace talmor {
 namespace {
 
-struct SpeedStep {
-  double threshold;
-  std::size_t prefixWidth;
-};
-
-constexpr SpeedStep kPollScale[Statistics::kPollClasses] = {
-    {0, 5},     {4800, 5},  {7200, 5},  {9600, 5},  {12000, 6},
-    {14400, 6}, {16800, 6}, {19200, 6}, {21600, 6}, {24000, 6},
-    {26400, 6}, {28800, 6}, {31200, 6}, {33600, 6},
-};
-
-constexpr SpeedStep kCallerScale[Statistics::kCallerClasses] = {
-    {300, 4},   {1200, 5},  {2400, 5},  {4800, 5},  {7200, 5},  {9600, 5},
-    {12000, 6}, {14400, 6}, {16800, 6}, {19200, 6}, {21600, 6}, {24000, 6},
-    {26400, 6}, {28800, 6}, {31200, 6}, {33600, 6},
-};
-
 // The speed read from the first `width` characters of the word; a negative
 // speed counts as 0.
 double speedPrefix(std::string_view word, std::size_t width) {
@@ -63,24 +46,24 @@ struct SpeedPrefixes {
 };
 
 template <std::size_t N>
-constexpr bool widthsKnown(const SpeedStep (&scale)[N]) {
-  for (const SpeedStep& step : scale) {
+constexpr bool widthsKnown(const SpeedClass (&scale)[N]) {
+  for (const SpeedClass& step : scale) {
     if (step.prefixWidth < 4 || step.prefixWidth > kWidestPrefix) return false;
   }
   return true;
 }
-static_assert(widthsKnown(kPollScale) && widthsKnown(kCallerScale));
+static_assert(widthsKnown(kPollSpeedClasses) && widthsKnown(kCallerSpeedClasses));
 
 // Highest class (1-based) whose threshold the word reaches, or 0.
 template <std::size_t N>
-int classFor(const SpeedPrefixes& speed, const SpeedStep (&scale)[N]) {
+int classFor(const SpeedPrefixes& speed, const SpeedClass (&scale)[N]) {
   // One bit per step reached, without a branch per step (the speeds vary
   // from call to call): the class is the position of the highest bit.
   static_assert(N < 32);
   std::uint32_t reached = 0;
   for (std::size_t i = 0; i < N; ++i) {
     reached |= static_cast<std::uint32_t>(speed.byWidth[scale[i].prefixWidth] >=
-                                          scale[i].threshold)
+                                          static_cast<double>(scale[i].lowestSpeed))
                << i;
   }
   return std::bit_width(reached);
@@ -91,8 +74,8 @@ int classFor(const SpeedPrefixes& speed, const SpeedStep (&scale)[N]) {
 void Statistics::setSpeedClasses(std::string_view speedWord) {
   // The first poll threshold is 0, so a poll class is always found.
   const SpeedPrefixes speed(speedWord);
-  pollClass = classFor(speed, kPollScale);
-  const int caller = classFor(speed, kCallerScale);
+  pollClass = classFor(speed, kPollSpeedClasses);
+  const int caller = classFor(speed, kCallerSpeedClasses);
   if (caller != 0) callerClass = caller;
 }
 

@@ -1,22 +1,22 @@
-// Statistics: every running figure of a run (their cells on the Processing
-// Window: screen/figure_cells.h).
+// Statistics: every running figure of a run.
 //
 // Counters, seconds, rates, on-line times and the cost are single-precision
 // values; byte totals are 64-bit integers. Arrays are indexed by class as
-// the window numbers them: pollClass 1-14, callerClass 0-16.
+// the window numbers them (figures/speed_classes.h): pollClass 1-14,
+// callerClass 0-16.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "screen/figure_cells.h"
+#include "figures/speed_classes.h"
 
 namespace talmor {
 
 struct Statistics {
-  static constexpr int kPollClasses = cells::kPollClasses;
-  static constexpr int kCallerClasses = cells::kCallerClasses;
+  static constexpr int kPollClasses = talmor::kPollClasses;
+  static constexpr int kCallerClasses = talmor::kCallerClasses;
 
   int pollClass = 1;    // 1-14 once a connection has been seen
   int callerClass = 0;  // 0 until a connection of 300 or more

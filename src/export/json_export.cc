@@ -10,6 +10,7 @@
 #include "analysis/log_dates.h"
 #include "analysis/node_table.h"
 #include "analysis/statistics.h"
+#include "figures/speed_classes.h"
 #include "platform/product_texts.h"
 #include "platform/text_output.h"
 
@@ -17,25 +18,6 @@ namespace talmor {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The window's label and the lowest speed of each class.
-struct SpeedClass {
-  std::string_view label;
-  int lowestSpeed;
-};
-
-constexpr SpeedClass kPollClasses[Statistics::kPollClasses] = {
-    {"<2.4", 0},     {"4.8", 4800},   {"7.2", 7200},   {"9.6", 9600},   {"12.0", 12000},
-    {"14.4", 14400}, {"16.8", 16800}, {"19.2", 19200}, {"21.6", 21600}, {"24.0", 24000},
-    {"26.4", 26400}, {"28.8", 28800}, {"31.2", 31200}, {"33.6", 33600},
-};
-
-constexpr SpeedClass kCallerClasses[Statistics::kCallerClasses] = {
-    {"0.3", 300},    {"1.2", 1200},   {"2.4", 2400},   {"4.8", 4800},
-    {"7.2", 7200},   {"9.6", 9600},   {"12.0", 12000}, {"14.4", 14400},
-    {"16.8", 16800}, {"19.2", 19200}, {"21.6", 21600}, {"24.0", 24000},
-    {"26.4", 26400}, {"28.8", 28800}, {"31.2", 31200}, {"33.6", 33600},
-};
 
 // Numbers are written as the shortest text that reads back as the same
 // value, as std::to_chars forms it. The library writes a double with up to
@@ -97,7 +79,7 @@ Json isoOrNull(const std::optional<std::string>& iso) {
 Json statisticsOf(const Statistics& s) {
   Json classes = Json::array();
   for (int c = 1; c <= Statistics::kPollClasses; ++c) {
-    const SpeedClass& k = kPollClasses[c - 1];
+    const SpeedClass& k = kPollSpeedClasses[c - 1];
     classes.push_back(Json{{"class", c},
                            {"label", text(k.label)},
                            {"lowest_speed", k.lowestSpeed},
@@ -116,7 +98,7 @@ Json statisticsOf(const Statistics& s) {
                          {"lowest_speed", nullptr},
                          {"callers", single(s.callers[0])}});
   for (int k = 1; k <= Statistics::kCallerClasses; ++k) {
-    const SpeedClass& c = kCallerClasses[k - 1];
+    const SpeedClass& c = kCallerSpeedClasses[k - 1];
     callers.push_back(Json{{"class", k},
                            {"label", text(c.label)},
                            {"lowest_speed", c.lowestSpeed},

@@ -76,9 +76,9 @@ std::array<std::string, kFigures> figuresOf(const NodeRow& row) {
   const std::int64_t wholes[] = {row.sessionsIn,
                                  row.sessionsOut,
                                  row.failed,
-                                 NodeSummary::kilobytes(row.bytesSent),
+                                 kilobytesOf(row.bytesSent, KilobyteRounding::Exact),
                                  row.filesSent,
-                                 NodeSummary::kilobytes(row.bytesReceived),
+                                 kilobytesOf(row.bytesReceived, KilobyteRounding::Exact),
                                  row.filesReceived};
   for (int i = 0; i < 7; ++i) appendWhole(texts[i], wholes[i]);
   texts[7] = onlineText(row.onlineSeconds);
@@ -157,18 +157,6 @@ class Writer {
 };
 
 }  // namespace
-
-std::int64_t NodeSummary::kilobytes(std::int64_t bytes) {
-  const bool negative = bytes < 0;
-  // The magnitude, without overflow for the lowest value.
-  const std::uint64_t magnitude =
-      negative ? ~static_cast<std::uint64_t>(bytes) + 1 : static_cast<std::uint64_t>(bytes);
-  std::uint64_t whole = magnitude / 1024;
-  const std::uint64_t rest = magnitude % 1024;
-  if (rest > 512 || (rest == 512 && whole % 2 == 1)) ++whole;
-  const auto result = static_cast<std::int64_t>(whole);
-  return negative ? -result : result;
-}
 
 std::string NodeSummary::pathFor(std::string_view reportPath) {
   const std::size_t separator = reportPath.find_last_of("\\/");

@@ -32,8 +32,6 @@ struct NodeSummary {
   // ".nod" when the name has small letters and no capitals (a name typed
   // in small letters).
   static std::string pathFor(std::string_view reportPath);
-  // Kilobytes as the window counts them: bytes / 1024, a half to even.
-  static std::int64_t kilobytes(std::int64_t bytes);
 };
 
 }  // namespace talmor

@@ -30,18 +30,6 @@ TEST(NodeSummary, PathBesideTheReport) {
   for (const auto& c : cases) EXPECT_EQ(NodeSummary::pathFor(c.report), c.nod) << c.report;
 }
 
-TEST(NodeSummary, KilobytesRoundHalfToEven) {
-  const struct {
-    std::int64_t bytes;
-    std::int64_t kilobytes;
-  } cases[] = {{0, 0},       {511, 0},     {512, 0},       {513, 1},
-               {1536, 2},    {2560, 2},    {2561, 3},      {10238976, 9999},
-               {-1536, -2},  {-513, -1},   {INT64_C(9223372036854775807), INT64_C(9007199254740992)}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(NodeSummary::kilobytes(c.bytes), c.kilobytes) << c.bytes;
-  }
-}
-
 std::string written(const NodeTable& table) {
   RunHarness h;
   TextOutput file;

@@ -4,7 +4,11 @@
 
 namespace talmor {
 
-inline constexpr const char* kVersionText = "2.11";
+// The version is the project's (CMakeLists.txt), given by the build.
+#ifndef TALMOR_VERSION_TEXT
+#error "TALMOR_VERSION_TEXT is defined by the build"
+#endif
+inline constexpr const char* kVersionText = TALMOR_VERSION_TEXT;
 inline constexpr const char* kProductName = "Talmor Statistics Generator";
 inline constexpr const char* kMakerName = "Jorin Vask";
 inline constexpr const char* kMakerFidoAddress = "9:999/99";

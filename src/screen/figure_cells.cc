@@ -146,7 +146,7 @@ int onlineTimeLength(double major, double minor) {
 }
 
 ScreenCell pollCell(int pollClass, int leftColumn, int rightColumn, int width) {
-  if (pollClass < 1 || pollClass > cells::kPollClasses) {
+  if (pollClass < 1 || pollClass > kPollClasses) {
     throw Failure{kCodeSubscript};
   }
   const int row = pollClass <= 7 ? 7 + pollClass : pollClass;
@@ -166,7 +166,7 @@ void showCount(TextScreen& screen, ScreenCell cell, double value) {
 
 void showByteTotal(TextScreen& screen, ScreenCell cell, std::int64_t total) {
   screen.locate(cell.row, cell.column);
-  const std::int64_t kilobytes = roundHalfEven(static_cast<double>(total) / 1024.0);
+  const std::int64_t kilobytes = kilobytesOf(total, KilobyteRounding::ThroughDouble);
   const DeferredField field = makeField(&formByteTotal, 0, kilobytes, {}, byteTotalLength(kilobytes));
   if (field.length > 0) {
     screen.writeLater(field);
@@ -229,7 +229,7 @@ ScreenCell cells::rateReceivedCell(int c) { return pollCell(c, 33, 72, 4); }
 
 bool cells::callersCell(int c, ScreenCell& cell) {
   if (c == 0) return false;
-  if (c < 1 || c > cells::kCallerClasses) throw Failure{kCodeSubscript};
+  if (c < 1 || c > kCallerClasses) throw Failure{kCodeSubscript};
   static constexpr int kColumns[4] = {7, 16, 26, 36};
   cell = {static_cast<std::int16_t>(16 + (c - 1) % 4),
           static_cast<std::int16_t>(kColumns[(c - 1) / 4]), 3};

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "figures/speed_classes.h"
+
 namespace talmor {
 
 class TextScreen;
@@ -21,9 +23,6 @@ struct ScreenCell {
 };
 
 namespace cells {
-
-inline constexpr int kPollClasses = 14;
-inline constexpr int kCallerClasses = 16;
 
 inline constexpr ScreenCell kSuccessfulConnects{20, 29, 4};
 inline constexpr ScreenCell kRejects{21, 17, 4};

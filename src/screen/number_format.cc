@@ -501,4 +501,20 @@ std::int64_t roundHalfEven(double value) {
   return static_cast<std::int64_t>(rounded);
 }
 
+std::int64_t kilobytesOf(std::int64_t bytes, KilobyteRounding rounding) {
+  if (rounding == KilobyteRounding::ThroughDouble) {
+    // Within the range: the quotient is at most 2^53 in magnitude.
+    return roundHalfEven(static_cast<double>(bytes) / 1024.0);
+  }
+  const bool negative = bytes < 0;
+  // The magnitude, without overflow for the lowest value.
+  const std::uint64_t magnitude =
+      negative ? ~static_cast<std::uint64_t>(bytes) + 1 : static_cast<std::uint64_t>(bytes);
+  std::uint64_t whole = magnitude / 1024;
+  const std::uint64_t rest = magnitude % 1024;
+  if (rest > 512 || (rest == 512 && whole % 2 == 1)) ++whole;
+  const auto result = static_cast<std::int64_t>(whole);
+  return negative ? -result : result;
+}
+
 }  // namespace talmor

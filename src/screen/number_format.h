@@ -67,4 +67,17 @@ std::string joinedInteger(std::int64_t value);
 // the 64-bit range throws Failure{6}.
 std::int64_t roundHalfEven(double value);
 
+// The two ways a byte total becomes kilobytes (bytes / 1024, a half to the
+// even neighbour). They differ only past 2^53 bytes, where a double no
+// longer holds every whole number.
+enum class KilobyteRounding {
+  // The window's cells: the quotient of the total as a double, rounded.
+  ThroughDouble,
+  // The node summary: the quotient of the whole numbers, exact over the
+  // whole 64-bit range.
+  Exact,
+};
+// The kilobytes of `bytes`, rounded the given way. Throws nothing.
+std::int64_t kilobytesOf(std::int64_t bytes, KilobyteRounding rounding);
+
 }  // namespace talmor

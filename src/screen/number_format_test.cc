@@ -236,5 +236,25 @@ TEST(NumberFormat, RoundingHalfToEven) {
   }
 }
 
+TEST(NumberFormat, KilobytesRoundHalfToEvenBothWays) {
+  // Rounded the same way up to 2^53 bytes and at the top of the range.
+  const struct {
+    std::int64_t bytes;
+    std::int64_t kilobytes;
+  } same[] = {{0, 0},       {511, 0},     {512, 0},       {513, 1},
+              {1536, 2},    {2560, 2},    {2561, 3},      {10238976, 9999},
+              {-1536, -2},  {-513, -1},   {INT64_C(9223372036854775807), INT64_C(9007199254740992)}};
+  for (const auto& c : same) {
+    EXPECT_EQ(kilobytesOf(c.bytes, KilobyteRounding::Exact), c.kilobytes) << c.bytes;
+    EXPECT_EQ(kilobytesOf(c.bytes, KilobyteRounding::ThroughDouble), c.kilobytes) << c.bytes;
+  }
+  // Past 2^53 a double holds multiples of a power of two only: 2^60 + 513
+  // becomes 2^60 + 512 on the way, an exact half, rounded down to even.
+  const std::int64_t large = (INT64_C(1) << 60) + 513;
+  EXPECT_EQ(kilobytesOf(large, KilobyteRounding::Exact), (INT64_C(1) << 50) + 1);
+  EXPECT_EQ(kilobytesOf(large, KilobyteRounding::ThroughDouble), INT64_C(1) << 50);
+  EXPECT_EQ(kilobytesOf(-large, KilobyteRounding::Exact), -(INT64_C(1) << 50) - 1);
+}
+
 }  // namespace
 }  // namespace talmor

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "figures/speed_classes.h"
 #include "platform/product_texts.h"
 #include "platform/text_screen.h"
 
@@ -100,6 +101,15 @@ void titleBar(TextScreen& screen, std::string_view version) {
   screen.lineEnd();
 }
 
+// A speed class's label with its colon, right-aligned in `width` columns
+// before the colon.
+std::string classLabel(const SpeedClass& speedClass, std::size_t width) {
+  std::string label(width - speedClass.label.size(), ' ');
+  label += speedClass.label;
+  label += ':';
+  return label;
+}
+
 void speedRow(RowPen& pen, std::string_view leftLabel,
               std::string_view rightLabel) {
   pen.framed([&] {
@@ -127,17 +137,20 @@ void speedRow(RowPen& pen, std::string_view leftLabel,
   });
 }
 
-// Callers panel, columns 2-39: four labels, each right-aligned so that its
-// colon stands in the given column, then two blanks and the value "0".
-void callersHalf(RowPen& pen, const std::string_view (&labels)[4]) {
+// Callers panel row `row` (0-3), columns 2-39: the caller classes row + 1,
+// row + 5, row + 9 and row + 13, each label with its colon right-aligned so
+// that the colon stands in the given column, then two blanks and the value
+// "0".
+void callersHalf(RowPen& pen, int row) {
   constexpr int kColon[4] = {6, 15, 25, 35};
   constexpr int kStart[4] = {3, 10, 19, 29};
   pen.one(2, kVertical, kFrame);
   for (int i = 0; i < 4; ++i) {
+    const std::string_view name = kCallerSpeedClasses[row + 4 * i].label;
     const int width = kColon[i] - kStart[i] + 1;
-    std::string label(static_cast<std::size_t>(width) - labels[i].size(), ' ');
-    label += labels[i];
-    label += "  ";
+    std::string label(static_cast<std::size_t>(width) - name.size() - 1, ' ');
+    label += name;
+    label += ":  ";
     pen.text(kStart[i], label, kLabel);
     pen.text(kColon[i] + 3, "0", kValue);
   }
@@ -210,11 +223,11 @@ void pollRows(RowPen& pen) {
   pen.framed([&] { divider(pen, 2, kTeeLeft, 28, " Incoming/Outgoing Polls "); });
   pen.framed([&] { headings(pen); });
 
-  constexpr std::string_view kSpeedLabels[7][2] = {
-      {"<2.4:", " 19.2:"}, {" 4.8:", " 21.6:"}, {" 7.2:", " 24.0:"},
-      {" 9.6:", " 26.4:"}, {"12.0:", " 28.8:"}, {"14.4:", " 31.2:"},
-      {"16.8:", " 33.6:"}};
-  for (const auto& labels : kSpeedLabels) speedRow(pen, labels[0], labels[1]);
+  // Classes 1-7 on the left, 8-14 on the right.
+  for (int row = 0; row < kPollClasses / 2; ++row) {
+    speedRow(pen, classLabel(kPollSpeedClasses[row], 4),
+             classLabel(kPollSpeedClasses[row + kPollClasses / 2], 5));
+  }
 }
 
 // Rows 15-19: callers by speed, file transfers by kind, on-line times and
@@ -232,21 +245,16 @@ void callerAndTransferRows(RowPen& pen) {
     pen.one(79, kTeeRight, kFrame);
   });
 
-  constexpr std::string_view kCallerLabels[4][4] = {
-      {"0.3:", "7.2:", "16.8:", "26.4:"},
-      {"1.2:", "9.6:", "19.2:", "28.8:"},
-      {"2.4:", "12.0:", "21.6:", "31.2:"},
-      {"4.8:", "14.4:", "24.0:", "33.6:"}};
   pen.framed([&] {  // row 16
-    callersHalf(pen, kCallerLabels[0]);
+    callersHalf(pen, 0);
     fileKindsHalf(pen, " TX ");
   });
   pen.framed([&] {  // row 17
-    callersHalf(pen, kCallerLabels[1]);
+    callersHalf(pen, 1);
     fileKindsHalf(pen, " RX ");
   });
   pen.framed([&] {  // row 18
-    callersHalf(pen, kCallerLabels[2]);
+    callersHalf(pen, 2);
     pen.one(40, kVertical, kFrame);
     pen.text(41, " Poller:", kLabel);
     pen.text(49, "  0:00", kValue);
@@ -257,7 +265,7 @@ void callerAndTransferRows(RowPen& pen) {
     pen.one(79, kVertical, kFrame);
   });
   pen.framed([&] {  // row 19
-    callersHalf(pen, kCallerLabels[3]);
+    callersHalf(pen, 3);
     divider(pen, 40, kTeeLeft, 55, " Errors ");
   });
 }
