@@ -27,6 +27,7 @@
 
 #include "export/node_summary.h"
 #include "failure/run_end.h"
+#include "screen/number_format.h"
 #include "support/binary_run.h"
 #include "support/mailer_directory.h"
 #include "support/whole_files.h"
@@ -335,8 +336,8 @@ TEST_F(BinkdLoopback, TheNodeSummaryAddsUpToTheDoneLines) {
     for (const auto& [address, s] : sums) {
       char expected[160];
       std::snprintf(expected, sizeof expected, "%ld %ld %ld %lld %ld %lld %ld", s.in, s.out, s.failed,
-                    static_cast<long long>(NodeSummary::kilobytes(s.bytesSent)), s.filesSent,
-                    static_cast<long long>(NodeSummary::kilobytes(s.bytesReceived)), s.filesReceived);
+                    static_cast<long long>(kilobytesOf(s.bytesSent, KilobyteRounding::Exact)), s.filesSent,
+                    static_cast<long long>(kilobytesOf(s.bytesReceived, KilobyteRounding::Exact)), s.filesReceived);
       std::string row = rows[address];
       // The figures, blanks folded, without the on-line time and cost.
       std::string folded;
@@ -347,7 +348,7 @@ TEST_F(BinkdLoopback, TheNodeSummaryAddsUpToTheDoneLines) {
       total.bytesSent += s.bytesSent;
       total.bytesReceived += s.bytesReceived;
     }
-    EXPECT_NE(lines.back().find(" " + std::to_string(NodeSummary::kilobytes(total.bytesSent)) + " "),
+    EXPECT_NE(lines.back().find(" " + std::to_string(kilobytesOf(total.bytesSent, KilobyteRounding::Exact)) + " "),
               std::string::npos) << lines.back();
   }
 }

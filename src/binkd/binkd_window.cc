@@ -9,9 +9,9 @@
 
 #include "analysis/node_table.h"
 #include "binkd/binkd_statistics.h"
-#include "export/node_summary.h"
 #include "platform/product_texts.h"
 #include "platform/text_screen.h"
+#include "screen/number_format.h"
 
 namespace talmor {
 namespace {
@@ -70,7 +70,7 @@ std::string format(const char* pattern, auto... values) {
 std::string whole(std::int64_t value) { return format("%" PRId64, value); }
 
 std::string kilobytes(std::int64_t bytes) {
-  return whole(NodeSummary::kilobytes(bytes)) + "k";
+  return whole(kilobytesOf(bytes, KilobyteRounding::Exact)) + "k";
 }
 
 std::string hours(double seconds) {
