@@ -289,15 +289,19 @@ TEST(TerminalLook, EveryAttributeHasOneLookWhereverItStands) {
                             "----------  Sun 30 Jun 96, FD 2.20.mL\r\n"
                             "!  0:00:05  Modem not responding\r\n");
   Tmux tmux(h);
-  ASSERT_TRUE(tmux.start("cd " + shellQuoted(h.directory) + " && exec env -u TMUX TERM=xterm-256color " +
+  // The shell stays a moment after the program, holding the terminal open
+  // as a sysop's shell does: a pane whose last process has gone may lose
+  // the output that was still on its way to tmux.
+  ASSERT_TRUE(tmux.start("cd " + shellQuoted(h.directory) + " && env -u TMUX TERM=xterm-256color " +
                          "LC_ALL=C.UTF-8 FD=" + shellQuoted(h.directory) + " " + TALMOR_BINARY +
-                         " /NB /BBS=" + shellQuoted(h.directory + "/")));
+                         " /NB /BBS=" + shellQuoted(h.directory + "/") + "; sleep 1"));
 
   // At the first error pause the window is drawn full-screen.
   ASSERT_TRUE(tmux.shows(" Press a key ")) << tmux.capture();
   const Rows paused = cellsOfCapture(tmux.capture());
-  expectExplicitColours(paused, 0, false, "at the pause");
+  ASSERT_NO_FATAL_FAILURE(expectExplicitColours(paused, 0, false, "at the pause"));
   // The prompt blinks, blue on light grey.
+  ASSERT_GE(paused[24].size(), 13u);
   for (std::size_t column = 0; column < 13; ++column) {
     EXPECT_TRUE(sameLook(paused[24][column], standardLook(0xF1))) << paused[24][column].look;
   }
@@ -315,7 +319,7 @@ TEST(TerminalLook, EveryAttributeHasOneLookWhereverItStands) {
   }
   ASSERT_LT(top, lines.size()) << tmux.capture(true);
   const Rows ended(lines.begin() + static_cast<std::ptrdiff_t>(top), lines.end());
-  expectExplicitColours(ended, 0, true, "at the end");
+  ASSERT_NO_FATAL_FAILURE(expectExplicitColours(ended, 0, true, "at the end"));
   const std::map<int, std::vector<std::uint8_t>> attributes =
       attributesOfAnsi(h.readFile("TALMOR.ANS"));
   ASSERT_EQ(attributes.size(), 19u);
