@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -284,6 +285,86 @@ TEST(BinkdRun, TheJsonDocumentSaysItIsBinkdsWithTheScreensFigures) {
   std::int64_t sent = 0;
   for (const auto& node : doc["nodes"]) sent += node["bytes_sent"].get<std::int64_t>();
   EXPECT_EQ(sent, 100 + 56789);
+}
+
+}  // namespace
+}  // namespace talmor
+
+#include <zlib.h>
+
+namespace talmor {
+namespace {
+
+void writeGzip(const std::string& path, const std::string& text) {
+  gzFile file = gzopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(gzwrite(file, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+  ASSERT_EQ(gzclose(file), Z_OK);
+}
+
+std::string session(const std::string& date, const std::string& id, const std::string& address) {
+  return "+ " + date + " 10:00:00 [" + id + "] incoming session with h [192.0.2.1]\n" +
+         "+ " + date + " 10:00:01 [" + id + "] addr: " + address + "\n" +
+         "+ " + date + " 10:00:02 [" + id + "] done (from " + address + ", OK, S/R: 0/0 (0/0 bytes))\n";
+}
+
+TEST(BinkdRun, RotatedFilesAreReadFirstOldestFirstEachWithItsYear) {
+  BinkdDirectory d;
+  // Oldest first: the dated one, then .3.gz, .2.gz, .1, the log itself.
+  writeGzip(d.h.path("binkd.log-20251201.gz"), session("30 Nov", "1", "1:1/1"));
+  writeGzip(d.h.path("binkd.log.3.gz"), session("15 Dec", "2", "1:1/2"));
+  writeGzip(d.h.path("binkd.log.2.gz"), session("01 Jan", "3", "1:1/3"));
+  writeWholeFile(d.h.path("binkd.log.1"), session("02 Jan", "4", "1:1/4"));
+  writeWholeFile(d.h.path("binkd.log"), session("03 Jan", "5", "1:1/5"));
+  writeWholeFile(d.h.path("binkd.log.x"), session("04 Jan", "6", "1:1/6"));  // no rotated name
+  setModified(d.h.path("binkd.log-20251201.gz"), 2025, 12, 1);
+  setModified(d.h.path("binkd.log.3.gz"), 2025, 12, 16);
+  setModified(d.h.path("binkd.log.2.gz"), 2026, 1, 1);
+  setModified(d.h.path("binkd.log.1"), 2026, 1, 2);
+  setModified(d.h.path("binkd.log"), 2026, 1, 3);
+  ASSERT_EQ(d.run({"--binkd", "--rotated", "/LOG=" + d.h.path("binkd.log"), "/NP"}), kStatusCompleted)
+      << d.file("stderr.txt");
+  std::vector<std::string> days;
+  for (const std::string& line : linesOf(d.file("TALMOR.LOG"))) {
+    if (line.rfind("----------  ", 0) == 0 || line.rfind("+ 10:00:00  Incoming: ", 0) == 0) {
+      days.push_back(line);
+    }
+  }
+  const std::vector<std::string> expected = {
+      "----------  Sun 30 Nov 2025", "+ 10:00:00  Incoming: 1:1/1",
+      "----------  Mon 15 Dec 2025", "+ 10:00:00  Incoming: 1:1/2",
+      "----------  Thu 01 Jan 2026", "+ 10:00:00  Incoming: 1:1/3",
+      "----------  Fri 02 Jan 2026", "+ 10:00:00  Incoming: 1:1/4",
+      "----------  Sat 03 Jan 2026", "+ 10:00:00  Incoming: 1:1/5",
+  };
+  EXPECT_EQ(days, expected);
+  // Without the option only the log.
+  ASSERT_EQ(d.run({"--binkd", "/LOG=" + d.h.path("binkd.log"), "/NP"}), kStatusCompleted);
+  EXPECT_EQ(d.file("TALMOR.LOG").find("1:1/4"), std::string::npos);
+  EXPECT_NE(d.file("TALMOR.LOG").find("1:1/5"), std::string::npos);
+}
+
+TEST(BinkdRun, ADamagedCompressedFileEndsTheRunNamingItAndReplacesNothing) {
+  for (const bool cut : {true, false}) {
+    BinkdDirectory d;
+    writeGzip(d.h.path("binkd.log.2.gz"), session("01 Jan", "3", "1:1/3") + std::string(5000, 'x'));
+    std::string bytes = readWholeFile(d.h.path("binkd.log.2.gz"));
+    if (cut) {
+      bytes.resize(bytes.size() / 2);
+    } else {
+      bytes = "this is no gzip data\n";
+    }
+    writeWholeFile(d.h.path("binkd.log.2.gz"), bytes);
+    d.h.writeFile("TALMOR.LOG", "the report before\r\n");
+    EXPECT_EQ(d.run({"--binkd", "--rotated", "/LOG=" + d.h.path("binkd.log"), "/NP", "--nodes"}),
+              kStatusFailed);
+    const std::string err = d.file("stderr.txt");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("binkd.log.2.gz is damaged"), std::string::npos) << err;
+    EXPECT_EQ(d.file("TALMOR.LOG"), "the report before\r\n");
+    EXPECT_FALSE(d.h.fileExists("TALMOR.NOD"));
+    EXPECT_FALSE(d.h.fileExists("TALMOR.ERR"));
+  }
 }
 
 }  // namespace

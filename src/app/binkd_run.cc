@@ -5,7 +5,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -38,6 +40,7 @@
 #include "platform/same_file.h"
 #include "platform/signals.h"
 #include "binkd/binkd_window.h"
+#include "binkd/gz_lines.h"
 
 namespace talmor {
 namespace {
@@ -138,11 +141,46 @@ void startUp(Run& run, BinkdParts& parts) {
   Driver::writeReportHeader(run);
 }
 
-// The year of the log's first line: from a first look at the months of
-// its lines and the file's modification time (or the year given).
-int firstYear(Run& run, BinkdParts& parts) {
+// The lines of one file in turn: a plain file through InputFile, a
+// compressed one through GzLines.
+class FileLines {
+ public:
+  FileLines(Run& run, InputFile& plain, std::string hostPath, bool compressed)
+      : run_(run), plain_(plain), path_(std::move(hostPath)), compressed_(compressed) {}
+  void open() {
+    if (compressed_) {
+      gz_.open(path_);
+    } else if (!plain_.isOpen()) {
+      plain_.open(path_, run_.openFiles);
+    }
+  }
+  bool next(std::string_view& line) {
+    if (compressed_) return gz_.next(line);
+    if (plain_.atEnd()) return false;
+    line = plain_.nextLine();
+    return true;
+  }
+  void close() {
+    gz_.close();
+    plain_.close();
+  }
+  const std::string& path() const { return path_; }
+  bool compressed() const { return compressed_; }
+
+ private:
+  Run& run_;
+  InputFile& plain_;
+  GzLines gz_;
+  std::string path_;
+  bool compressed_;
+};
+
+// The year of a file's first line: from a first look at the months of its
+// lines and its modification time (or the year given, for the last file).
+int firstYear(Run& run, BinkdParts& parts, const std::string& hostPath, bool compressed,
+              bool last) {
   struct stat info {};
-  const bool regular = fstat(parts.input.descriptor(), &info) == 0 && S_ISREG(info.st_mode);
+  const bool regular = ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
   const CivilDate modified = localDate(regular ? info.st_mtime : std::time(nullptr));
   if (!regular) {
     // A pipe is read once: its lines count on from the year given, or
@@ -150,15 +188,55 @@ int firstYear(Run& run, BinkdParts& parts) {
     return parts.yearGiven ? parts.year : modified.year;
   }
   YearScan scan;
-  InputFile look;
-  look.open(run.paths.inputLogPath, run.openFiles);
+  InputFile plain;
+  FileLines look(run, plain, hostPath, compressed);
+  look.open();
   BinkdLine line;
-  while (!look.atEnd()) {
-    if (BinkdLine::parse(look.nextLine(), line)) scan.see(line.month, line.day);
+  for (std::string_view text; look.next(text);) {
+    if (BinkdLine::parse(text, line)) scan.see(line.month, line.day);
   }
   look.close();
-  const int last = parts.yearGiven ? parts.year : scan.lastYear(modified);
-  return scan.firstYear(last);
+  const int lastYear = parts.yearGiven && last ? parts.year : scan.lastYear(modified);
+  return scan.firstYear(lastYear);
+}
+
+// The rotated predecessors of the log, oldest first: NAME-YYYYMMDD[.gz] by
+// their dates, then NAME.N[.gz] from the highest N down.
+std::vector<std::pair<std::string, bool>> predecessors(const std::string& hostLog) {
+  namespace fs = std::filesystem;
+  const fs::path log(hostLog);
+  const std::string base = log.filename().string();
+  struct Found {
+    int kind;  // 0 dated, 1 numbered
+    long long order;
+    std::string path;
+    bool compressed;
+  };
+  std::vector<Found> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(log.parent_path().empty() ? fs::path(".") : log.parent_path(), error)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0) continue;
+    bool compressed = name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0;
+    std::string rest = name.substr(base.size(), name.size() - base.size() - (compressed ? 3 : 0));
+    const char mark = rest[0];
+    const std::string digits = rest.substr(1);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    if (mark == '-' && digits.size() == 8) {
+      found.push_back({0, std::stoll(digits), entry.path().string(), compressed});
+    } else if (mark == '.') {
+      found.push_back({1, -std::stoll(digits), entry.path().string(), compressed});
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.kind != b.kind ? a.kind < b.kind : a.order < b.order;
+  });
+  std::vector<std::pair<std::string, bool>> files;
+  for (const Found& f : found) files.emplace_back(f.path, f.compressed);
+  return files;
 }
 
 std::string rowDate(const CivilDate& date) {
@@ -171,42 +249,51 @@ std::string rowDate(const CivilDate& date) {
 }
 
 void readLog(Run& run, BinkdParts& parts) {
-  YearTrack years;
-  years.start(firstYear(run, parts));
-  InputFile& input = parts.input;
+  std::vector<std::pair<std::string, bool>> files;
+  const std::string hostLog = hostPath(run.paths.inputLogPath);
+  if (run.options.rotated) files = predecessors(hostLog);
+  files.emplace_back(hostLog, false);
   BinkdLine line;
   std::int32_t counter = 0;
   bool firstShown = false;
   auto lastShow = std::chrono::steady_clock::now();
-  for (;;) {
-    if (run.console.pollKey() == kEscape) {
-      run.view.showAborted();
-      throw Aborted{};
-    }
-    if (input.atEnd()) break;
-    const std::string_view text = input.nextLine();
-    if (counter == INT32_MAX) throw Failure{kCodeOverflow};
-    ++counter;
-    ++parts.stats.lines;
-    run.view.showLineRead(counter, text);
-    if (BinkdLine::parse(text, line)) {
-      const int year = years.yearOf(line.month);
-      parts.analysis.line(line, year);
-      if (!firstShown) {
-        firstShown = true;
-        run.view.showFirstDate(rowDate(parts.stats.firstDate));
-        run.view.showFirstTime(parts.stats.firstTime);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const bool last = i + 1 == files.size();
+    InputFile predecessor;
+    FileLines source(run, last ? parts.input : predecessor, files[i].first, files[i].second);
+    YearTrack years;
+    years.start(firstYear(run, parts, files[i].first, files[i].second, last));
+    source.open();
+    for (std::string_view text;;) {
+      if (run.console.pollKey() == kEscape) {
+        run.view.showAborted();
+        throw Aborted{};
       }
-    } else {
-      parts.analysis.unreadable(text);
-    }
-    if ((counter & 4095) == 0) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now - lastShow > std::chrono::milliseconds(100)) {
-        lastShow = now;
-        BinkdWindow::show(run.screen, parts.stats, run.nodeTable);
+      if (!source.next(text)) break;
+      if (counter == INT32_MAX) throw Failure{kCodeOverflow};
+      ++counter;
+      ++parts.stats.lines;
+      run.view.showLineRead(counter, text);
+      if (BinkdLine::parse(text, line)) {
+        const int year = years.yearOf(line.month);
+        parts.analysis.line(line, year);
+        if (!firstShown) {
+          firstShown = true;
+          run.view.showFirstDate(rowDate(parts.stats.firstDate));
+          run.view.showFirstTime(parts.stats.firstTime);
+        }
+      } else {
+        parts.analysis.unreadable(text);
+      }
+      if ((counter & 4095) == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastShow > std::chrono::milliseconds(100)) {
+          lastShow = now;
+          BinkdWindow::show(run.screen, parts.stats, run.nodeTable);
+        }
       }
     }
+    if (!last) source.close();
   }
   run.view.showLineCount(counter);
   parts.analysis.finish();
@@ -335,6 +422,15 @@ int BinkdRun::execute(Run& run) {
       run.console.notice(reportWritten ? start + "; the report holds the sessions up to there"
                                        : start + " before the log was read; no report was written");
     }
+  } catch (const GzDamaged& damaged) {
+    // No failure screen: one line that names the file, and nothing of
+    // this run in place of the outputs there were.
+    parts.input.close();
+    run.report.abandon();
+    run.console.finish();
+    std::fprintf(stderr, "Talmor: %s is damaged (%s); nothing was written\n", damaged.path.c_str(),
+                 damaged.reason.c_str());
+    status = kStatusFailed;
   } catch (const ProgramEnd& end) {
     parts.input.close();
     run.report.closeQuietly();

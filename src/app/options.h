@@ -21,6 +21,7 @@ struct Options {
   bool json = false;               // "--JSON=": the statistics as JSON
   std::string jsonPath;            // as typed; "-" for standard output
   bool binkd = false;              // "--BINKD": the log is binkd's
+  bool rotated = false;            // "--ROTATED": binkd's rotated logs first
   bool yearGiven = false;          // "--YEAR=": the year of binkd's last line
   std::string yearText;
 };
