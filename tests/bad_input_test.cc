@@ -175,26 +175,26 @@ std::string upper(std::string text) {
   return text;
 }
 
-// What a run writes to a report that is a FIFO, read on a thread while the
-// run goes on: a FIFO is written directly, so a failed run's report shows
-// how far the run came.
+// What a run writes to a report that is a pipe of the process (the name a
+// link to its descriptor), read on a thread while the run goes on: a pipe
+// is written directly, so a failed run's report shows how far the run came.
 std::string runIntoFifo(RunHarness& h, const std::string& log, int& status) {
-  const std::string fifo = h.path("TALMOR.LOG");
-  EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int pipe[2];
+  EXPECT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  const std::string link = "/proc/self/fd/" + std::to_string(pipe[1]);
+  EXPECT_EQ(::symlink(link.c_str(), h.path("TALMOR.LOG").c_str()), 0);
   std::string report;
   std::thread reader([&] {
-    const int fd = ::open(fifo.c_str(), O_RDONLY);
     char buffer[65536];
-    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
       report.append(buffer, static_cast<std::size_t>(n));
     }
-    if (fd >= 0) ::close(fd);
   });
   status = h.execute(log);
-  // A reader still waiting for a writer is let go.
-  const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-  if (unblock >= 0) ::close(unblock);
+  // The run has closed its descriptor of the pipe: this one ends it.
+  ::close(pipe[1]);
   reader.join();
+  ::close(pipe[0]);
   return report;
 }
 

@@ -84,7 +84,7 @@ TEST(Driver, EscWhileWaitingForAnotherRunOnTheReportEndsTheRun) {
     RunHarness h;
     h.writeFile("TALMOR.LOG", "the report of the run before\r\n");
     OutputLock other;
-    other.acquire(h.directory, "TALMOR.LOG");
+    ASSERT_TRUE(other.acquire(h.directory, "TALMOR.LOG"));
     // The other run ends in a while, so that a wait that does not take Esc
     // shows as a failure here rather than as a hang.
     std::atomic<bool> ran{false};

@@ -172,15 +172,16 @@ TEST(Faults, ErrorReportThatCannotBeWritten) {
   EXPECT_EQ(err.substr(err.size() - notice.size()), notice);
 }
 
-// The report is a FIFO whose reader goes away before anything is written:
-// the write fails, and the failure handler ends the run. The log is a FIFO
-// too, so that the report is written only after its reader has gone.
+// The report is standard output, a FIFO whose reader goes away before
+// anything is written: the write fails, and the failure handler ends the
+// run. The log is a FIFO too, so that the report is written only after its
+// reader has gone.
 TEST(Faults, ReportToAPipeWithoutReader) {
   RunHarness h;
   ASSERT_EQ(::mkfifo(h.path("FD.LOG").c_str(), 0600), 0);
-  ASSERT_EQ(::mkfifo(h.path("OUT.FIFO").c_str(), 0600), 0);
-  const pid_t pid = startTalmor(h, {"/OUT=OUT.FIFO"});
-  ::close(::open(h.path("OUT.FIFO").c_str(), O_RDONLY));
+  ASSERT_EQ(::mkfifo(h.path("stdout.txt").c_str(), 0600), 0);
+  const pid_t pid = startTalmor(h, {"/OUT=/dev/stdout"});
+  ::close(::open(h.path("stdout.txt").c_str(), O_RDONLY));
   const int log = ::open(h.path("FD.LOG").c_str(), O_WRONLY);
   ASSERT_EQ(::write(log, kDay.data(), kDay.size()), static_cast<ssize_t>(kDay.size()));
   ::close(log);
@@ -190,8 +191,9 @@ TEST(Faults, ReportToAPipeWithoutReader) {
   EXPECT_NE(h.readFile("TALMOR.ERR").find(needle), std::string::npos);
 }
 
-// A report to a FIFO whose reader takes nothing, and a stop signal: the run
-// ends as stopped with what the FIFO took, it never waits for room. The
+// A report to standard output, a FIFO whose reader takes nothing, and a
+// stop signal: the run ends as stopped with what the FIFO took, it never
+// waits for room. The
 // signal comes while a write waits that got part of its bytes in, or while
 // the program waits for more of a log that is a FIFO too (the report's
 // bytes still in its buffer).
@@ -206,9 +208,9 @@ TEST(Faults, StopSignalWithTheReportToAFifoThatIsNotRead) {
     } else {
       h.writeFile("FD.LOG", lines);
     }
-    ASSERT_EQ(::mkfifo(h.path("OUT.FIFO").c_str(), 0600), 0);
-    const pid_t pid = startTalmor(h, {"/NP", "/NB", "/OUT=OUT.FIFO"});
-    const int reader = ::open(h.path("OUT.FIFO").c_str(), O_RDONLY);
+    ASSERT_EQ(::mkfifo(h.path("stdout.txt").c_str(), 0600), 0);
+    const pid_t pid = startTalmor(h, {"/NP", "/NB", "/OUT=/dev/stdout"});
+    const int reader = ::open(h.path("stdout.txt").c_str(), O_RDONLY);
     ASSERT_GE(reader, 0);
     int log = -1;
     if (logIsFifo) {

@@ -253,7 +253,7 @@ TEST(IncrementalBinary, WaitsForTheRunBeforeOnTheSameReport) {
   const std::string state = readWholeFile(d.file("TALMOR.STA"));
   writeWholeFile(d.file("FD.LOG"), log);
   OutputLock held;
-  held.acquire(d.path, "TALMOR.LOG");
+  ASSERT_TRUE(held.acquire(d.path, "TALMOR.LOG"));
   BatchProcess process(d.path, {arguments(d, true), d.path});
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_TRUE(process.running()) << "the run did not wait";

@@ -388,8 +388,9 @@ TEST_P(LockedDirectoryTest, AFileThatMayBeWrittenIsWrittenInPlace) {
   RunHarness h;
   h.writeFile("FD.LOG", kCompletedLog);
   // What the outputs hold after a run in a directory of their own.
-  ::mkdir(h.path("OPEN").c_str(), 0777);
-  ::chmod(h.path("OPEN").c_str(), 0777);
+  // Root's, and writable by no one else: a run as root goes through no
+  // directory that others may write.
+  ::mkdir(h.path("OPEN").c_str(), 0755);
   std::string open = c.argument;
   open.replace(open.find("LOCKED"), 6, "OPEN");
   ASSERT_EQ(runBinary(batchRun(h.directory, {open})), kStatusCompleted);

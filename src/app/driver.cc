@@ -17,8 +17,10 @@
 #include "app/command_line.h"
 #include "app/error_report.h"
 #include "app/long_options.h"
+#include "app/lock_wait.h"
 #include "app/path_resolver.h"
 #include "app/run_context.h"
+#include "app/run_identity.h"
 #include "app/status_line.h"
 #include "export/json_export.h"
 #include "export/node_summary.h"
@@ -80,8 +82,12 @@ void startUp(Run& run) {
                       run.typedTail);
   }
   CommandLine::checkLongOptions(run.options, screen, run.console);
+  LockWait::take(run);
+  // Who the run is, settled before any file is opened.
+  RunIdentity::takeUser(run);
   PathResolver::resolve(run.options, run.environment, run.paths, screen,
                         run.console);
+  RunIdentity::checkPaths(run);
   stopPoint(run, false);
   run.view.drawFrame(kVersionText);
   run.view.showStatus(statusLineText(run.paths.inputLogPath, run.paths.reportPath));
@@ -102,8 +108,13 @@ void startUp(Run& run) {
     // read. Stopped while waiting, it has written nothing: the report that
     // is there stays.
     try {
-      run.outputLock.acquire(run.report.hostDirectory(), run.report.fileName(),
-                             [&run] { return run.console.pollKey() == kEscape; });
+      if (!run.outputLock.acquire(run.report.hostDirectory(), run.report.fileName(),
+                                  [&run] { return run.console.pollKey() == kEscape; },
+                                  run.options.waitSeconds)) {
+        run.report.abandon();
+        endLockWait(run, run.report.hostDirectory() + "/" +
+                             OutputLock::lockName(run.report.fileName()));
+      }
     } catch (const Aborted&) {
       run.view.showAborted();
       run.report.abandon();

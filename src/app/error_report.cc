@@ -1,5 +1,7 @@
 #include "app/error_report.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -7,6 +9,7 @@
 #include "app/run_context.h"
 #include "failure/run_end.h"
 #include "platform/host.h"
+#include "platform/signals.h"
 #include "screen/number_format.h"
 
 namespace talmor {
@@ -60,18 +63,28 @@ std::string internetLine() {
 }
 
 // Writes the error report file; on failure hands the console the notice.
+// The file holds a line of the log: it is made no more readable than the
+// log is. A stop signal while it is written (to a descriptor that takes
+// nothing, say) leaves the file as far as it got.
 void writeErrorFile(Run& run, const std::vector<std::string>& lines) {
   const std::string path = run.paths.mailerDirectory + std::string(kErrorFileName);
   TextOutput file;
+  struct stat log;
+  if (run.reader.logDescriptor() >= 0 && ::fstat(run.reader.logDescriptor(), &log) == 0) {
+    file.limitPermissions(log.st_mode & 0666);
+  }
   try {
     file.create(path, run.openFiles);
     for (const std::string& line : lines) file.writeLine(line);
     file.close();
   } catch (const Failure&) {
-    const int error = file.lastError();
+    const std::string reason = file.lastErrorText();
     file.closeQuietly();
-    run.console.notice("Talmor: cannot write " + path + ": " +
-                       (error != 0 ? std::strerror(error) : "failed"));
+    run.console.notice("Talmor: cannot write " + path + ": " + reason);
+  } catch (const Aborted&) {
+    file.abandon();
+    run.console.notice("Talmor: cannot write " + path + ": stopped by " +
+                       std::string(stopSignalName()));
   }
 }
 
@@ -213,6 +226,7 @@ void ErrorReport::handle(Run& run, int code) {
   try {
     show(run, code);
   } catch (const Failure&) {
+  } catch (const Aborted&) {  // a stop signal while a message was written
   } catch (const std::bad_alloc&) {
   }
   run.reader.close();

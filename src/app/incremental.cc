@@ -14,6 +14,7 @@
 
 #include "analysis/node_table.h"
 #include "app/driver.h"
+#include "app/lock_wait.h"
 #include "app/reading_state.h"
 #include "app/run_context.h"
 #include "failure/run_end.h"
@@ -133,8 +134,11 @@ bool Incremental::open(Run& run) {
   // the window is shown and Esc taken as at a read; stopped there, the run
   // has changed nothing.
   try {
-    run.outputLock.acquire(directory, name,
-                           [&run] { return run.console.pollKey() == kEscape; });
+    if (!run.outputLock.acquire(directory, name,
+                                [&run] { return run.console.pollKey() == kEscape; },
+                                run.options.waitSeconds)) {
+      endLockWait(run, directory + "/" + OutputLock::lockName(name));
+    }
   } catch (const Aborted&) {
     run.view.showAborted();
     throw;
@@ -167,6 +171,10 @@ bool Incremental::open(Run& run) {
     const Descriptor report{
         ::open(reportHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
     if (report.fd < 0 || !StateFile::reportFits(report.fd, saved)) return false;
+    // A report of more names is never changed in place: it is replaced
+    // whole, by a full run.
+    struct stat names;
+    if (::fstat(report.fd, &names) != 0 || names.st_nlink != 1) return false;
   }
   // This run's fourth line must take the place of the old one exactly.
   const std::string produced = Driver::producedLine(run);
@@ -321,7 +329,11 @@ void Incremental::save(Run& run) {
         ::open(reportHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
     if (report.fd < 0 || !StateFile::checkReport(report.fd, reportLength_, check)) return;
   }
-  const int error = replaceWholeFile(statePath_, StateFile::encode(check, reading_));
+  // The state holds lines of the log: no more readable than the log.
+  struct stat log;
+  const mode_t permissions = ::fstat(logFd_, &log) == 0 ? (log.st_mode & 0666) : 0600;
+  const int error =
+      replaceWholeFile(statePath_, StateFile::encode(check, reading_), permissions);
   if (error != 0) {
     run.console.notice("Talmor: cannot write " + statePath_ + ": " + std::strerror(error));
   }

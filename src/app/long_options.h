@@ -56,6 +56,12 @@ inline constexpr LongOption kLongOptions[] = {
     {LongOption::Kind::Value, "--YEAR=", "", "YYYY",
      "with --binkd: the year of the log's last line",
      &Options::yearGiven, &Options::yearText},
+    {LongOption::Kind::Value, "--USER=", "", "NAME",
+     "run as the user NAME, taken on before any file is opened",
+     &Options::userGiven, &Options::user},
+    {LongOption::Kind::Value, "--WAIT=", "", "SECONDS",
+     "wait at most SECONDS for another run (600; 0: once)",
+     &Options::waitGiven, &Options::waitText},
 };
 
 struct LongOptions {

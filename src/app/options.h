@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/output_lock.h"
+
 namespace talmor {
 
 struct Options {
@@ -24,6 +26,14 @@ struct Options {
   bool rotated = false;            // "--ROTATED": binkd's rotated logs first
   bool yearGiven = false;          // "--YEAR=": the year of binkd's last line
   std::string yearText;
+  // "--USER=": the user whose identity the run takes (as typed).
+  bool userGiven = false;
+  std::string user;
+  // "--WAIT=": the most seconds to wait for another run's lock (as typed;
+  // read into waitSeconds, 10 minutes without it, 0 one try).
+  bool waitGiven = false;
+  std::string waitText;
+  int waitSeconds = OutputLock::kDefaultWaitSeconds;
 };
 
 }  // namespace talmor

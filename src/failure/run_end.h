@@ -33,6 +33,8 @@ inline constexpr int kStatusAborted = 3;
 // the version, the final screen on standard output): the run is otherwise
 // complete. The status of a program ended by SIGPIPE, as a shell reports it.
 inline constexpr int kStatusOutputClosed = 141;
+// Another run held the lock on the outputs for longer than the run waits.
+inline constexpr int kStatusLockBusy = 4;
 
 // Failure codes used by the program itself.
 inline constexpr int kCodeOverflow = 6;

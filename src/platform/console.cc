@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <poll.h>
+
 #include <cerrno>
 
 #include "platform/cp437.h"
@@ -7,6 +9,18 @@
 #include "platform/signals.h"
 
 namespace talmor {
+namespace {
+
+// Once a stop signal has come, a line goes only to a file that takes it
+// without a wait (a pipe whose reader takes nothing would hold the ending
+// run for ever); before that every line is written.
+bool mayWriteNow(std::FILE* file) {
+  if (!stopRequested()) return true;
+  pollfd room{::fileno(file), POLLOUT, 0};
+  return ::poll(&room, 1, 0) == 1 && (room.revents & POLLOUT) != 0;
+}
+
+}  // namespace
 
 int BatchConsole::waitKey() { return stopRequested() ? kEscape : kPlainKey; }
 
@@ -15,6 +29,7 @@ void BatchConsole::messageLine(std::string_view cp437Line, MessageStream stream)
   for (char c : cp437Line) appendCp437AsUtf8(utf8_, static_cast<std::uint8_t>(c));
   utf8_.push_back('\n');
   std::FILE* file = stream == MessageStream::Out ? out_ : err_;
+  if (file == err_ && !mayWriteNow(file)) return;
   errno = 0;
   if (std::fwrite(utf8_.data(), 1, utf8_.size(), file) != utf8_.size() && file == out_) {
     noteOutError();
@@ -35,6 +50,7 @@ int BatchConsole::flushMessages() {
 
 void BatchConsole::notice(std::string_view text) {
   std::fflush(out_);
+  if (!mayWriteNow(err_)) return;
   std::fwrite(text.data(), 1, text.size(), err_);
   std::fputc('\n', err_);
 }

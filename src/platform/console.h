@@ -78,7 +78,9 @@ class Console {
 };
 
 // A console that draws nothing and answers every wait with kPlainKey;
-// message lines go to stdout or stderr as UTF-8.
+// message lines go to stdout or stderr as UTF-8. Once a stop signal has
+// come, a line for standard error is dropped when standard error cannot
+// take it at once.
 std::unique_ptr<Console> makeBatchConsole();
 
 // The batch console, writing to the given streams. With a `finalScreen`,

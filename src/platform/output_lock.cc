@@ -39,24 +39,33 @@ std::string OutputLock::lockName(const std::string& name) {
   return "." + name.substr(0, 200) + ".lock";
 }
 
-void OutputLock::acquire(const std::string& directory, const std::string& name,
-                         const std::function<bool()>& escape) {
+bool OutputLock::acquire(const std::string& directory, const std::string& name,
+                         const std::function<bool()>& escape, int waitSeconds) {
   release();
   directoryFd_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd_ < 0) throw Failure{failureCodeForErrno(errno)};
   name_ = lockName(name);
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  const auto waitedEnough = [&start, waitSeconds] {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec - start.tv_sec > waitSeconds ||
+           (now.tv_sec - start.tv_sec == waitSeconds && now.tv_nsec >= start.tv_nsec);
+  };
   for (;;) {
     // Read only: flock needs no more, so a lock file that a run of
     // another user made (or left behind) is waited for or taken, as long
-    // as it is readable; one this user owns is made so whatever the umask.
-    const int fd = ::openat(directoryFd_, name_.c_str(),
-                            O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    // as it is readable. A new one is made readable for everyone whatever
+    // the umask; one that is there already is never changed (whatever
+    // file it is: a link to another file takes no new mode from here).
+    int fd = ::openat(directoryFd_, name_.c_str(),
+                      O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd >= 0) {
-      struct stat own;
-      if (::fstat(fd, &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == ::geteuid() &&
-          (own.st_mode & 0444) != 0444) {
-        ::fchmod(fd, 0644);
-      }
+      ::fchmod(fd, 0644);
+    } else if (errno == EEXIST) {
+      fd = ::openat(directoryFd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0 && errno == ENOENT) continue;  // removed in between: made anew
     }
     if (fd < 0) {
       const int error = errno;
@@ -64,8 +73,13 @@ void OutputLock::acquire(const std::string& directory, const std::string& name,
       directoryFd_ = -1;
       throw Failure{failureCodeForErrno(error)};
     }
+    bool busy = false;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) break;  // no locks here: go on
+      if (waitedEnough()) {
+        busy = true;
+        break;
+      }
       try {
         pause(escape);
       } catch (...) {
@@ -75,6 +89,12 @@ void OutputLock::acquire(const std::string& directory, const std::string& name,
         throw;
       }
     }
+    if (busy) {
+      ::close(fd);
+      ::close(directoryFd_);
+      directoryFd_ = -1;
+      return false;
+    }
     // The holder before removed the file before it let go: the lock is
     // only good while the file is the one at the name.
     struct stat held;
@@ -83,7 +103,7 @@ void OutputLock::acquire(const std::string& directory, const std::string& name,
         ::fstatat(directoryFd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       fd_ = fd;
-      return;
+      return true;
     }
     ::close(fd);
   }

@@ -15,20 +15,26 @@ namespace talmor {
 
 class OutputLock {
  public:
+  // How long a run waits for another run's lock unless told otherwise.
+  static constexpr int kDefaultWaitSeconds = 600;
+
   OutputLock() = default;
   OutputLock(const OutputLock&) = delete;
   OutputLock& operator=(const OutputLock&) = delete;
   ~OutputLock() { release(); }
 
   // Waits until this run holds the lock for the output `name` in
-  // `directory` (host paths). `escape`, when given, is asked at every
+  // `directory` (host paths), at most `waitSeconds` (0: one try); returns
+  // true when held, false when another run still held it at the end of
+  // the wait (nothing held then). `escape`, when given, is asked at every
   // look at the lock (some hundred times a second; a console's pollKey
   // keeps the display up to date there): true ends the wait. Throws
   // Aborted when a signal that ends the run comes during the wait or
   // `escape` says so, Failure with the code of the host error when the
   // lock file cannot be opened (a symbolic link there is not followed).
-  void acquire(const std::string& directory, const std::string& name,
-               const std::function<bool()>& escape = {});
+  // An existing lock file is only opened, never changed.
+  [[nodiscard]] bool acquire(const std::string& directory, const std::string& name,
+               const std::function<bool()>& escape = {}, int waitSeconds = kDefaultWaitSeconds);
   bool held() const { return fd_ >= 0; }
   // Whether the file at `path` (a host path, followed if a link) is the
   // lock file held; false when not held or nothing is there. Another

@@ -40,12 +40,12 @@ class OutputLockTest : public testing::Test {
 
 TEST_F(OutputLockTest, ASecondHolderWaitsForTheFirst) {
   OutputLock first;
-  first.acquire(dir, "TALMOR.LOG");
+  ASSERT_TRUE(first.acquire(dir, "TALMOR.LOG"));
   EXPECT_TRUE(lockFileThere());
   std::atomic<bool> got{false};
   std::thread second([&] {
     OutputLock lock;
-    lock.acquire(dir, "TALMOR.LOG");
+    ASSERT_TRUE(lock.acquire(dir, "TALMOR.LOG"));
     got = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -57,15 +57,15 @@ TEST_F(OutputLockTest, ASecondHolderWaitsForTheFirst) {
   // Another output has a lock of its own.
   OutputLock mine;
   OutputLock other;
-  mine.acquire(dir, "TALMOR.LOG");
-  other.acquire(dir, "TALMOR1.LOG");
+  ASSERT_TRUE(mine.acquire(dir, "TALMOR.LOG"));
+  ASSERT_TRUE(other.acquire(dir, "TALMOR1.LOG"));
   EXPECT_TRUE(other.held());
 }
 
 TEST_F(OutputLockTest, ALockFileLeftBehindHoldsNobodyUp) {
   std::ofstream(dir + "/.TALMOR.LOG.lock") << "left by a run that was killed";
   OutputLock lock;
-  lock.acquire(dir, "TALMOR.LOG");
+  ASSERT_TRUE(lock.acquire(dir, "TALMOR.LOG"));
   EXPECT_TRUE(lock.held());
   lock.release();
   EXPECT_FALSE(lockFileThere());
@@ -75,7 +75,7 @@ TEST_F(OutputLockTest, TheLockFileIsKnownByItsPathOnlyWhileHeld) {
   OutputLock lock;
   const std::string lockPath = dir + "/.TALMOR.LOG.lock";
   EXPECT_FALSE(lock.isLockFile(lockPath));  // not held
-  lock.acquire(dir, "TALMOR.LOG");
+  ASSERT_TRUE(lock.acquire(dir, "TALMOR.LOG"));
   EXPECT_TRUE(lock.isLockFile(lockPath));
   std::filesystem::create_symlink(lockPath, dir + "/link");
   EXPECT_TRUE(lock.isLockFile(dir + "/link"));  // the file it names
@@ -91,7 +91,7 @@ TEST_F(OutputLockTest, ALinkAtTheLockFileIsNotFollowed) {
   OutputLock lock;
   int code = 0;
   try {
-    lock.acquire(dir, "TALMOR.LOG");
+    EXPECT_FALSE(lock.acquire(dir, "TALMOR.LOG"));
   } catch (const Failure& failure) {
     code = failure.code;
   }
@@ -106,7 +106,7 @@ TEST_F(OutputLockTest, AStopSignalEndsTheWait) {
       {
         installSignalHandlers();
         OutputLock first;
-        first.acquire(directory, "TALMOR.LOG");
+        if (!first.acquire(directory, "TALMOR.LOG")) std::exit(7);
         std::thread stopper([] {
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
           ::kill(::getpid(), SIGTERM);
@@ -115,7 +115,7 @@ TEST_F(OutputLockTest, AStopSignalEndsTheWait) {
         try {
           // The lock file's own open file: flock holds it against this one.
           OutputLock second;
-          second.acquire(directory, "TALMOR.LOG");
+          if (!second.acquire(directory, "TALMOR.LOG")) std::exit(7);
         } catch (const Aborted&) {
           status = 3;
         }
@@ -127,17 +127,17 @@ TEST_F(OutputLockTest, AStopSignalEndsTheWait) {
 
 TEST_F(OutputLockTest, EscapeIsAskedDuringTheWaitAndEndsIt) {
   OutputLock first;
-  first.acquire(dir, "TALMOR.LOG");
+  ASSERT_TRUE(first.acquire(dir, "TALMOR.LOG"));
   int asked = 0;
   OutputLock second;
-  EXPECT_THROW(second.acquire(dir, "TALMOR.LOG", [&asked] { return ++asked == 3; }), Aborted);
+  EXPECT_THROW((void)second.acquire(dir, "TALMOR.LOG", [&asked] { return ++asked == 3; }), Aborted);
   EXPECT_EQ(asked, 3);
   EXPECT_FALSE(second.held());
   EXPECT_TRUE(first.held());
   EXPECT_TRUE(lockFileThere());
   // A lock that is free is taken without a wait, and without a question.
   first.release();
-  second.acquire(dir, "TALMOR.LOG", [&asked] { return ++asked > 0; });
+  ASSERT_TRUE(second.acquire(dir, "TALMOR.LOG", [&asked] { return ++asked > 0; }));
   EXPECT_TRUE(second.held());
   EXPECT_EQ(asked, 3);
 }
@@ -150,7 +150,7 @@ TEST_F(OutputLockTest, ALockFileOfAnotherUserHoldsNobodyUp) {
   const mode_t mask = ::umask(077);  // the lock file readable only for root
   {
     OutputLock root;
-    root.acquire(dir, "TALMOR.LOG");
+    ASSERT_TRUE(root.acquire(dir, "TALMOR.LOG"));
     // Kept under another name past the release, which removes the name.
     ASSERT_EQ(::link((dir + "/.TALMOR.LOG.lock").c_str(), (dir + "/left").c_str()), 0);
   }
@@ -164,13 +164,61 @@ TEST_F(OutputLockTest, ALockFileOfAnotherUserHoldsNobodyUp) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::exit(9);
         OutputLock lock;
         try {
-          lock.acquire(directory, "TALMOR.LOG");
+          if (!lock.acquire(directory, "TALMOR.LOG")) std::exit(7);
         } catch (const Failure& failure) {
           std::exit(failure.code);
         }
         std::exit(lock.held() ? 0 : 8);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// A holder that never lets go (any user who may open the lock file can
+// hold it) is waited for at most the given seconds; 0 tries once.
+TEST_F(OutputLockTest, TheWaitEndsAfterItsSeconds) {
+  OutputLock first;
+  ASSERT_TRUE(first.acquire(dir, "TALMOR.LOG"));
+  for (const int seconds : {0, 1}) {
+    SCOPED_TRACE(seconds);
+    OutputLock second;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(second.acquire(dir, "TALMOR.LOG", {}, seconds));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::seconds(seconds));
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(lockFileThere());  // the holder's, untouched
+  }
+  first.release();
+  OutputLock third;
+  EXPECT_TRUE(third.acquire(dir, "TALMOR.LOG", {}, 0));
+}
+
+// A lock file that is there already (or a second name of another file
+// put at its name) is locked as it is: its mode and bytes stay.
+TEST_F(OutputLockTest, AnExistingLockFileIsNeverChanged) {
+  const std::string other = dir + "/other";
+  std::ofstream(other) << "not the lock's";
+  ASSERT_EQ(::chmod(other.c_str(), 0600), 0);
+  ASSERT_EQ(::link(other.c_str(), (dir + "/.TALMOR.LOG.lock").c_str()), 0);
+  {
+    OutputLock lock;
+    ASSERT_TRUE(lock.acquire(dir, "TALMOR.LOG"));
+  }
+  struct stat info;
+  ASSERT_EQ(::stat(other.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(info.st_nlink, 1u);  // only the name at the lock's place went
+  std::ifstream in(other);
+  std::string bytes;
+  std::getline(in, bytes);
+  EXPECT_EQ(bytes, "not the lock's");
+  // One the run makes itself is readable for every run, whatever the umask.
+  const mode_t mask = ::umask(077);
+  OutputLock fresh;
+  ASSERT_TRUE(fresh.acquire(dir, "TALMOR.LOG"));
+  ::umask(mask);
+  ASSERT_EQ(::stat((dir + "/.TALMOR.LOG.lock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST(OutputLockName, ShortEnoughWhereTheOutputNameIs) {

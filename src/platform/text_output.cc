@@ -56,7 +56,7 @@ int openInPlace(const std::string& path, const struct stat& at) {
   if (fd < 0) return -1;
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != at.st_dev ||
-      info.st_ino != at.st_ino || ::ftruncate(fd, 0) != 0) {
+      info.st_ino != at.st_ino || info.st_nlink != 1 || ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return -1;
   }
@@ -75,16 +75,53 @@ void TextOutput::fail(int error) {
 }
 
 int TextOutput::openDirect(int& error) {
-  int fd;
-  do {
-    // Opening a FIFO waits for its reader; a signal ends the wait. A
-    // regular file behind a descriptor's name (standard output sent to a
-    // file) is emptied first.
-    fd = ::open(host_.c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
-    if (fd < 0 && errno == EINTR && stopRequested()) throw Aborted{};
-  } while (fd < 0 && errno == EINTR);
-  error = fd < 0 ? errno : 0;
+  // Never waits at the open (a FIFO without its reader, a terminal line
+  // without carrier): the file is opened without blocking, looked at, and
+  // written blocking as any file once it is one that may be written. A
+  // regular file behind a descriptor's name (standard output sent to a
+  // file) is emptied first.
+  const int fd = ::open(host_.c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC | O_NONBLOCK);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+    ::close(fd);
+    return -1;
+  }
+  refusal_ = refusalFor(info, ownDescriptor_);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (refusal_ != nullptr || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = refusal_ != nullptr ? ENXIO : errno;
+    ::close(fd);
+    return -1;
+  }
+  error = 0;
   return fd;
+}
+
+const char* TextOutput::refusalFor(const struct stat& info, bool ownDescriptor) {
+  if (!S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode) && !S_ISBLK(info.st_mode)) return nullptr;
+  // The run's own standard output or error, or another descriptor it has
+  // (/dev/stdout, /dev/fd/N), is written as given.
+  if (ownDescriptor) return nullptr;
+  for (const int own : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat standard;
+    if (::fstat(own, &standard) == 0 && standard.st_dev == info.st_dev &&
+        standard.st_ino == info.st_ino) {
+      return nullptr;
+    }
+  }
+  if (S_ISFIFO(info.st_mode)) return "a FIFO is not written to";
+  if (S_ISSOCK(info.st_mode)) return "a socket is not written to";
+  return "a block device is not written to";
+}
+
+std::string TextOutput::lastErrorText() const {
+  if (refusal_ != nullptr) return refusal_;
+  return lastError_ != 0 ? std::strerror(lastError_) : "failed";
 }
 
 void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
@@ -108,9 +145,12 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
     throw Failure{openFailureCode(host_, lastError_)};
   }
   bool direct = false;
+  refusal_ = nullptr;
+  ownDescriptor_ = false;
   if (hadFile_) {
     struct stat target;
     const bool linked = S_ISLNK(at.st_mode) && ::stat(host_.c_str(), &target) == 0;
+    ownDescriptor_ = linked && !S_ISDIR(target.st_mode) && linksToOwnDescriptor(host_);
     // The log (or the file of another output) under this name, or behind
     // a link of this name, is never replaced.
     if (openFiles.contains(at.st_dev, at.st_ino) ||
@@ -119,9 +159,16 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
       throw Failure{kCodeFileAlreadyOpen};
     }
     if (S_ISDIR(at.st_mode)) fail(EISDIR);
-    direct = (!S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) ||
-             (linked && (S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode) ||
-                         (!S_ISDIR(target.st_mode) && linksToOwnDescriptor(host_))));
+    // A FIFO, socket or block device at the name, or behind a link of it,
+    // is no file to write a report into (a FIFO would hold the run at its
+    // open, or at every write, for as long as its reader likes).
+    refusal_ = refusalFor(at, false);
+    if (refusal_ == nullptr && linked) refusal_ = refusalFor(target, ownDescriptor_);
+    if (refusal_ != nullptr) {
+      lastError_ = ENXIO;
+      throw Failure{kCodePathFileAccess};
+    }
+    direct = (!S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) || ownDescriptor_;
   }
 
   int fd;
@@ -152,7 +199,13 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
   if (fd < 0) {
     replacement_.drop();
     lastError_ = error;
+    if (refusal_ != nullptr) throw Failure{kCodePathFileAccess};
     throw Failure{openFailureCode(host_, lastError_)};
+  }
+  if (replacement_.active() && permissions_ != 0777 && ::fstat(fd, &info) == 0) {
+    // No wider than the caller allows (the file's mode as made, or as the
+    // replaced file had it).
+    ::fchmod(fd, info.st_mode & 0777 & permissions_);
   }
   if (::fstat(fd, &info) != 0) {
     const int failed = errno;
@@ -217,6 +270,11 @@ void TextOutput::extend(std::string_view dosPath, OpenFiles& openFiles,
     error = errno;
   } else if (!S_ISREG(info.st_mode)) {
     error = EISDIR;
+  } else if (info.st_nlink != 1) {
+    // Written in place, a file of more names would change under them all.
+    ::close(fd);
+    lastError_ = EMLINK;
+    throw Failure{kCodePermissionDenied};
   } else if (openFiles.contains(info.st_dev, info.st_ino)) {
     ::close(fd);
     lastError_ = EBUSY;

@@ -6,12 +6,16 @@
 // and an output that is dropped (abandon(), a failed close(), or the
 // object destroyed while open) leaves it so. No symbolic link at the name
 // is followed: the link is replaced. Only a FIFO, socket or device at the
-// name, a link to a FIFO or socket, and a link to a descriptor of this
-// process (/dev/stdout, /proc/self/fd/N) are written directly, as there is
-// no file of the name to replace. So is a regular file (not a link, no
-// other name) in a directory where this user may make no new file, when
-// the user may write the file: it is emptied and written in place, and a
-// run that does not complete leaves it with what was written.
+// name (a character device such as /dev/null) and a link to a descriptor
+// of this process (/dev/stdout, /proc/self/fd/N) are written directly, as
+// there is no file of the name to replace; nothing of that kind is waited
+// for at its open. A FIFO, socket or block device at the name or behind a
+// link of it is refused (failure 75), unless it is the process's own
+// standard output or error, or reached as a descriptor of this process.
+// A regular file (not a link, no other name) in a directory where this
+// user may make no new file, when the user may write the file, is emptied
+// and written in place, and a run that does not complete leaves it with
+// what was written; a file of more names is never written in place.
 //
 // A regular file is written on a thread of its own (see write_behind.h):
 // a full buffer is handed over and the next of kBuffers is filled
@@ -66,7 +70,7 @@ class TextOutput {
   // Opens the existing regular file to go on writing at byte `keep`: the
   // file is cut there, and what is written comes after it. A link is not
   // followed. Throws Failure as create() does (and 53 when it is missing,
-  // 75 when it is not a regular file).
+  // 75 when it is not a regular file, 70 when it has more than one name).
   void extend(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t keep,
               std::string_view typedPath = {});
   // Puts `bytes` into the file at byte `at`, in place, before anything is
@@ -130,6 +134,13 @@ class TextOutput {
   void flush();
   // The host error (errno) behind the last Failure thrown; 0 if none.
   int lastError() const { return lastError_; }
+  // What went wrong, for a line to the user: the host error's text, or
+  // why the file at the name was refused ("a FIFO is not written to").
+  std::string lastErrorText() const;
+  // The permission bits the files that later create() calls make may have
+  // at most (0777: as the umask, or the replaced file, gives them). Files
+  // written directly or in place keep theirs.
+  void limitPermissions(mode_t allowed) { permissions_ = allowed & 0777; }
 
  private:
   [[noreturn]] void fail(int error);
@@ -140,8 +151,13 @@ class TextOutput {
   void handOver();
   // Writes bytes to the file here; throws as flush() does.
   void writeOut(const char* data, std::size_t size);
-  // Opens a FIFO, socket or device at the name for writing.
+  // Opens a device or a descriptor of this process at the name for
+  // writing, without waiting; -1 and the errno when it cannot, or when it
+  // turns out to be a file that is refused (refusal_ set).
   int openDirect(int& error);
+  // Why a file like `info` is not written to, or null when it may be
+  // (ownDescriptor: reached as a descriptor of this process).
+  static const char* refusalFor(const struct stat& info, bool ownDescriptor);
   // Takes the opened file `fd` (described by `info`) as the one written,
   // noted among the open files, with `written` bytes already in it and the
   // buffers empty.
@@ -153,6 +169,9 @@ class TextOutput {
   int writeError_ = 0;  // the errno of a failed write, until closed
   bool dropped_ = false;
   bool hadFile_ = false;
+  bool ownDescriptor_ = false;        // the name leads to a descriptor of this process
+  const char* refusal_ = nullptr;     // why the last create() refused the file at the name
+  mode_t permissions_ = 0777;
   std::string host_;
   std::string directory_;
   std::string name_;

@@ -68,7 +68,8 @@ bool readWholeFile(const std::string& hostPath, std::size_t maxSize, std::string
 
 std::string temporaryNameFor(const std::string& hostPath) { return hostPath + "~"; }
 
-int replaceWholeFile(const std::string& hostPath, std::string_view bytes) {
+int replaceWholeFile(const std::string& hostPath, std::string_view bytes,
+                     mode_t permissions) {
   const std::string temporary = temporaryNameFor(hostPath);
   if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return errno;
   // An unnamed file where the file system has them, so that a run that
@@ -78,10 +79,10 @@ int replaceWholeFile(const std::string& hostPath, std::string_view bytes) {
   const std::size_t slash = hostPath.rfind('/');
   const std::string directory =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : hostPath.substr(0, slash));
-  Descriptor file{::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)};
+  Descriptor file{::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions)};
   const bool unnamed = file.fd >= 0;
   if (!unnamed) {
-    file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
     if (file.fd < 0) return errno;
   }
   // Not forced to the disk: a record that a crash cut short fails its

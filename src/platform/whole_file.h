@@ -4,6 +4,8 @@
 // simply not there. Nothing here throws but std::bad_alloc.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,8 +22,10 @@ bool readWholeFile(const std::string& hostPath, std::size_t maxSize, std::string
 // it to `hostPath`, replacing whatever stands there (a symbolic link
 // included, which is not followed). Returns 0, or
 // the errno of the step that failed; the temporary file is then removed
-// and `hostPath` is left as it was.
-int replaceWholeFile(const std::string& hostPath, std::string_view bytes);
+// and `hostPath` is left as it was. The new file's permission bits are at
+// most `permissions` (less what the umask takes).
+int replaceWholeFile(const std::string& hostPath, std::string_view bytes,
+                     mode_t permissions = 0666);
 
 // The temporary name replaceWholeFile gives the new file beside `hostPath`;
 // whatever stands there is removed when the file is replaced.
