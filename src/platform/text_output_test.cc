@@ -191,3 +191,62 @@ TEST_F(TextOutputTest, TheHostErrorOfAFailedCreateIsKept) {
 
 }  // namespace
 }  // namespace talmor
+
+namespace talmor {
+namespace {
+
+// A file that has another name is never written in place: that name would
+// change with it.
+TEST_F(TextOutputTest, AFileOfTwoNamesIsNotExtended) {
+  put("REPORT", "kept\r\n");
+  ASSERT_EQ(::link((dir + "/REPORT").c_str(), (dir + "/SECOND").c_str()), 0);
+  TextOutput out;
+  EXPECT_EQ(codeOf([&] { out.extend(dir + "/REPORT", openFiles, 0); }), kCodePermissionDenied);
+  EXPECT_FALSE(out.isOpen());
+  EXPECT_EQ(get("SECOND"), "kept\r\n");
+  // Replaced whole, the other name keeps the old bytes.
+  out.create(dir + "/REPORT", openFiles);
+  out.writeLine("new");
+  out.close();
+  EXPECT_EQ(get("REPORT"), "new\r\n");
+  EXPECT_EQ(get("SECOND"), "kept\r\n");
+}
+
+// The files a run makes may be kept narrower than the umask would make
+// them (no more readable than the log they copy from).
+TEST_F(TextOutputTest, PermissionsAreLimitedWhenAsked) {
+  const mode_t mask = ::umask(022);
+  for (const mode_t allowed : {0777, 0640, 0600}) {
+    SCOPED_TRACE(allowed);
+    TextOutput out;
+    out.limitPermissions(allowed);
+    out.create(dir + "/ERR", openFiles);
+    out.writeLine("x");
+    out.close();
+    struct stat info;
+    ASSERT_EQ(::stat((dir + "/ERR").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644 & allowed);
+  }
+  ::umask(mask);
+}
+
+// Nothing at an output's name is waited for at its open: a FIFO without a
+// reader (or with one) is refused at once, and says so.
+TEST_F(TextOutputTest, AFifoAtTheNameIsRefusedWithoutAWait) {
+  ASSERT_EQ(::mkfifo((dir + "/FIFO").c_str(), 0600), 0);
+  TextOutput out;
+  EXPECT_EQ(codeOf([&] { out.create(dir + "/FIFO", openFiles); }), kCodePathFileAccess);
+  EXPECT_EQ(out.lastErrorText(), "a FIFO is not written to");
+  struct stat info;
+  ASSERT_EQ(::lstat((dir + "/FIFO").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  // A character device is written, and no refusal stays behind.
+  out.create("/dev/null", openFiles);
+  out.writeLine("gone");
+  out.close();
+  EXPECT_EQ(out.lastError(), 0);
+  EXPECT_EQ(out.lastErrorText(), "failed");
+}
+
+}  // namespace
+}  // namespace talmor
