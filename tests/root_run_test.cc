@@ -389,6 +389,29 @@ TEST_F(RootRunTest, FilesWithLogTextAreNoMoreReadableThanTheLog) {
   }
 }
 
+// A child process that holds the lock on `path` until it is killed; its
+// pid once it holds it, -1 if it could not.
+pid_t holdLock(const std::string& path) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int lock = ::open(path.c_str(), O_RDONLY | O_CREAT, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) ::_exit(1);
+    [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+    for (;;) ::pause();
+  }
+  char got = 0;
+  ::close(ready[1]);
+  const bool holds = ::read(ready[0], &got, 1) == 1;
+  ::close(ready[0]);
+  if (!holds) {
+    ::waitpid(holder, nullptr, 0);
+    return -1;
+  }
+  return holder;
+}
+
 // Another run holds the report's lock (a user who opened the lock file and
 // keeps it locked): the run waits at most --wait=SECONDS, then ends with
 // one line and status 4, its outputs untouched.
@@ -396,19 +419,8 @@ TEST_F(RootRunTest, AHeldLockIsWaitedForABoundedTime) {
   std::string fd;
   mailerOfRoot(*this, fd);
   put(fd + "/TALMOR.LOG", "the report before\r\n");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    const int lock = ::open((fd + "/.TALMOR.LOG.lock").c_str(), O_RDONLY | O_CREAT, 0644);
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) ::_exit(1);
-    [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
-    for (;;) ::pause();
-  }
-  char got = 0;
-  ::close(ready[1]);
-  ASSERT_EQ(::read(ready[0], &got, 1), 1);
-  ::close(ready[0]);
+  const pid_t holder = holdLock(fd + "/.TALMOR.LOG.lock");
+  ASSERT_GT(holder, 0);
   struct Case {
     std::vector<std::string> arguments;
     int seconds;
@@ -445,6 +457,27 @@ TEST_F(RootRunTest, AHeldLockIsWaitedForABoundedTime) {
     EXPECT_EQ(err(), "Talmor: " + std::string(bad) +
                          ": give the most seconds to wait for another run (0: try once)\n");
   }
+}
+
+// The same for the lock of the BBS screens: the complete report is not
+// put in place either.
+TEST_F(RootRunTest, AHeldScreenLockIsWaitedForABoundedTime) {
+  std::string fd;
+  mailerOfRoot(*this, fd);
+  put(fd + "/TALMOR.LOG", "the report before\r\n");
+  const std::string bbs = directory("bbs", 0, 0755);
+  const pid_t holder = holdLock(bbs + "/.TALMOR.lock");
+  ASSERT_GT(holder, 0);
+  const auto before = everyFile(h.directory);
+  EXPECT_EQ(run(fd, {"/NP", "/NB", "/BBS=" + bbs, "--wait=1"}), kStatusLockBusy);
+  EXPECT_EQ(err(), "Talmor: another run still holds " + bbs + "/.TALMOR.lock after 1 second" +
+                       "; nothing was changed (--wait=SECONDS to wait longer)\n");
+  auto after = everyFile(h.directory);
+  after.erase("stdout.txt");
+  after.erase("stderr.txt");
+  EXPECT_EQ(after, before);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
 }
 
 // A FIFO (or socket, or block device) at the name of an output would hold

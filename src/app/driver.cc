@@ -262,7 +262,11 @@ void finish(Run& run) {
   try {
     ScreenExport::writeScreenFiles(run.screen, run.paths.bbsDirectory, run.options.nodeText,
                                    run.openFiles, &run.outputLock,
-                                   [&run] { return run.console.pollKey() == kEscape; });
+                                   [&run] { return run.console.pollKey() == kEscape; },
+                                   run.options.waitSeconds, [&run](const std::string& lockPath) {
+                                     run.report.abandon();
+                                     endLockWait(run, lockPath);
+                                   });
   } catch (const Aborted&) {
     run.view.showAborted();
     throw;

@@ -67,7 +67,8 @@ std::string shadeLine() {
 void ScreenExport::writeScreenFiles(TextScreen& screen, std::string_view bbsDirectory,
                                     std::string_view nodeText, OpenFiles& openFiles,
                                     const OutputLock* heldLock,
-                                    const std::function<bool()>& escape) {
+                                    const std::function<bool()>& escape, int waitSeconds,
+                                    const std::function<void(const std::string&)>& lockBusy) {
   if (bbsDirectory.empty()) return;
   const std::string setName = "TALMOR" + std::string(nodeText);
   const std::string stem = std::string(bbsDirectory) + setName;
@@ -83,9 +84,14 @@ void ScreenExport::writeScreenFiles(TextScreen& screen, std::string_view bbsDire
   const std::string directory =
       slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
   if (heldLock == nullptr || !heldLock->isLockFile(directory + "/" + OutputLock::lockName(setName))) {
+    bool held = true;
     try {
-      setLock.acquire(directory, setName, escape);
+      held = setLock.acquire(directory, setName, escape, waitSeconds);
     } catch (const Failure&) {
+    }
+    if (!held) {
+      if (lockBusy) lockBusy(directory + "/" + OutputLock::lockName(setName));
+      throw Failure{kCodeFileAlreadyOpen};
     }
   }
 

@@ -11,12 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/output_lock.h"
+
 namespace talmor {
 
 class TextOutput;
 class TextScreen;
 class OpenFiles;
-class OutputLock;
 
 struct ScreenExport {
   // When bbsDirectory (ending in a separator) is not empty, writes
@@ -27,13 +28,17 @@ struct ScreenExport {
   // lock ".TALMOR<node>.lock" beside them (see output_lock.h; none when
   // that lock is `heldLock` already, and the screens go unlocked where the
   // lock file cannot be made). `escape` is asked during the wait as
-  // OutputLock::acquire asks it. Throws Aborted when the wait is ended,
-  // the Failure of the file layer when a file cannot be created or
-  // written; the old screens then stay.
+  // OutputLock::acquire asks it. The wait lasts at most waitSeconds;
+  // then `lockBusy` is called with the lock file's path, to end the run
+  // (without one, or when it returns, Failure 55). Throws Aborted when the
+  // wait is ended, the Failure of the file layer when a file cannot be
+  // created or written; the old screens then stay.
   static void writeScreenFiles(TextScreen& screen, std::string_view bbsDirectory,
                                std::string_view nodeText, OpenFiles& openFiles,
                                const OutputLock* heldLock = nullptr,
-                               const std::function<bool()>& escape = {});
+                               const std::function<bool()>& escape = {},
+                               int waitSeconds = OutputLock::kDefaultWaitSeconds,
+                               const std::function<void(const std::string&)>& lockBusy = {});
   // Row 23, an empty line and rows 6-22 (columns 2-79, line characters
   // kept); with bbsStyle (the ".ASC" screen) the title bar in a box first,
   // the dashes of row 23 blanked and control codes written as "?". Lines
