@@ -125,7 +125,7 @@ TEST(Driver, StopWhileWaitingForAnotherRunOnTheScreens) {
       h.writeFile(std::string("bbs/") + name, "the screen of the run before");
     }
     OutputLock other;
-    other.acquire(h.path("bbs"), "TALMOR");
+    ASSERT_TRUE(other.acquire(h.path("bbs"), "TALMOR"));
     std::atomic<bool> ran{false};
     std::thread ending([&other, &ran] {
       for (int i = 0; i < 300 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
