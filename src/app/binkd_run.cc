@@ -19,9 +19,11 @@
 #include "app/command_line.h"
 #include "app/driver.h"
 #include "app/error_report.h"
+#include "app/lock_wait.h"
 #include "app/long_options.h"
 #include "app/path_resolver.h"
 #include "app/run_context.h"
+#include "app/run_identity.h"
 #include "app/status_line.h"
 #include "binkd/binkd_analysis.h"
 #include "binkd/binkd_json.h"
@@ -98,6 +100,9 @@ void startUp(Run& run, BinkdParts& parts) {
     CommandLine::read(run.commandTail, run.options, screen, run.console, run.typedTail);
   }
   CommandLine::checkLongOptions(run.options, screen, run.console);
+  LockWait::take(run);
+  // Who the run is, settled before any file is opened.
+  RunIdentity::takeUser(run);
   parts.yearGiven = run.options.yearGiven;
   const std::string& yearText = run.options.yearText;
   if (parts.yearGiven) {
@@ -114,6 +119,7 @@ void startUp(Run& run, BinkdParts& parts) {
   if (directory.empty()) directory = "/";
   const std::vector<std::string> environment = {"FD=" + directory};
   PathResolver::resolve(run.options, environment, run.paths, screen, run.console);
+  RunIdentity::checkPaths(run);
   if (stopRequested()) throw Aborted{};
   BinkdWindow::draw(screen, kVersionText);
   run.view.showStatus(statusLineText(run.paths.inputLogPath, run.paths.reportPath));
@@ -127,8 +133,13 @@ void startUp(Run& run, BinkdParts& parts) {
       !sameFile(parts.input.descriptor(),
                 run.report.hostDirectory() + "/" + OutputLock::lockName(run.report.fileName()))) {
     try {
-      run.outputLock.acquire(run.report.hostDirectory(), run.report.fileName(),
-                             [&run] { return run.console.pollKey() == kEscape; });
+      if (!run.outputLock.acquire(run.report.hostDirectory(), run.report.fileName(),
+                                  [&run] { return run.console.pollKey() == kEscape; },
+                                  run.options.waitSeconds)) {
+        run.report.abandon();
+        endLockWait(run, run.report.hostDirectory() + "/" +
+                             OutputLock::lockName(run.report.fileName()));
+      }
     } catch (const Aborted&) {
       run.view.showAborted();
       run.report.abandon();
@@ -332,7 +343,11 @@ void finish(Run& run, BinkdParts& parts) {
   run.report.flush();
   run.reportComplete = true;
   ScreenExport::writeScreenFiles(run.screen, run.paths.bbsDirectory, run.options.nodeText,
-                                 run.openFiles);
+                                 run.openFiles, &run.outputLock, {}, run.options.waitSeconds,
+                                 [&run](const std::string& lockPath) {
+                                   run.report.abandon();
+                                   endLockWait(run, lockPath);
+                                 });
   if (run.options.nodeSummary) {
     const std::string path = NodeSummary::pathFor(run.paths.reportPath);
     const std::string typed = NodeSummary::pathFor(run.paths.reportPathTyped);
