@@ -223,9 +223,13 @@ TEST(CommandLine, HelpWaitSeesTheFirstPage) {
   struct PageConsole : RecordingConsole {
     TextScreen* screen = nullptr;
     std::string first, last;
+    int waits = 0;
     int waitKey() override {
-      first = rowText(*screen, 2);
-      last = rowText(*screen, 24);
+      // The first wait: later ones come where a further page is full.
+      if (++waits == 1) {
+        first = rowText(*screen, 2);
+        last = rowText(*screen, 24);
+      }
       return RecordingConsole::waitKey();
     }
   };
