@@ -100,6 +100,18 @@ std::map<std::string, std::string> filesIn(const MailerDirectory& d) {
   return files;
 }
 
+// The report's fourth line (the run's date and time and its log) taken
+// out: what two runs over the same log have alike.
+std::string withoutProducedLine(std::string report) {
+  std::size_t at = 0;
+  for (int line = 0; line < 3 && at != std::string::npos; ++line) at = report.find("\r\n", at) + 2;
+  const std::size_t end = report.find("\r\n", at);
+  if (end != std::string::npos && report.compare(at, 14, " Produced on: ") == 0) {
+    report.erase(at, end - at);
+  }
+  return report;
+}
+
 // A stop signal at any moment ends the run as a stop (status 3), or,
 // when it comes before the program has put its handlers in place, as the
 // plain death by the signal; that is before the run has touched any file,
@@ -114,6 +126,7 @@ TEST(IncrementalFaults, StopSignalOrKillAtAnyMoment) {
   writeWholeFile(full.file("FD.LOG"), log);
   ASSERT_EQ(run(full, arguments(full, false)), 0);
   const std::string expected = outputs(full);
+  const std::string completeReport = withoutProducedLine(readWholeFile(full.file("TALMOR.LOG")));
 
   std::mt19937 random(16);
   constexpr int kEarlyTrials = 6;
@@ -121,6 +134,7 @@ TEST(IncrementalFaults, StopSignalOrKillAtAnyMoment) {
     MailerDirectory d;
     writeWholeFile(d.file("FD.LOG"), log.substr(0, 150000 + random() % 100000));
     ASSERT_EQ(run(d, arguments(d, true)), 0);
+    const std::string oldReport = readWholeFile(d.file("TALMOR.LOG"));
     writeWholeFile(d.file("FD.LOG"), log);
     const std::map<std::string, std::string> before = filesIn(d);
     const bool early = trial < kEarlyTrials;
@@ -134,12 +148,67 @@ TEST(IncrementalFaults, StopSignalOrKillAtAnyMoment) {
     if (status == -SIGTERM) {
       EXPECT_EQ(filesIn(d), before) << trial;
     }
+    // Stopped before its report was complete, the run put the report back
+    // as it found it.
+    if (status == 3) {
+      const std::string report = readWholeFile(d.file("TALMOR.LOG"));
+      EXPECT_TRUE(report == oldReport || withoutProducedLine(report) == completeReport) << trial;
+    }
     EXPECT_TRUE(noStateOrAFittingOne(d.file("TALMOR.STA"), d.file("FD.LOG"), d.file("TALMOR.LOG")))
         << trial;
     EXPECT_FALSE(std::filesystem::exists(d.file("TALMOR.STA~"))) << trial;
     ASSERT_EQ(run(d, arguments(d, true)), 0) << trial;
     EXPECT_EQ(outputs(d), expected) << trial;
   }
+}
+
+// SIGKILL at a random moment of an incremental run that goes on from a
+// state and changes the report in place: once the next run on the report
+// has started, the report is the one from before the killed run, byte for
+// byte, or the one the killed run completed. The next run is an
+// incremental one that fails (its log missing), which keeps the report it
+// found, or a full run killed in its turn at a random moment (which, until
+// it has taken the report's lock, has looked at nothing: the record of the
+// change is still there then).
+TEST(IncrementalFaults, AReportChangedInPlaceIsWholeOnceTheNextRunHasStarted) {
+  const std::string log = bigLog();
+  MailerDirectory full;
+  writeWholeFile(full.file("FD.LOG"), log);
+  ASSERT_EQ(run(full, arguments(full, false)), 0);
+  const std::string complete = withoutProducedLine(readWholeFile(full.file("TALMOR.LOG")));
+  std::mt19937 random(19);
+  int changedInPlace = 0;
+  for (int trial = 0; trial < 16; ++trial) {
+    MailerDirectory d;
+    writeWholeFile(d.file("FD.LOG"), log.substr(0, log.find('\n', 300000 + random() % 200000) + 1));
+    ASSERT_EQ(run(d, arguments(d, true)), 0);
+    const std::string old = readWholeFile(d.file("TALMOR.LOG"));
+    writeWholeFile(d.file("FD.LOG"), log);
+    {
+      BatchProcess process(d.path, {arguments(d, true), d.path});
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+      process.signal(SIGKILL);
+      process.wait();
+    }
+    const std::string left = readWholeFile(d.file("TALMOR.LOG"));
+    if (left != old && withoutProducedLine(left) != complete) ++changedInPlace;
+    const bool fullRunNext = trial % 2 == 1;
+    if (fullRunNext) {
+      BatchProcess process(d.path, {arguments(d, false), d.path});
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+      process.signal(SIGKILL);
+      process.wait();
+      if (std::filesystem::exists(d.file("TALMOR.STJ"))) continue;  // had not started
+    } else {
+      EXPECT_EQ(run(d, arguments(d, true, {"/LOG=" + d.file("MISSING.LOG")})), 1) << trial;
+      EXPECT_FALSE(std::filesystem::exists(d.file("TALMOR.STJ"))) << trial;
+    }
+    const std::string report = readWholeFile(d.file("TALMOR.LOG"));
+    EXPECT_TRUE(report == old || withoutProducedLine(report) == complete)
+        << trial << ": " << report.size() << " bytes, the old report " << old.size();
+  }
+  // Some of the kills came while the report was being changed.
+  EXPECT_GT(changedInPlace, 0);
 }
 
 TEST(IncrementalFaults, AReportThatCannotBeWrittenLeavesNoState) {
@@ -201,6 +270,10 @@ TEST(IncrementalFaults, ADiskTooFullForTheState) {
     if (free > room) writeWholeFile(disk + "/filler", std::string(free - room, 'f'));
     const int status = run(d, arguments(d, true, {"/OUT=" + report}));
     EXPECT_TRUE(status == 0 || status == 1) << room << ": " << status;
+    // A run that failed put the report back as it found it.
+    if (status == 1) {
+      EXPECT_TRUE(readWholeFile(report) == oldReport) << room;
+    }
     EXPECT_TRUE(noStateOrAFittingOne(state, d.file("FD.LOG"), report)) << room;
     const std::string err = readWholeFile(d.file("stderr.txt"));
     if (status == 0 && !std::filesystem::exists(state)) {

@@ -357,6 +357,30 @@ const Fallback kFallbacks[] = {
        return withByteChanged(g.log, s.logOffset - 65536);
      },
      true},
+    {"log rewritten in its middle (a third of it moved round)",
+     [](const MailerDirectory&, const Grown& g, const StateCheck& s) {
+       std::string log = g.log;
+       const std::size_t from = s.logOffset / 3;
+       std::rotate(log.begin() + from, log.begin() + from + 777, log.begin() + 2 * from);
+       return log;
+     },
+     true},
+    {"log rewritten in its first block between the spans",
+     [](const MailerDirectory&, const Grown& g, const StateCheck& s) {
+       return withByteChanged(g.log, StateFile::logBlocks(s.logOffset).front().first);
+     },
+     true},
+    {"log rewritten in its middle block",
+     [](const MailerDirectory&, const Grown& g, const StateCheck& s) {
+       const auto block = StateFile::logBlocks(s.logOffset)[StateCheck::kLogBlocks / 2];
+       return withByteChanged(g.log, block.second - 1);
+     },
+     true},
+    {"log rewritten in its last block between the spans",
+     [](const MailerDirectory&, const Grown& g, const StateCheck& s) {
+       return withByteChanged(g.log, StateFile::logBlocks(s.logOffset).back().second - 1);
+     },
+     true},
     {"report deleted",
      [](const MailerDirectory& d, const Grown& g, const StateCheck&) {
        std::filesystem::remove(d.file("TALMOR.LOG"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "analysis/checked_single.h"
@@ -330,7 +331,7 @@ void NodeTable::save(const std::function<void(std::string_view)>& put) const {
   for (const std::string& date : dates_) put(date);
 }
 
-bool NodeTable::load(const std::function<bool(std::string&)>& get) {
+bool NodeTable::load(const std::function<bool(std::string&)>& get, const Limits& limits) {
   *this = NodeTable();
   std::string field;
   auto fail = [this]() {
@@ -367,7 +368,10 @@ bool NodeTable::load(const std::function<bool(std::string&)>& get) {
     return true;
   };
   std::size_t count = 0;
-  if (!get(field) || !parseWhole(field, count)) return fail();
+  if (!get(field) || !parseWhole(field, count) ||
+      count > static_cast<std::uint64_t>(std::max<std::int64_t>(0, limits.count))) {
+    return fail();
+  }
   for (std::size_t i = 0; i < count; ++i) {
     std::string address;
     NodeRow row;
@@ -380,18 +384,69 @@ bool NodeTable::load(const std::function<bool(std::string&)>& get) {
     if (!getRow(address, rows_.unknown) || address != kUnknownAddress) return fail();
     rows_.unknownUsed = true;
   }
+  // The first date is the empty one the table starts with; each other came
+  // from a day line.
   std::size_t dateCount = 0;
-  if (!get(field) || !parseWhole(field, dateCount) || dateCount == 0) return fail();
+  if (!get(field) || !parseWhole(field, dateCount) || dateCount == 0 ||
+      dateCount - 1 > static_cast<std::uint64_t>(std::max<std::int64_t>(0, limits.count))) {
+    return fail();
+  }
   dates_.clear();
   for (std::size_t i = 0; i < dateCount; ++i) {
     if (!get(field)) return fail();
     dates_.push_back(field);
   }
-  for (const Entry& entry : rows_.entries) {
-    if (entry.row.lastDate >= dates_.size()) return fail();
-  }
-  if (rows_.unknownUsed && rows_.unknown.lastDate >= dates_.size()) return fail();
+  if (!withinLimits(limits)) return fail();
   return true;
+}
+
+bool NodeTable::withinLimits(const Limits& limits) const {
+  if (dates_.empty()) return false;
+  for (const std::string& date : dates_) {
+    if (date.size() > limits.textLength) return false;
+  }
+  // Sums over the rows, each kept within the limit (so none overflows).
+  std::int64_t counts[7] = {};
+  std::int64_t bytesSent = 0;
+  std::int64_t bytesReceived = 0;
+  double online = 0;
+  double cost = 0;
+  auto within = [&](std::string_view address, const NodeRow& row) {
+    if (address.size() > limits.textLength || row.systemName.size() > limits.textLength) {
+      return false;
+    }
+    if (row.lastDate >= dates_.size()) return false;
+    const std::int64_t values[7] = {row.sessionsIn,     row.sessionsOut,   row.failed,
+                                    row.filesSent,      row.filesReceived, row.incompleteSent,
+                                    row.incompleteReceived};
+    for (int i = 0; i < 7; ++i) {
+      if (values[i] < 0 || __builtin_add_overflow(counts[i], values[i], &counts[i]) ||
+          counts[i] > limits.count) {
+        return false;
+      }
+    }
+    // A row is made by a session that ended, which fails once at most.
+    std::int64_t sessions = 0;
+    if (__builtin_add_overflow(row.sessionsIn, row.sessionsOut, &sessions) || sessions < 1 ||
+        row.failed > sessions) {
+      return false;
+    }
+    if (__builtin_add_overflow(bytesSent, row.bytesSent, &bytesSent) ||
+        __builtin_add_overflow(bytesReceived, row.bytesReceived, &bytesReceived)) {
+      return false;
+    }
+    if (!std::isfinite(row.onlineSeconds) || !std::isfinite(row.cost)) return false;
+    online += row.onlineSeconds;
+    cost += row.cost;
+    return std::isfinite(online) && std::isfinite(cost);
+  };
+  for (const Entry& entry : rows_.entries) {
+    if (!within(entry.address, entry.row)) return false;
+  }
+  if (rows_.unknownUsed && !within(kUnknownAddress, rows_.unknown)) return false;
+  // Each session counts in one row, in or out.
+  std::int64_t sessions = 0;
+  return !__builtin_add_overflow(counts[0], counts[1], &sessions) && sessions <= limits.count;
 }
 
 }  // namespace talmor

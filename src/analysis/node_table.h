@@ -67,6 +67,14 @@ struct NodeListing {
   std::int64_t moved;  // row->bytesMoved(), kept here for sorting
 };
 
+// What a loaded table may hold at most: `count` rows, dates, and sessions,
+// failures and files of each kind over all the rows together (a session or
+// file is one line at least); texts of `textLength` bytes.
+struct NodeTableLimits {
+  std::int64_t count = INT64_MAX;
+  std::uint64_t textLength = UINT64_MAX;
+};
+
 class NodeTable {
  public:
   static constexpr std::string_view kUnknownAddress = "(unknown)";
@@ -120,14 +128,20 @@ class NodeTable {
     return rows_.entries.size();
   }
 
+  using Limits = NodeTableLimits;
+
   // Plain field-by-field form of the table, for keeping it between runs:
   // every row with its address, then the dates; at a point where no session
   // is open (what an open session gathered is not kept). `put` receives each field
   // as a text; `load` takes the fields in the same order from `get`, which
   // returns false when there is no further field. load() returns false
-  // (and leaves the table empty) when the fields do not make a table.
+  // (and leaves the table empty) when the fields do not make a table or
+  // one within `limits`: every count 0 or more and within them (failures
+  // no more than sessions), byte figures summed over the rows (each
+  // direction) in the 64-bit range, on-line times and costs finite and
+  // finite summed; each row's date one of the dates.
   void save(const std::function<void(std::string_view)>& put) const;
-  bool load(const std::function<bool(std::string&)>& get);
+  bool load(const std::function<bool(std::string&)>& get, const Limits& limits = Limits());
 
  private:
   struct Entry {
@@ -190,6 +204,8 @@ class NodeTable {
   static void addSession(NodeRow& row, const Session& session);
   // Opens the session (none is open) with date index `date`.
   void startSession(CallSide side, std::uint32_t date, std::string_view time);
+  // Whether the rows and dates lie within `limits` (see load()).
+  bool withinLimits(const Limits& limits) const;
   std::uint32_t dateIndex(std::string_view date);
 
   mutable Rows rows_;

@@ -57,6 +57,10 @@ bool stoppedFromOutside() { return stopSignalNote == SIGTERM || stopSignalNote =
 // it stopped and which report is in place.
 std::string stopLine(const Run& run, bool reportWritten) {
   const std::string start = "Talmor: stopped by " + std::string(stopSignalName());
+  if (run.reportRestored) {
+    return start + " at log line " + std::to_string(run.reader.lineCounter()) +
+           "; the previous report " + run.report.hostName() + " was kept";
+  }
   if (!reportWritten) return start + " before the log was read; no report was written";
   const std::string at = start + " at log line " + std::to_string(run.reader.lineCounter());
   if (!run.report.dropped()) return at + "; the report holds the lines up to there";
@@ -123,6 +127,10 @@ void startUp(Run& run) {
       run.report.abandon();
       throw;
     }
+    // A change of the report that a killed incremental run left is undone
+    // before the report is replaced, so that a run that fails keeps the
+    // one from before that run.
+    Incremental::undoLeftChange(run.report.hostName());
   }
   const std::uint64_t producedLineAt = Driver::writeReportHeader(run);
   if (run.options.incremental) run.incremental.started(run, producedLineAt);
@@ -258,6 +266,7 @@ void finish(Run& run) {
   // puts it in place.
   run.report.flush();
   run.reportComplete = true;
+  run.incremental.reportComplete();
   // A run on the same screens waits here as at the report's lock.
   try {
     ScreenExport::writeScreenFiles(run.screen, run.paths.bbsDirectory, run.options.nodeText,
@@ -303,16 +312,18 @@ std::string Driver::producedLine(Run& run) {
   return produced;
 }
 
-std::uint64_t Driver::writeReportHeader(Run& run) {
-  TextOutput& report = run.report;
+std::string Driver::reportHeaderBox() {
   const std::string rule(77, '\xC4');
-  report.writeLine("\xDA" + rule + "\xBF");
   std::string title = "\xB3 " + std::string(kProductName) + " " + kVersionText;
   title.resize(40, ' ');
   title += std::string(" ") + kMakerName + " " + kMakerFidoAddress + " " +
            kMakerEmail + " \xB3";
-  report.writeLine(title);
-  report.writeLine("\xC0" + rule + "\xD9");
+  return "\xDA" + rule + "\xBF\r\n" + title + "\r\n\xC0" + rule + "\xD9\r\n";
+}
+
+std::uint64_t Driver::writeReportHeader(Run& run) {
+  TextOutput& report = run.report;
+  report.write(reportHeaderBox());
   const std::uint64_t producedAt = report.size();
   report.writeLine(producedLine(run));
   report.endLine();
@@ -349,8 +360,10 @@ int Driver::execute(Run& run) {
   } catch (const Aborted&) {
     const bool reportWritten = run.report.isOpen();
     // Stopped from outside, the run ends as a failed one does: the report
-    // of the run before stays, unless this one is complete. The user's own
+    // of the run before stays, unless this one is complete (one changed in
+    // place by an incremental run is put back as it was). The user's own
     // stop keeps the report read so far.
+    run.reportRestored = run.incremental.ending(run, !stoppedFromOutside());
     if (stoppedFromOutside() && !run.reportComplete) run.report.abandon();
     closeQuietly(run);
     status = kStatusAborted;
@@ -358,6 +371,7 @@ int Driver::execute(Run& run) {
       run.console.notice(stopLine(run, reportWritten));
     }
   } catch (const ProgramEnd& end) {
+    run.reportRestored = run.incremental.ending(run, false);
     closeQuietly(run);
     status = end.status;
   } catch (const Failure& failure) {

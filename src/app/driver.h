@@ -34,6 +34,9 @@ struct Driver {
   static void readOn(Run& run);
   // The report header's five lines. Returns where the fourth begins.
   static std::uint64_t writeReportHeader(Run& run);
+  // The header's first three lines, with their line ends: the same in
+  // every run of this version.
+  static std::string reportHeaderBox();
   // The header's fourth line, " Produced on: ...", for this run's date and
   // the time now.
   static std::string producedLine(Run& run);

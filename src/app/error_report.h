@@ -24,7 +24,9 @@ struct ErrorReport {
   // screen copy written, run.reportComplete); otherwise the new, partial
   // one is dropped, the previous one stays, and the console gets the
   // notice "Talmor: the previous report PATH was kept" (or "Talmor: no
-  // report was written to PATH" when there was none). Returns so that the
+  // report was written to PATH" when there was none). A report that an
+  // incremental run changes in place is put back as it was, with the same
+  // notice. Returns so that the
   // driver can end the run with status 1.
   static void handle(Run& run, int code);
 

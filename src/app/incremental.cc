@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/driver.h"
 #include "app/lock_wait.h"
 #include "app/reading_state.h"
+#include "app/report_intent.h"
 #include "app/run_context.h"
 #include "failure/run_end.h"
 #include "platform/console.h"
@@ -72,6 +74,19 @@ bool namesTheSameFile(const std::string& a, const std::string& b) {
   return nameOf(a) == nameOf(b) && sameFile(directoryOf(a), directoryOf(b));
 }
 
+// Reads bytes [from, from + size) of the open report into `out`.
+bool readReportBytes(int fd, std::uint64_t from, std::uint64_t size, std::string& out) {
+  out.resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 std::uint64_t sizeOf(int fd) {
   struct stat info;
   if (::fstat(fd, &info) != 0 || info.st_size < 0) return 0;
@@ -103,17 +118,22 @@ bool Incremental::open(Run& run) {
   const std::string reportHost = hostPath(run.paths.reportPath, run.paths.reportPathTyped);
   statePath_ = StateFile::nameFor(reportHost);
   if (statePath_.empty()) return false;  // a report named *.STA: no state
+  intentPath_ = ReportIntent::nameFor(statePath_);
   // A report that is a device or a FIFO (/dev/null) gets no state beside it.
   struct stat info;
   if (::stat(reportHost.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
-  // Nor does a run whose log or JSON output has the state's name
-  // (/LOG=TALMOR.STA), or the name the new state is written under: the
-  // state would take that file's place.
+  // Nor does a run whose log, report or JSON output has the state's name
+  // (/LOG=TALMOR.STA), the name the new state is written under, or that of
+  // the record of a change: the state would take that file's place.
   const auto stateTakes = [this](const std::string& path) {
-    return namesTheSameFile(statePath_, path) ||
-           namesTheSameFile(temporaryNameFor(statePath_), path);
+    for (const std::string& name : {statePath_, intentPath_}) {
+      if (namesTheSameFile(name, path) || namesTheSameFile(temporaryNameFor(name), path)) {
+        return true;
+      }
+    }
+    return false;
   };
-  if (stateTakes(hostPath(run.paths.inputLogPath))) return false;
+  if (stateTakes(hostPath(run.paths.inputLogPath)) || stateTakes(reportHost)) return false;
   if (run.options.json && run.options.jsonPath != "-" &&
       stateTakes(hostPath(run.options.jsonPath, run.options.jsonPath))) {
     return false;
@@ -146,15 +166,28 @@ bool Incremental::open(Run& run) {
     active_ = false;
     return false;
   }
+  // A change of the report that a run killed under way left: undone
+  // before anything else.
+  ReportIntent::undo(intentPath_, reportHost);
 
+  // The log as it is now: the state may be no larger than one taken at
+  // its end could be.
+  const std::string logHost = hostPath(run.paths.inputLogPath);
+  Descriptor log{::open(logHost.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  struct stat logInfo;
+  const bool logRegular = log.fd >= 0 && ::fstat(log.fd, &logInfo) == 0 &&
+                          S_ISREG(logInfo.st_mode) && logInfo.st_size >= 0;
   std::string bytes;
   StateCheck saved;
   std::string_view reading;
   bool decoded = false;
   try {
-    decoded = readWholeFile(statePath_, StateFile::kMaxSize, bytes) &&
+    const std::uint64_t most =
+        StateFile::maxSizeFor(logRegular ? static_cast<std::uint64_t>(logInfo.st_size) : 0);
+    decoded = logRegular && readWholeFile(statePath_, static_cast<std::size_t>(most), bytes) &&
               StateFile::decode(bytes, kVersionText, saved, reading) &&
-              StateFile::sameSettings(saved, settings(run));
+              StateFile::sameSettings(saved, settings(run)) &&
+              bytes.size() <= StateFile::maxSizeFor(saved.logOffset);
   } catch (const std::bad_alloc&) {
     // A state file larger than the memory the run may have is no state.
   }
@@ -163,10 +196,16 @@ bool Incremental::open(Run& run) {
   removeFile(statePath_);
   if (!decoded) return false;
 
-  // The log and the report as they are now.
-  const std::string logHost = hostPath(run.paths.inputLogPath);
-  Descriptor log{::open(logHost.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (log.fd < 0 || !StateFile::logFits(log.fd, saved)) return false;
+  if (!StateFile::logFits(log.fd, saved)) return false;
+  // This run's fourth line must take the place of the old one exactly,
+  // where the header puts it, before the resume point.
+  const std::string produced = Driver::producedLine(run);
+  const std::string box = Driver::reportHeaderBox();
+  if (produced.size() != saved.producedLineLength || saved.producedLineAt != box.size() ||
+      saved.reportLength < box.size() + produced.size() + 2) {
+    return false;
+  }
+  std::string intent;
   {
     const Descriptor report{
         ::open(reportHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
@@ -175,21 +214,39 @@ bool Incremental::open(Run& run) {
     // whole, by a full run.
     struct stat names;
     if (::fstat(report.fd, &names) != 0 || names.st_nlink != 1) return false;
+    // The header as this version writes it, its fourth line ended.
+    std::string header;
+    if (!readReportBytes(report.fd, 0, box.size(), header) || header != box ||
+        !readReportBytes(report.fd, box.size() + produced.size(), 2, header) || header != "\r\n") {
+      return false;
+    }
+    if (!ReportIntent::make(report.fd, saved.reportLength, saved.producedLineAt,
+                            saved.producedLineLength, intent)) {
+      return false;
+    }
   }
-  // This run's fourth line must take the place of the old one exactly.
-  const std::string produced = Driver::producedLine(run);
-  if (produced.size() != saved.producedLineLength) return false;
 
   run.reader.open(run.paths.inputLogPath, run.openFiles, saved.logOffset);
   if (!run.reader.logIsRegular() || !sameFile(run.reader.logDescriptor(), log.fd)) {
     run.reader.close();  // replaced in between: read it whole
     return false;
   }
-  RecordReader in(reading);
-  if (!ReadingState::restore(in, readingRecordsOf(run)) || !in.atEnd()) {
+  // Recorded before the report is changed; without the record the run
+  // replaces the report whole instead.
+  if (replaceWholeFile(intentPath_, intent) != 0) {
     run.reader.close();
     return false;
   }
+  RecordReader in(reading);
+  if (!ReadingState::restore(in, readingRecordsOf(run), ReadingLimits{saved.logOffset}) ||
+      !in.atEnd()) {
+    removeFile(intentPath_);
+    run.reader.close();
+    return false;
+  }
+  intent_ = std::move(intent);
+  reportHost_ = reportHost;
+  changing_ = true;
   run.report.extend(run.paths.reportPath, run.openFiles, saved.reportLength,
                     run.paths.reportPathTyped);
   run.report.overwrite(saved.producedLineAt, produced);
@@ -200,6 +257,38 @@ bool Incremental::open(Run& run) {
   nextCheckpoint_ = saved.logOffset;
   resumed_ = true;
   return true;
+}
+
+void Incremental::reportComplete() {
+  if (!changing_) return;
+  changing_ = false;
+  intent_.clear();
+  removeFile(intentPath_);
+}
+
+bool Incremental::ending(Run& run, bool keepWhatWasRead) {
+  if (!changing_) return false;
+  changing_ = false;
+  // Written in place: closing it leaves what was written, which the
+  // record then takes back.
+  run.report.abandon();
+  if (keepWhatWasRead) {
+    removeFile(intentPath_);
+    return false;
+  }
+  const ReportIntent::Undo result = ReportIntent::apply(intent_, reportHost_);
+  intent_.clear();
+  if (result == ReportIntent::Undo::Failed) return false;  // the next run tries again
+  removeFile(intentPath_);
+  return result == ReportIntent::Undo::Undone;
+}
+
+void Incremental::undoLeftChange(const std::string& reportHostPath) {
+  const std::string state = StateFile::nameFor(reportHostPath);
+  if (state.empty()) return;
+  const std::string intent = ReportIntent::nameFor(state);
+  if (namesTheSameFile(intent, reportHostPath)) return;
+  ReportIntent::undo(intent, reportHostPath);
 }
 
 bool Incremental::keepLog(Run& run) {
@@ -293,7 +382,10 @@ void Incremental::readAgain(Run& run, std::uint64_t target) {
   again->reportDate = run.reportDate;
   if (run.analysis.nodes != nullptr) again->analysis.nodes = &again->nodeTable;
   RecordReader in(reading_);
-  if (!ReadingState::restore(in, readingRecordsOf(*again)) || !in.atEnd()) return;
+  if (!ReadingState::restore(in, readingRecordsOf(*again), ReadingLimits{logOffset_}) ||
+      !in.atEnd()) {
+    return;
+  }
   Incremental& quiet = again->incremental;
   quiet.active_ = true;
   quiet.rereading_ = true;

@@ -17,10 +17,18 @@
 // A state is used only when its format and the program version, the
 // resolved paths, node and flags, the log (at least as long as the resume
 // point, the same first bytes and bytes before the resume point) and the
-// report (as the run left it) all still fit; otherwise the run is a full
-// run. The old state file is removed before the report is changed, the new
-// one put in place only once the report and the screens are written, so
-// an ending of any other kind leaves no state and the next run is full.
+// report (as the run left it) all still fit, and every value in it lies
+// within what the log and the report allow (see StateFile, ReadingState);
+// otherwise the run is a full run. The old state file is removed before
+// the report is changed, the new one put in place only once the report and
+// the screens are written, so an ending of any other kind leaves no state
+// and the next run is full.
+//
+// Before the report is changed in place, what undoes the change is
+// recorded beside the state (see report_intent.h). A run that ends before
+// the report is complete undoes the change at once (but for the user's own
+// stop, which keeps what was read); one that was killed is undone by the
+// next run on the report as soon as it holds the report's lock.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +59,17 @@ class Incremental {
   // caller goes on as a full run (and calls started()). Throws Failure
   // as opening the log and the report do.
   bool open(Run& run);
+  // The report holds the whole run: the record of its change is let go.
+  void reportComplete();
+  // The run ends before its report is complete (a failure, a stop): a
+  // report being changed in place is closed and, unless keepWhatWasRead
+  // (the user's own stop), the change undone. Returns true when the report
+  // is the one from before the run again.
+  bool ending(Run& run, bool keepWhatWasRead);
+  // Undoes a change of the report at `reportHostPath` that a killed run
+  // left (the record beside its state); for a run that holds the report's
+  // lock.
+  static void undoLeftChange(const std::string& reportHostPath);
   // A full run's log is open and its header written, the fourth line
   // starting at `producedLineAt`.
   void started(Run& run, std::uint64_t producedLineAt);
@@ -92,6 +111,11 @@ class Incremental {
   bool active_ = false;
   bool resumed_ = false;
   std::string statePath_;  // host path; empty: no state for this report
+  std::string intentPath_;  // the record of a change of the report
+  std::string reportHost_;
+  // While the report is changed in place: the record that undoes it.
+  bool changing_ = false;
+  std::string intent_;
   int beepFlag_ = 1;       // as the command line set them
   int pauseFlag_ = 1;
   int logFd_ = -1;         // the log, for the hashes when saving

@@ -1,5 +1,6 @@
 #include "app/reading_state.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "analysis/remote_identity.h"
 #include "analysis/statistics.h"
 #include "app/options.h"
+#include "log/line_words.h"
 #include "platform/record_coding.h"
 #include "platform/text_screen.h"
 #include "screen/live_window.h"
@@ -43,14 +45,45 @@ float readFigure(RecordReader& in) {
   return value;
 }
 
+// A count of the statistics: a whole number that each line read changes by
+// one at most (some are taken back by one, so a hostile log may leave one
+// below 0), so no larger than the lines read either way.
+float readCount(RecordReader& in, std::int32_t lines) {
+  const float value = readFigure(in);
+  if (std::trunc(value) != value || std::fabs(double(value)) > double(lines)) in.fail();
+  return value;
+}
+
 template <typename T, std::size_t N>
 void readFloats(RecordReader& in, std::array<T, N>& values) {
   for (T& value : values) value = readFigure(in);
 }
 
+template <typename T, std::size_t N>
+void readCounts(RecordReader& in, std::array<T, N>& values, std::int32_t lines) {
+  for (T& value : values) value = readCount(in, lines);
+}
+
+// Byte totals by class: their sum stays in the 64-bit range, as that of a
+// reading does (a byte figure past it ends the run with an overflow).
 template <std::size_t N>
 void readWholes(RecordReader& in, std::array<std::int64_t, N>& values) {
-  for (std::int64_t& value : values) value = in.i64();
+  std::int64_t sum = 0;
+  for (std::int64_t& value : values) {
+    value = in.i64();
+    if (__builtin_add_overflow(sum, value, &sum)) in.fail();
+  }
+}
+
+// `limits` with `more` bytes allowed past the log read (a few blanks that
+// join words).
+ReadingLimits andMore(const ReadingLimits& limits, std::uint64_t more) {
+  return ReadingLimits{limits.logOffset > UINT64_MAX - more ? UINT64_MAX : limits.logOffset + more};
+}
+
+// A text taken from the log before the resume point: no longer than that.
+void readLogText(RecordReader& in, std::string& text, const ReadingLimits& limits) {
+  in.text(text, limits.logOffset);
 }
 
 void saveStatistics(RecordWriter& out, const Statistics& s) {
@@ -75,25 +108,28 @@ void saveStatistics(RecordWriter& out, const Statistics& s) {
   }
 }
 
-void readStatistics(RecordReader& in, Statistics& s) {
+// `lines`: the line counter saved with them.
+void readStatistics(RecordReader& in, Statistics& s, std::int32_t lines) {
   s.pollClass = in.i32In(1, Statistics::kPollClasses);
   s.callerClass = in.i32In(0, Statistics::kCallerClasses);
-  readFloats(in, s.pollsOut);
-  readFloats(in, s.pollsIn);
+  readCounts(in, s.pollsOut, lines);
+  readCounts(in, s.pollsIn, lines);
   readWholes(in, s.bytesReceived);
   readWholes(in, s.bytesSent);
   readFloats(in, s.secondsReceived);
   readFloats(in, s.secondsSent);
   readFloats(in, s.rateSent);
   readFloats(in, s.rateReceived);
-  readFloats(in, s.callers);
+  readCounts(in, s.callers, lines);
   for (float* value :
        {&s.successfulConnects, &s.rejects, &s.failedCalls, &s.pollerErrors,
         &s.pollerHandshakeFailures, &s.pollingErrors, &s.passwordErrors, &s.rxFileErrors,
         &s.txFileErrors, &s.otherErrors, &s.txBundles, &s.txPackets, &s.txTics,
-        &s.txOtherFiles, &s.rxBundles, &s.rxPackets, &s.rxTics, &s.rxOtherFiles,
-        &s.pollerOnlineMajor, &s.pollerOnlineMinor, &s.pollingOnlineMajor,
-        &s.pollingOnlineMinor, &s.costTotal}) {
+        &s.txOtherFiles, &s.rxBundles, &s.rxPackets, &s.rxTics, &s.rxOtherFiles}) {
+    *value = readCount(in, lines);
+  }
+  for (float* value : {&s.pollerOnlineMajor, &s.pollerOnlineMinor, &s.pollingOnlineMajor,
+                       &s.pollingOnlineMinor, &s.costTotal}) {
     *value = readFigure(in);
   }
 }
@@ -109,18 +145,35 @@ void saveIdentity(RecordWriter& out, const RemoteIdentity& identity) {
   out.i32(identity.addressSearchIndex);
 }
 
-void readIdentity(RecordReader& in, RemoteIdentity& identity) {
-  for (std::string& text : identity.unexpectedPasswords) in.text(text);
+void readIdentity(RecordReader& in, RemoteIdentity& identity, const ReadingLimits& limits) {
+  // Each password is a word of a line of its own.
+  std::uint64_t passwords = 0;
+  for (std::string& text : identity.unexpectedPasswords) {
+    readLogText(in, text, limits);
+    passwords += text.size();
+  }
+  if (passwords > limits.logOffset) in.fail();
   identity.unexpectedCount = in.i32In(0, RemoteIdentity::kMaxUnexpected);
-  for (std::string& text : identity.akaList) in.text(text);
+  // Position 0 and those past the count hold no text.
+  for (int i = 0; i <= RemoteIdentity::kMaxUnexpected; ++i) {
+    if ((i == 0 || i > identity.unexpectedCount) && !identity.unexpectedPasswords[i].empty()) {
+      in.fail();
+    }
+  }
+  for (std::string& text : identity.akaList) readLogText(in, text, limits);
   identity.akaEnd = in.i32In(0, RemoteIdentity::kMaxAka);
+  for (int i = identity.akaEnd + 1; i <= RemoteIdentity::kMaxAka; ++i) {
+    if (!identity.akaList[i].empty()) in.fail();
+  }
   // The next slot may lie past the list's end (a full list drops what
   // comes); it only grows by 3 per AKA line from 1, and stops once past
   // the last position.
   identity.nextAkaSlot = in.i32In(1, RemoteIdentity::kMaxAka + 2);
+  if ((identity.nextAkaSlot - 1) % 3 != 0) in.fail();
   identity.identified = in.flag();
   identity.connectWritten = in.flag();
-  identity.addressSearchIndex = in.i32In(0, INT32_MAX);
+  // The search stops once past the last word.
+  identity.addressSearchIndex = in.i32In(0, LineWords::kMaxWords + 1);
 }
 
 void saveClock(RecordWriter& out, const LogClock& clock) {
@@ -136,16 +189,19 @@ void saveClock(RecordWriter& out, const LogClock& clock) {
   out.flag(clock.dateMoved);
 }
 
-void readClock(RecordReader& in, LogClock& clock) {
-  in.text(clock.firstDate);
+// Dates are words 2-5 of a day line joined by 3 blanks; time stamps words.
+void readClock(RecordReader& in, LogClock& clock, const ReadingLimits& limits) {
+  const ReadingLimits date = andMore(limits, 3);
+  readLogText(in, clock.firstDate, date);
   clock.firstDateSeen = in.flag();
-  in.text(clock.currentDate);
-  in.text(clock.lastDateWritten);
-  in.text(clock.firstTimeStamp);
+  readLogText(in, clock.currentDate, date);
+  readLogText(in, clock.lastDateWritten, date);
+  readLogText(in, clock.firstTimeStamp, limits);
   clock.firstTimeSeen = in.flag();
-  in.text(clock.lastTimeStamp);
-  in.text(clock.firstTimeDate);
-  in.text(clock.lastTimeDate);
+  readLogText(in, clock.lastTimeStamp, limits);
+  // The dates the first and the last time stamps were read under.
+  readLogText(in, clock.firstTimeDate, date);
+  readLogText(in, clock.lastTimeDate, date);
   clock.dateMoved = in.flag();
 }
 
@@ -215,7 +271,8 @@ void ReadingState::save(const ReadingRecords& records, RecordWriter& out) {
   }
 }
 
-bool ReadingState::restore(RecordReader& in, const ReadingRecords& records) {
+bool ReadingState::restore(RecordReader& in, const ReadingRecords& records,
+                           const ReadingLimits& limits) {
   auto decoded = std::make_unique<Decoded>();
   Decoded& d = *decoded;
   const std::string_view cells = in.raw(2 * kCells);
@@ -227,29 +284,38 @@ bool ReadingState::restore(RecordReader& in, const ReadingRecords& records) {
   d.column = in.i32In(1, TextScreen::kColumns);
   d.attribute = in.u8();
 
-  d.lineCounter = in.i32In(0, INT32_MAX);
+  // A line has at least its line end, but the last one need not.
+  d.lineCounter = in.i32In(
+      0, static_cast<std::int32_t>(std::min<std::uint64_t>(INT32_MAX, andMore(limits, 1).logOffset)));
   d.skipping = in.flag();
-  in.text(d.line);
+  readLogText(in, d.line, limits);
   for (std::string& line : d.windowLines) {
-    in.text(line);
-    if (line.size() > LiveWindow::kKept) in.fail();
+    in.text(line, std::min<std::uint64_t>(LiveWindow::kKept, limits.logOffset));
   }
-  readClock(in, d.logClock);
-  readStatistics(in, d.stats);
-  readIdentity(in, d.identity);
-  in.text(d.connectText);
+  readClock(in, d.logClock, limits);
+  readStatistics(in, d.stats, d.lineCounter);
+  readIdentity(in, d.identity, limits);
+  // Words 4-7 of a line joined by 3 blanks.
+  readLogText(in, d.connectText, andMore(limits, 3));
   d.beepFlag = in.i32In(0, 1);
   d.pauseFlag = in.i32In(0, 1);
   // A node table saved exactly when the run keeps one.
   if (in.flag() != (records.nodes != nullptr)) in.fail();
   if (records.nodes != nullptr && in.ok()) {
     std::uint64_t count = in.u64();
-    const bool loaded = d.nodes.load([&](std::string& field) {
-      if (count == 0 || !in.ok()) return false;
-      --count;
-      in.text(field);
-      return in.ok();
-    });
+    // Its texts came from the log, its counts are no more than the lines
+    // (each line counts once at most, over all the rows); a whole number
+    // is a text of at most 20 characters, a real one of at most 24.
+    const NodeTable::Limits nodeLimits{.count = d.lineCounter,
+                                       .textLength = std::max<std::uint64_t>(24, limits.logOffset)};
+    const bool loaded = d.nodes.load(
+        [&](std::string& field) {
+          if (count == 0 || !in.ok()) return false;
+          --count;
+          in.text(field, nodeLimits.textLength);
+          return in.ok();
+        },
+        nodeLimits);
     if (!loaded || count != 0) in.fail();
   }
   if (!in.ok()) return false;

@@ -39,10 +39,11 @@ TEST(ReadingState, RoundTripOfFinishedRuns) {
     RunHarness full;
     full.execute(fixture(name), "/NP /NB");
     const std::string bytes = saved(full.run);
+    const ReadingLimits limits{fixture(name).size()};
 
     RunHarness fresh;
     RecordReader in(bytes);
-    ASSERT_TRUE(ReadingState::restore(in, readingRecordsOf(fresh.run))) << name;
+    ASSERT_TRUE(ReadingState::restore(in, readingRecordsOf(fresh.run), limits)) << name;
     EXPECT_TRUE(in.atEnd()) << name;
     EXPECT_EQ(saved(fresh.run), bytes) << name;
     for (int row = 1; row <= 25; ++row) {
@@ -72,19 +73,20 @@ TEST(ReadingState, DamagedStateChangesNothing) {
   RunHarness full;
   full.execute(fixture("incoming_mail_session.log"), "/NP /NB");
   const std::string bytes = saved(full.run);
+  const ReadingLimits limits{fixture("incoming_mail_session.log").size()};
 
   RunHarness fresh;
   fresh.run.options.beepFlag = 0;
   const std::string before = saved(fresh.run);
   for (std::size_t size = 0; size < bytes.size(); size += (size < 4100 ? 397 : 1)) {
     RecordReader in(std::string_view(bytes).substr(0, size));
-    ASSERT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run))) << size;
+    ASSERT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run), limits)) << size;
   }
   // The screen row saved right after the cells: 26 is out of range.
   std::string badRow = bytes;
   badRow[2 * 2000] = 26;
   RecordReader in(badRow);
-  EXPECT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run)));
+  EXPECT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run), limits));
   EXPECT_EQ(saved(fresh.run), before);
 }
 
@@ -104,6 +106,7 @@ TEST(ReadingState, ValuesNoReadingLeavesAreNoState) {
       {"caller infinite", [](talmor::Run& run) { run.state.stats.callers[3] = std::numeric_limits<float>::infinity(); }},
       {"seconds infinite", [](talmor::Run& run) { run.state.stats.secondsSent[2] = -std::numeric_limits<float>::infinity(); }},
   };
+  const ReadingLimits limits{fixture("incoming_mail_session.log").size()};
   for (const auto& c : cases) {
     RunHarness full;
     full.execute(fixture("incoming_mail_session.log"), "/NP /NB");
@@ -111,7 +114,7 @@ TEST(ReadingState, ValuesNoReadingLeavesAreNoState) {
     const std::string bytes = saved(full.run);
     RunHarness fresh;
     RecordReader in(bytes);
-    EXPECT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run))) << c.what;
+    EXPECT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run), limits)) << c.what;
   }
   // The highest slot a reading leaves is still a state.
   RunHarness full;
@@ -120,7 +123,7 @@ TEST(ReadingState, ValuesNoReadingLeavesAreNoState) {
   const std::string bytes = saved(full.run);
   RunHarness fresh;
   RecordReader in(bytes);
-  EXPECT_TRUE(ReadingState::restore(in, readingRecordsOf(fresh.run)));
+  EXPECT_TRUE(ReadingState::restore(in, readingRecordsOf(fresh.run), limits));
 }
 
 }  // namespace

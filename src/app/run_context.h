@@ -50,6 +50,9 @@ struct Run {
   // Set once the report holds its closing screen copy: an ending after
   // that puts it in place whatever happens to the BBS screens.
   bool reportComplete = false;
+  // Set when a report changed in place by an incremental run was put back
+  // as it was before the run.
+  bool reportRestored = false;
   OutputLock outputLock;  // held while this run writes its outputs
   Incremental incremental;  // used with --incremental only
 

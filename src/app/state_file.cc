@@ -23,6 +23,7 @@ void saveCheck(RecordWriter& out, const StateCheck& check) {
   out.u64(check.logOffset);
   out.u64(check.logHeadHash);
   out.u64(check.logTailHash);
+  for (const std::uint64_t hash : check.logBlockHashes) out.u64(hash);
   out.u64(check.reportSize);
   out.u64(check.reportLength);
   out.u64(check.reportTailHash);
@@ -41,6 +42,7 @@ void readCheck(RecordReader& in, StateCheck& check) {
   check.logOffset = in.u64();
   check.logHeadHash = in.u64();
   check.logTailHash = in.u64();
+  for (std::uint64_t& hash : check.logBlockHashes) hash = in.u64();
   check.reportSize = in.u64();
   check.reportLength = in.u64();
   check.reportTailHash = in.u64();
@@ -118,13 +120,50 @@ bool StateFile::sameSettings(const StateCheck& saved, const StateCheck& now) {
          saved.pauseFlag == now.pauseFlag && saved.nodeTable == now.nodeTable;
 }
 
+std::uint64_t StateFile::maxSizeFor(std::uint64_t logOffset) {
+  const std::uint64_t room = (kMaxSize - kFixedSize) / kSizePerLogByte;
+  return logOffset >= room ? kMaxSize : kFixedSize + kSizePerLogByte * logOffset;
+}
+
+std::array<StateFile::Block, StateCheck::kLogBlocks> StateFile::logBlocks(std::uint64_t offset) {
+  constexpr std::uint64_t kBlocks = StateCheck::kLogBlocks;
+  std::array<Block, StateCheck::kLogBlocks> blocks{};
+  const std::uint64_t from = std::min(kHashedSpan, offset);
+  const std::uint64_t to = offset - std::min(kHashedSpan, offset);
+  if (to <= from) {
+    blocks.fill({from, from});
+    return blocks;
+  }
+  const std::uint64_t stretch = to - from;
+  for (std::uint64_t i = 0; i < kBlocks; ++i) {
+    if (stretch <= kBlocks * kBlockSize) {
+      blocks[i] = {from + stretch * i / kBlocks, from + stretch * (i + 1) / kBlocks};
+    } else {
+      // The centre of part i, 1/(2 kBlocks) of the stretch in from its
+      // start, which is more than half a block.
+      const std::uint64_t centre = from + stretch / (2 * kBlocks) * (2 * i + 1);
+      blocks[i] = {centre - kBlockSize / 2, centre + kBlockSize / 2};
+    }
+  }
+  return blocks;
+}
+
 bool StateFile::checkLog(int logFd, std::uint64_t offset, StateCheck& check) {
   std::uint64_t size = 0;
   if (!fileSize(logFd, size) || size < offset) return false;
   const std::uint64_t span = std::min(kHashedSpan, offset);
   check.logOffset = offset;
-  return hashFileRange(logFd, 0, span, check.logHeadHash) &&
-         hashFileRange(logFd, offset - span, offset, check.logTailHash);
+  if (!hashFileRange(logFd, 0, span, check.logHeadHash) ||
+      !hashFileRange(logFd, offset - span, offset, check.logTailHash)) {
+    return false;
+  }
+  const auto blocks = logBlocks(offset);
+  for (int i = 0; i < StateCheck::kLogBlocks; ++i) {
+    if (!hashFileRange(logFd, blocks[i].first, blocks[i].second, check.logBlockHashes[i])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool StateFile::checkReport(int reportFd, std::uint64_t length, StateCheck& check) {
@@ -139,7 +178,7 @@ bool StateFile::checkReport(int reportFd, std::uint64_t length, StateCheck& chec
 bool StateFile::logFits(int logFd, const StateCheck& saved) {
   StateCheck now;
   return checkLog(logFd, saved.logOffset, now) && now.logHeadHash == saved.logHeadHash &&
-         now.logTailHash == saved.logTailHash;
+         now.logTailHash == saved.logTailHash && now.logBlockHashes == saved.logBlockHashes;
 }
 
 bool StateFile::reportFits(int reportFd, const StateCheck& saved) {

@@ -9,9 +9,11 @@
 // but such a record decodes as no state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace talmor {
 
@@ -28,10 +30,13 @@ struct StateCheck {
   int pauseFlag = 1;
   // The log: its bytes before the resume point, the hash of its first
   // bytes and of the bytes just before the resume point (kHashedSpan each,
-  // fewer when the log is shorter).
+  // fewer when the log is shorter), and those of kLogBlocks small blocks
+  // spread evenly over the part between them (StateFile::logBlocks).
+  static constexpr int kLogBlocks = 32;
   std::uint64_t logOffset = 0;
   std::uint64_t logHeadHash = 0;
   std::uint64_t logTailHash = 0;
+  std::array<std::uint64_t, kLogBlocks> logBlockHashes{};
   // The report: its whole size as the run left it, its length at the
   // resume point and the hash of its last kHashedSpan bytes there.
   std::uint64_t reportSize = 0;
@@ -50,8 +55,26 @@ struct StateFile {
   // Raised whenever what is saved changes.
   static constexpr std::uint32_t kFormat = 2;
   static constexpr std::uint64_t kHashedSpan = 64 * 1024;
+  // The most a block between the hashed spans covers.
+  static constexpr std::uint64_t kBlockSize = 4 * 1024;
   // More is no state of this program.
   static constexpr std::size_t kMaxSize = std::size_t{1} << 30;
+  // A state holds a fixed part (the screen, the slots and figures) and
+  // what the log before the resume point put into it: texts from its lines
+  // and, with the node table, a row of figures for a session of a few
+  // lines. It is never larger than this for a resume point at `logOffset`
+  // (and never larger than kMaxSize).
+  static constexpr std::uint64_t kFixedSize = 64 * 1024;
+  static constexpr std::uint64_t kSizePerLogByte = 32;
+  static std::uint64_t maxSizeFor(std::uint64_t logOffset);
+
+  // The blocks [first, second) of the log between its first kHashedSpan
+  // bytes and the kHashedSpan before a resume point at `offset`: kLogBlocks
+  // blocks of kBlockSize centred on equal parts of that stretch or, when it
+  // is shorter than kLogBlocks blocks, its equal parts end to end (empty
+  // when there is no such stretch).
+  using Block = std::pair<std::uint64_t, std::uint64_t>;
+  static std::array<Block, StateCheck::kLogBlocks> logBlocks(std::uint64_t offset);
 
   // The state file's host path for the report's host path: the report's
   // name with its extension (the part of the last component after its
@@ -71,13 +94,17 @@ struct StateFile {
   static bool sameSettings(const StateCheck& saved, const StateCheck& now);
 
   // The log's part of a check for a resume point at `offset` (its hashes
-  // read from the open log). False when the log holds fewer bytes.
+  // read from the open log: no more than 2 kHashedSpan + kLogBlocks
+  // kBlockSize bytes, whatever its size). False when the log holds fewer
+  // bytes.
   static bool checkLog(int logFd, std::uint64_t offset, StateCheck& check);
   // The report's part for a resume point at `length` bytes (its size and
   // hash read from the file). False when the report is shorter.
   static bool checkReport(int reportFd, std::uint64_t length, StateCheck& check);
-  // Whether the log (at least logOffset bytes long, same hashes) and the
-  // report (reportSize bytes, same hash) are still those saved.
+  // Whether the log (at least logOffset bytes long, same hashes of its
+  // first bytes, of its blocks and of the bytes before the resume point)
+  // and the report (reportSize bytes, at least reportLength, same hash)
+  // are still those saved.
   static bool logFits(int logFd, const StateCheck& saved);
   static bool reportFits(int reportFd, const StateCheck& saved);
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -227,6 +228,56 @@ TEST_F(StateFiles, TheReportMustBeAsTheRunLeftIt) {
     EXPECT_EQ(StateFile::reportFits(open(c.report), saved), c.fits) << c.name;
   }
   EXPECT_FALSE(StateFile::checkReport(open("abc"), 4, saved));
+}
+
+}  // namespace
+}  // namespace talmor
+
+namespace talmor {
+namespace {
+
+// The blocks lie between the hashed spans, in order, apart, no larger than
+// a block; a stretch of fewer blocks is covered end to end, a longer one
+// has its blocks spread over it, one per equal part. Whatever the log's
+// length, the check reads no more than the spans and the blocks.
+TEST(StateFile, BlocksSpreadBetweenTheHashedSpans) {
+  constexpr std::uint64_t kSpan = StateFile::kHashedSpan;
+  constexpr std::uint64_t kBlocks = StateCheck::kLogBlocks;
+  for (const std::uint64_t offset :
+       {std::uint64_t{0}, std::uint64_t{100}, kSpan, 2 * kSpan, 2 * kSpan + 100,
+        2 * kSpan + kBlocks * StateFile::kBlockSize - 1, 2 * kSpan + kBlocks * StateFile::kBlockSize,
+        std::uint64_t{1} << 20, std::uint64_t{500} << 20, std::uint64_t{1} << 50}) {
+    const auto blocks = StateFile::logBlocks(offset);
+    const std::uint64_t from = std::min(kSpan, offset);
+    const std::uint64_t to = offset - std::min(kSpan, offset);
+    const std::uint64_t stretch = to > from ? to - from : 0;
+    std::uint64_t covered = 0;
+    std::uint64_t last = from;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const auto [start, end] = blocks[i];
+      ASSERT_LE(start, end) << offset;
+      ASSERT_GE(start, last) << offset << " block " << i;
+      ASSERT_LE(end - start, StateFile::kBlockSize) << offset;
+      last = end;
+      covered += end - start;
+      if (stretch > kBlocks * StateFile::kBlockSize) {
+        // Block i inside part i of the stretch.
+        EXPECT_GE(start, from + stretch / kBlocks * i) << offset << " block " << i;
+        EXPECT_LE(end, from + stretch / kBlocks * (i + 1) + kBlocks) << offset << " block " << i;
+      }
+    }
+    ASSERT_LE(last, std::max(from, to)) << offset;
+    EXPECT_EQ(covered, std::min(stretch, kBlocks * StateFile::kBlockSize)) << offset;
+  }
+}
+
+// A state may be as large as the fixed part and so much per byte of the
+// log read; past the whole bound, never larger.
+TEST(StateFile, SizeBoundedByTheLogRead) {
+  EXPECT_EQ(StateFile::maxSizeFor(0), StateFile::kFixedSize);
+  EXPECT_EQ(StateFile::maxSizeFor(1000), StateFile::kFixedSize + 1000 * StateFile::kSizePerLogByte);
+  EXPECT_EQ(StateFile::maxSizeFor(std::uint64_t{1} << 40), StateFile::kMaxSize);
+  EXPECT_EQ(StateFile::maxSizeFor(UINT64_MAX), StateFile::kMaxSize);
 }
 
 }  // namespace

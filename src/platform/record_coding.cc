@@ -86,9 +86,12 @@ double RecordReader::f64() {
   return value;
 }
 
-void RecordReader::text(std::string& value) {
+void RecordReader::text(std::string& value) { text(value, UINT64_MAX); }
+
+void RecordReader::text(std::string& value, std::uint64_t maxSize) {
   const std::uint64_t size = u64();
-  const unsigned char* at = size <= left() ? take(static_cast<std::size_t>(size)) : nullptr;
+  const unsigned char* at =
+      size <= left() && size <= maxSize ? take(static_cast<std::size_t>(size)) : nullptr;
   if (at == nullptr) {
     ok_ = false;
     value.clear();

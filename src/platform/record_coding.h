@@ -56,6 +56,9 @@ class RecordReader {
   std::string text();
   // Reads a text into `value` (reusing its room).
   void text(std::string& value);
+  // Reads a text of at most `maxSize` bytes into `value`; a longer one
+  // marks the reader failed before anything is copied (value empty).
+  void text(std::string& value, std::uint64_t maxSize);
   // The next `size` bytes as they stand (empty and failed if fewer are left).
   std::string_view raw(std::size_t size);
   // An i32 that must lie in [low, high]; outside it marks the reader failed.

@@ -74,6 +74,12 @@ TEST(RecordCoding, DamageMarksTheReaderFailed) {
       {"text cut", textRecord.substr(0, textRecord.size() - 1),
        [](RecordReader& in) { return int(in.text().size()); }},
       {"text length beyond", hugeLength, [](RecordReader& in) { return int(in.text().size()); }},
+      {"text longer than its field", textRecord,
+       [](RecordReader& in) {
+         std::string value = "kept?";
+         in.text(value, 4);
+         return int(value.size());
+       }},
       {"i32 out of range", std::string("\x10\0\0\0", 4),
        [](RecordReader& in) { return int(in.i32In(0, 15)); }},
       {"nothing", "", [](RecordReader& in) { return int(in.u8()); }},
@@ -85,6 +91,20 @@ TEST(RecordCoding, DamageMarksTheReaderFailed) {
     // Failed stays failed, even for a read that would fit.
     in.u8();
     EXPECT_FALSE(in.ok()) << c.name;
+  }
+}
+
+// A text that fits its field is read whole, to the last byte it may have.
+TEST(RecordCoding, TextWithinItsField) {
+  std::string bytes;
+  RecordWriter(bytes).text("hello");
+  for (const std::uint64_t limit : {5u, 6u, 1000u}) {
+    RecordReader in(bytes);
+    std::string value;
+    in.text(value, limit);
+    EXPECT_TRUE(in.ok()) << limit;
+    EXPECT_EQ(value, "hello") << limit;
+    EXPECT_TRUE(in.atEnd()) << limit;
   }
 }
 
