@@ -69,7 +69,7 @@ def report_length(state):
         (length,) = struct.unpack_from("<Q", data, at)
         at += 8 + length
     at += 4 + 4  # beep and pause flags
-    at += 8 * 3  # log offset and hashes
+    at += 8 * (3 + 32)  # log offset, hashes of the spans and the blocks
     at += 8      # report size
     (resume,) = struct.unpack_from("<Q", data, at)
     return resume
