@@ -53,7 +53,7 @@ struct StateCheck {
 
 struct StateFile {
   // Raised whenever what is saved changes.
-  static constexpr std::uint32_t kFormat = 2;
+  static constexpr std::uint32_t kFormat = 3;
   static constexpr std::uint64_t kHashedSpan = 64 * 1024;
   // The most a block between the hashed spans covers.
   static constexpr std::uint64_t kBlockSize = 4 * 1024;
