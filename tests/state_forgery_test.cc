@@ -60,10 +60,14 @@ std::string outputs(const MailerDirectory& d) {
   for (int line = 0; line < 3 && at != std::string::npos; ++line) at = text.find("\r\n", at) + 2;
   const std::size_t end = text.find("\r\n", at);
   if (end != std::string::npos) text.erase(at, end - at);
-  for (const char* name : {"bbs/TALMOR.ANS", "bbs/TALMOR.ASC", "bbs/TALMOR.ASL", "TALMOR.NOD",
-                           "stats.json"}) {
+  for (const char* name : {"bbs/TALMOR.ANS", "bbs/TALMOR.ASC", "bbs/TALMOR.ASL", "TALMOR.NOD"}) {
     text += "|" + readWholeFile(d.file(name));
   }
+  // The JSON document without the moment of its run.
+  std::string json = readWholeFile(d.file("stats.json"));
+  const std::size_t moment = json.find("\"produced_at\"");
+  if (moment != std::string::npos) json.erase(moment, json.find('\n', moment) - moment);
+  text += "|" + json;
   // The paths as typed and as the program spells them (upper case).
   std::string upper = d.path;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
