@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "app/long_options.h"
 #include "app/options.h"
 #include "failure/run_end.h"
+#include "log/day_date.h"
 #include "platform/console.h"
 #include "platform/product_texts.h"
 #include "platform/signals.h"
@@ -181,6 +183,25 @@ void CommandLine::checkLongOptions(const Options& options, TextScreen& screen,
                                    Console& console) {
   if (options.json && options.jsonPath.empty()) {
     reject("--json= needs a path, or - for standard output.",
+           "See the manual page, talmor(1).", screen, console);
+  }
+}
+
+void CommandLine::readPeriod(Options& options, TextScreen& screen, Console& console) {
+  const auto readDay = [&](bool given, const std::string& text, std::string_view name) {
+    std::optional<DayNumber> day;
+    if (!given) return day;
+    day = readIsoDate(text);
+    if (!day) {
+      reject(std::string(name) + text + " is not a date written YYYY-MM-DD.",
+             "See the manual page, talmor(1).", screen, console);
+    }
+    return day;
+  };
+  options.since = readDay(options.sinceGiven, options.sinceText, "--since=");
+  options.until = readDay(options.untilGiven, options.untilText, "--until=");
+  if (options.since && options.until && *options.since > *options.until) {
+    reject("--since=" + options.sinceText + " is after --until=" + options.untilText + ".",
            "See the manual page, talmor(1).", screen, console);
   }
 }

@@ -50,6 +50,11 @@ struct CommandLine {
   // ProgramEnd with status 2).
   static void checkLongOptions(const Options& options, TextScreen& screen,
                                Console& console);
+  // After read(): the dates of "--SINCE=" and "--UNTIL=" given, read into
+  // options.since and options.until. A date that is not YYYY-MM-DD (a day
+  // that exists), or a first day after the last, is rejected (its text,
+  // then ProgramEnd with status 2).
+  static void readPeriod(Options& options, TextScreen& screen, Console& console);
 };
 
 }  // namespace talmor

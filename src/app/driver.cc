@@ -1,5 +1,7 @@
 #include "app/driver.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "export/node_summary.h"
 #include "export/screen_export.h"
 #include "failure/run_end.h"
+#include "log/period_start.h"
 #include "platform/keys.h"
 #include "platform/absolute_path.h"
 #include "platform/dos_path.h"
@@ -54,18 +57,39 @@ void stopPoint(Run& run, bool windowDrawn) {
 bool stoppedFromOutside() { return stopSignalNote == SIGTERM || stopSignalNote == SIGHUP; }
 
 // The line a batch run stopped by a signal leaves on standard error: where
-// it stopped and which report is in place.
-std::string stopLine(const Run& run, bool reportWritten) {
+// it stopped (the log's line `logLine`) and which report is in place.
+std::string stopLine(const Run& run, bool reportWritten, std::uint64_t logLine) {
   const std::string start = "Talmor: stopped by " + std::string(stopSignalName());
   if (run.reportRestored) {
     return start + " at log line " + std::to_string(run.reader.lineCounter()) +
            "; the previous report " + run.report.hostName() + " was kept";
   }
   if (!reportWritten) return start + " before the log was read; no report was written";
-  const std::string at = start + " at log line " + std::to_string(run.reader.lineCounter());
+  const std::string at = start + " at log line " + std::to_string(logLine);
   if (!run.report.dropped()) return at + "; the report holds the lines up to there";
   return run.report.hadFile() ? at + "; the previous report " + run.report.hostName() + " was kept"
                               : at + "; no report was written to " + run.report.hostName();
+}
+
+// Opens the log for a full run: with a period, read from where its part
+// begins (see findPeriodStart) and limited to the part.
+void openLog(Run& run) {
+  const Options& options = run.options;
+  if (!options.since && !options.until) {
+    run.reader.open(run.paths.inputLogPath, run.openFiles);
+    return;
+  }
+  if (options.since) {
+    const DayNumber since = *options.since;
+    run.reader.open(run.paths.inputLogPath, run.openFiles,
+                    [&run, since](int fd, std::uint64_t size) {
+                      run.periodOpenedAt = findPeriodStart(fd, size, since).offset;
+                      return *run.periodOpenedAt;
+                    });
+  } else {
+    run.reader.open(run.paths.inputLogPath, run.openFiles);
+  }
+  run.reader.limitTo(options.since, options.until);
 }
 
 void startUp(Run& run) {
@@ -89,6 +113,7 @@ void startUp(Run& run) {
   LockWait::take(run);
   // Who the run is, settled before any file is opened.
   RunIdentity::takeUser(run);
+  CommandLine::readPeriod(run.options, screen, run.console);
   PathResolver::resolve(run.options, run.environment, run.paths, screen,
                         run.console);
   RunIdentity::checkPaths(run);
@@ -99,7 +124,7 @@ void startUp(Run& run) {
   run.state.stats = Statistics();
   if (run.options.nodeSummary || run.options.json) run.analysis.nodes = &run.nodeTable;
   if (run.options.incremental && run.incremental.open(run)) return;
-  run.reader.open(run.paths.inputLogPath, run.openFiles);
+  openLog(run);
   run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
   // An incremental run holds the lock already, from before it looked at
   // its state. A log at the lock file's name is never taken for it: the
@@ -239,12 +264,18 @@ void writeJson(Run& run, TextOutput& file) {
     for (const std::string& entry : run.environment) {
       if (entry.starts_with("PWD=")) logicalDirectory = std::string_view(entry).substr(4);
     }
+    const Options& options = run.options;
+    const std::string since = options.since ? isoDate(*options.since) : std::string();
+    const std::string until = options.until ? isoDate(*options.until) : std::string();
     const JsonRunFacts facts{
         .programVersion = kVersionText,
         .producedAt = run.producedAt,
         .logPath = absolutePath(hostPath(run.paths.inputLogPath), logicalDirectory),
         .reportPath = absolutePath(run.report.hostName(), logicalDirectory),
-        .lineCounter = run.reader.lineCounter()};
+        .lineCounter = run.reader.lineCounter(),
+        .period = run.options.since.has_value() || run.options.until.has_value(),
+        .since = since,
+        .until = until};
     JsonExport::write(facts, run.state.logClock, run.state.stats, *run.analysis.nodes, file);
     file.close();
   } catch (const Failure&) {
@@ -304,6 +335,31 @@ std::string Driver::reportDate(const std::string& systemDate) {
 }
 
 void Driver::readOn(Run& run) { mainLoop<true>(run); }
+
+std::uint64_t Driver::logLineNumber(Run& run) {
+  const std::uint64_t counter = static_cast<std::uint64_t>(run.reader.lineCounter());
+  if (!run.options.since) return counter;
+  const Reader& reader = run.reader;
+  if (!reader.logIsRegular()) return reader.linesPassedOver() + counter;
+  const int fd = reader.logDescriptor();
+  if (fd < 0) return counter;
+  try {
+    if (run.periodOpenedAt) {
+      return linesBefore(fd, *run.periodOpenedAt) + reader.linesPassedOver() + counter;
+    }
+    // A run that went on from a saved state began inside the part: where
+    // the part begins is found again.
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return counter;
+    const PeriodStart start =
+        findPeriodStart(fd, static_cast<std::uint64_t>(info.st_size), *run.options.since);
+    return linesBefore(fd, start.offset) + counter;
+  } catch (const Failure&) {
+    return counter;
+  } catch (const std::bad_alloc&) {
+    return counter;
+  }
+}
 
 std::string Driver::producedLine(Run& run) {
   std::string produced = " Produced on: " + run.reportDate + " at " +
@@ -365,11 +421,12 @@ int Driver::execute(Run& run) {
     // stop keeps the report read so far.
     run.reportRestored = run.incremental.ending(run, !stoppedFromOutside());
     if (stoppedFromOutside() && !run.reportComplete) run.report.abandon();
+    const bool notice = stopRequested() && !run.console.interactive();
+    // Counted while the log is still open.
+    const std::uint64_t logLine = notice && reportWritten ? logLineNumber(run) : 0;
     closeQuietly(run);
     status = kStatusAborted;
-    if (stopRequested() && !run.console.interactive()) {
-      run.console.notice(stopLine(run, reportWritten));
-    }
+    if (notice) run.console.notice(stopLine(run, reportWritten, logLine));
   } catch (const ProgramEnd& end) {
     run.reportRestored = run.incremental.ending(run, false);
     closeQuietly(run);

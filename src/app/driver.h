@@ -40,6 +40,11 @@ struct Driver {
   // The header's fourth line, " Produced on: ...", for this run's date and
   // the time now.
   static std::string producedLine(Run& run);
+  // The number in the log of the reading's current line (the line
+  // counter's place in the whole log): the line counter, plus, for a
+  // period that begins on a day, the lines of the log before its part
+  // (counted in the log, which must be open). Never throws.
+  static std::uint64_t logLineNumber(Run& run);
   // DD-Mon-YYYY from the clock's MM-DD-YYYY.
   static std::string reportDate(const std::string& systemDate);
 };

@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "app/driver.h"
 #include "app/run_context.h"
 #include "failure/run_end.h"
 #include "platform/host.h"
@@ -158,7 +159,7 @@ void show(Run& run, int code) {
   const std::string heading = "Oh No! An Unexpected Error has occured!!";
   const std::string codeLine =
       "Error Code:" + number(code) + "occured on processing Log line" +
-      number(run.reader.lineCounter()) + ":";
+      number(static_cast<double>(Driver::logLineNumber(run))) + ":";
   const std::string logLine = shownLogLine(run.line().text());
   const MemoryFigures memory = readMemoryFigures();
   const std::string reportTo =

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@
 #include "app/report_intent.h"
 #include "app/run_context.h"
 #include "failure/run_end.h"
+#include "log/day_date.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/keys.h"
@@ -109,6 +111,10 @@ StateCheck Incremental::settings(const Run& run) const {
   check.beepFlag = beepFlag_;
   check.pauseFlag = pauseFlag_;
   check.nodeTable = run.analysis.nodes != nullptr;
+  if (run.options.since || run.options.until) {
+    check.period = (run.options.since ? isoDate(*run.options.since) : std::string()) + ".." +
+                   (run.options.until ? isoDate(*run.options.until) : std::string());
+  }
   return check;
 }
 
@@ -227,6 +233,8 @@ bool Incremental::open(Run& run) {
   }
 
   run.reader.open(run.paths.inputLogPath, run.openFiles, saved.logOffset);
+  // The state was kept inside the part of a period: only its end is left.
+  run.reader.limitTo(std::nullopt, run.options.until);
   if (!run.reader.logIsRegular() || !sameFile(run.reader.logDescriptor(), log.fd)) {
     run.reader.close();  // replaced in between: read it whole
     return false;
@@ -311,7 +319,9 @@ void Incremental::started(Run& run, std::uint64_t producedLineAt) {
 }
 
 void Incremental::passStart(Run& run) {
-  if (!active_) return;
+  // Before the part of a period begins, the reading is not that of a log
+  // holding only the part: no place to start from.
+  if (!active_ || run.reader.beforePart()) return;
   // A session of the node table still open is no place to start from (the
   // table keeps only what ended).
   if (run.analysis.nodes != nullptr && run.analysis.nodes->sessionOpen()) return;
@@ -359,7 +369,7 @@ void Incremental::checkpoint(Run& run) {
 }
 
 void Incremental::reachedEnd(Run& run) {
-  if (!active_ || rereading_) return;
+  if (!active_ || rereading_ || run.reader.beforePart()) return;
   if (run.analysis.nodes != nullptr && run.analysis.nodes->sessionOpen()) return;
   // A last line without its line end may still grow, and a CR that was the
   // last byte may get its LF: the resume point stays at the checkpoint
@@ -396,6 +406,7 @@ void Incremental::readAgain(Run& run, std::uint64_t target) {
     // What the report gets is only counted.
     again->report.create("/dev/null", again->openFiles);
     again->reader.open(run.paths.inputLogPath, again->openFiles, logOffset_);
+    again->reader.limitTo(std::nullopt, again->options.until);
     if (!sameFile(again->reader.logDescriptor(), logFd_)) return;
     Driver::readOn(*again);
   } catch (const ReadAgainEnd&) {

@@ -15,7 +15,7 @@
 // checkpoint to it is read again quietly when the run has completed.
 //
 // A state is used only when its format and the program version, the
-// resolved paths, node and flags, the log (at least as long as the resume
+// resolved paths, node, flags and period, the log (at least as long as the resume
 // point, the same first bytes and bytes before the resume point) and the
 // report (as the run left it) all still fit, and every value in it lies
 // within what the log and the report allow (see StateFile, ReadingState);

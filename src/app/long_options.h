@@ -62,6 +62,12 @@ inline constexpr LongOption kLongOptions[] = {
     {LongOption::Kind::Value, "--WAIT=", "", "SECONDS",
      "wait at most SECONDS for another run (600; 0: once)",
      &Options::waitGiven, &Options::waitText},
+    {LongOption::Kind::Value, "--SINCE=", "", "YYYY-MM-DD",
+     "read the log from its first day line of that day or later",
+     &Options::sinceGiven, &Options::sinceText},
+    {LongOption::Kind::Value, "--UNTIL=", "", "YYYY-MM-DD",
+     "read the log up to its first day line after that day",
+     &Options::untilGiven, &Options::untilText},
 };
 
 struct LongOptions {

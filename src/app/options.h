@@ -1,9 +1,11 @@
 // Options: the settings of one run, taken from the command line only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/output_lock.h"
+#include "log/day_date.h"
 
 namespace talmor {
 
@@ -34,6 +36,14 @@ struct Options {
   bool waitGiven = false;
   std::string waitText;
   int waitSeconds = OutputLock::kDefaultWaitSeconds;
+  // "--SINCE=" and "--UNTIL=": the period to read, as typed, and its
+  // first and last day once read (CommandLine::readPeriod).
+  bool sinceGiven = false;
+  bool untilGiven = false;
+  std::string sinceText;
+  std::string untilText;
+  std::optional<DayNumber> since;
+  std::optional<DayNumber> until;
 };
 
 }  // namespace talmor

@@ -3,6 +3,8 @@
 // of it (AnalysisContext). Nothing here is global.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,9 @@ struct Run {
   // The JSON document's output was a pipe whose reader had gone: the run
   // completes quietly and ends with kStatusOutputClosed.
   bool jsonReaderGone = false;
+  // With a period that begins on a day: where a full run began to read
+  // the log (its lines before that are counted only for a failure text).
+  std::optional<std::uint64_t> periodOpenedAt;
 
   LineWords& line() { return reader.line(); }
 };

@@ -30,6 +30,7 @@ void saveCheck(RecordWriter& out, const StateCheck& check) {
   out.u64(check.producedLineAt);
   out.u64(check.producedLineLength);
   out.flag(check.nodeTable);
+  out.text(check.period);
 }
 
 void readCheck(RecordReader& in, StateCheck& check) {
@@ -49,6 +50,7 @@ void readCheck(RecordReader& in, StateCheck& check) {
   check.producedLineAt = in.u64();
   check.producedLineLength = in.u64();
   check.nodeTable = in.flag();
+  in.text(check.period);
 }
 
 bool fileSize(int fd, std::uint64_t& size) {
@@ -117,7 +119,8 @@ bool StateFile::sameSettings(const StateCheck& saved, const StateCheck& now) {
   return saved.version == now.version && saved.logPath == now.logPath &&
          saved.reportPath == now.reportPath && saved.bbsDirectory == now.bbsDirectory &&
          saved.nodeText == now.nodeText && saved.beepFlag == now.beepFlag &&
-         saved.pauseFlag == now.pauseFlag && saved.nodeTable == now.nodeTable;
+         saved.pauseFlag == now.pauseFlag && saved.nodeTable == now.nodeTable &&
+         saved.period == now.period;
 }
 
 std::uint64_t StateFile::maxSizeFor(std::uint64_t logOffset) {

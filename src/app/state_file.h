@@ -49,6 +49,9 @@ struct StateCheck {
   // Whether the run keeps a node table (--nodes, --json=), which the
   // reading state then holds.
   bool nodeTable = false;
+  // The period the run reads (--since=, --until=) as "SINCE..UNTIL", each
+  // YYYY-MM-DD or empty; empty for the whole log.
+  std::string period;
 };
 
 struct StateFile {

@@ -56,6 +56,7 @@ StateCheck sampleCheck() {
   check.producedLineAt = 243;
   check.producedLineLength = 60;
   check.nodeTable = true;
+  check.period = "1996-01-01..";
   return check;
 }
 
@@ -116,6 +117,9 @@ TEST(StateFile, SettingsThatMustBeTheSame) {
       [](StateCheck& c) { c.beepFlag = 1; },
       [](StateCheck& c) { c.pauseFlag = 0; },
       [](StateCheck& c) { c.nodeTable = false; },
+      [](StateCheck& c) { c.period = ""; },
+      [](StateCheck& c) { c.period = "1996-01-01..1996-01-31"; },
+      [](StateCheck& c) { c.period = "..1996-01-01"; },
   };
   for (auto change : changes) {
     StateCheck now = saved;

@@ -183,9 +183,13 @@ void JsonExport::write(const JsonRunFacts& facts, const LogClock& clock, const S
       {"last_time", isoOrNull(LogDates::isoDateTime(clock.lastTimeDate, clock.lastTimeStamp))},
       {"last_time_text", textOrNull(!clock.lastTimeStamp.empty(), clock.lastTimeStamp)},
       {"line_counter", facts.lineCounter},
-      {"statistics", statisticsOf(stats)},
-      {"nodes", Json::array()},
   };
+  if (facts.period) {
+    const auto day = [](std::string_view iso) { return iso.empty() ? Json(nullptr) : Json(text(iso)); };
+    document["period"] = Json{{"since", day(facts.since)}, {"until", day(facts.until)}};
+  }
+  document["statistics"] = statisticsOf(stats);
+  document["nodes"] = Json::array();
   // The document up to the empty node list, which ends it: the rows go in
   // its place, one at a time.
   std::string head = dumped(document, 2);

@@ -4,8 +4,9 @@
 // The document is an object: format name and version, program version, the
 // moment of the run, the log and report paths, the first and last date and
 // time read (each in ISO 8601 form and as the log writes it), the line
-// counter, "statistics" (every figure of the statistics record under its
-// own name, durations in seconds) and "nodes" (the rows of the node table
+// counter, the period when one was given ("period": its "since" and
+// "until" days, null for one not given), "statistics" (every figure of the
+// statistics record under its own name, durations in seconds) and "nodes" (the rows of the node table
 // in its sorted order, one object per row). Single-precision figures are
 // written as the shortest decimal that reads back as the same
 // single-precision value (whole ones without a decimal point), byte totals
@@ -34,6 +35,11 @@ struct JsonRunFacts {
   std::optional<std::string> logPath;
   std::optional<std::string> reportPath;
   std::int64_t lineCounter = 0;
+  // The period read (--since=, --until=): its first and last day as
+  // YYYY-MM-DD, empty for none; written only when `period` is set.
+  bool period = false;
+  std::string_view since = {};
+  std::string_view until = {};
 };
 
 struct JsonExport {

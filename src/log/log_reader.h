@@ -7,6 +7,11 @@
 // foreign sections (day lines whose word 6 is not "FD" open them). The
 // listener hears of every line read (see ReadListener) and does the rest.
 //
+// A reading may be limited to the part of the log that a period selects
+// (limitTo): the lines before it are passed over unseen, and the log ends
+// where the part ends, so that the reading is that of a log holding only
+// the part.
+//
 // The listener's type is a parameter, so that its calls for every line can
 // be made without an indirect call (a final class derived from
 // ReadListener); the program instantiates the reader once, with its own
@@ -15,9 +20,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "failure/run_end.h"
+#include "log/day_date.h"
 #include "log/line_words.h"
 #include "log/read_listener.h"
 #include "platform/console.h"
@@ -43,6 +50,30 @@ class LogReader {
   void open(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t from = 0) {
     file_.open(dosPath, openFiles, from);
   }
+  // Opens the log, a regular file to be read from the byte that `choose`
+  // gives (see InputFile). Throws Failure, and what `choose` throws.
+  void open(std::string_view dosPath, OpenFiles& openFiles,
+            const InputFile::StartChooser& choose) {
+    file_.open(dosPath, openFiles, choose);
+  }
+  // Limits the reading to a period's part of the log (call once the log is
+  // open, before the first read). With `since`, the lines before the first
+  // day line dated on or after it are passed over: not counted, not heard
+  // of by the listener, not handed out; the log is at its end while no
+  // such day line has come. With `until`, the log ends before the first day
+  // line dated after it (the part's first line included), for good. A day
+  // line is dated by dayLineDate().
+  void limitTo(std::optional<DayNumber> since, std::optional<DayNumber> until) {
+    since_ = since;
+    until_ = until;
+    limited_ = since_.has_value() || until_.has_value();
+  }
+  // Whether a reading limited by a first day has not come to it yet.
+  bool beforePart() const { return since_.has_value(); }
+  // Once the part began (not beforePart()): where in the file it began,
+  // and the lines passed over before it since the log was opened.
+  std::uint64_t partStart() const { return partStart_; }
+  std::uint64_t linesPassedOver() const { return passedOver_; }
   // Reads the next line of the mailer's own sections into line().
   // Throws EndOfLog at the end of the log, Aborted on Esc (or a signal),
   // Failure on a read error; whatever the listener throws passes through.
@@ -79,6 +110,7 @@ class LogReader {
   // log that is a FIFO or pipe; a signal during that wait tells the
   // listener (stopped()) and throws Aborted.
   bool atEnd() {
+    if (limited_) return atEndOfPart();
     if (file_.answersFromBuffer()) return file_.atEnd();
     return atEndReading();
   }
@@ -87,6 +119,10 @@ class LogReader {
  private:
   // atEnd() when the log must be read to answer.
   bool atEndReading();
+  // atEnd() of a limited reading.
+  bool atEndOfPart();
+  // Passes over the lines before the part; false when the log ends first.
+  bool passOverToPart();
 
   Console& keys_;
   Listener listener_;
@@ -95,6 +131,16 @@ class LogReader {
   std::int32_t counter_ = 0;
   bool skipping_ = false;
   bool handedBack_ = false;
+  // The period (see limitTo); since_ is cleared once the part begins.
+  bool limited_ = false;
+  std::optional<DayNumber> since_;
+  std::optional<DayNumber> until_;
+  bool partEnded_ = false;
+  std::uint64_t partStart_ = 0;
+  std::uint64_t passedOver_ = 0;
+  // Where the next line was last found to be no day line that ends the
+  // part, so that it is looked at once.
+  std::uint64_t checkedAt_ = std::numeric_limits<std::uint64_t>::max();
 };
 
 template <typename Listener>
@@ -107,6 +153,56 @@ bool LogReader<Listener>::atEndReading() {
     listener_.stopped();
     throw;
   }
+}
+
+template <typename Listener>
+bool LogReader<Listener>::passOverToPart() {
+  // The lines passed over are read into the buffer the current line lies in.
+  line_.keepOwnCopy();
+  try {
+    while (!file_.atEnd()) {
+      const std::string_view text = file_.nextLine();
+      const std::optional<DayNumber> date = dayLineDate(text);
+      if (date && *date >= *since_) {
+        file_.putBack(text);
+        partStart_ = file_.position();
+        since_.reset();
+        return true;
+      }
+      ++passedOver_;
+    }
+  } catch (const Aborted&) {
+    listener_.stopped();
+    throw;
+  }
+  return false;
+}
+
+template <typename Listener>
+bool LogReader<Listener>::atEndOfPart() {
+  if (partEnded_) return true;
+  if (since_ && !passOverToPart()) return true;
+  const bool ended = file_.answersFromBuffer() ? file_.atEnd() : atEndReading();
+  if (ended || !until_ || file_.nextByte() != '-') return ended;
+  const std::uint64_t at = file_.position();
+  if (at == checkedAt_) return false;
+  // A look at the next line, which stays the next one.
+  line_.keepOwnCopy();
+  std::optional<DayNumber> date;
+  try {
+    const std::string_view text = file_.nextLine();
+    date = dayLineDate(text);
+    file_.putBack(text);
+  } catch (const Aborted&) {
+    listener_.stopped();
+    throw;
+  }
+  if (date && *date > *until_) {
+    partEnded_ = true;
+    return true;
+  }
+  checkedAt_ = at;
+  return false;
 }
 
 template <typename Listener>

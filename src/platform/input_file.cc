@@ -24,6 +24,15 @@ InputFile::InputFile(std::size_t bufferSize)
 InputFile::~InputFile() { close(); }
 
 void InputFile::open(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t from) {
+  openFrom(dosPath, openFiles, from, nullptr);
+}
+
+void InputFile::open(std::string_view dosPath, OpenFiles& openFiles, const StartChooser& choose) {
+  openFrom(dosPath, openFiles, 0, &choose);
+}
+
+void InputFile::openFrom(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t from,
+                         const StartChooser* choose) {
   close();
   const std::string host = hostPath(dosPath);
   if (host.empty()) throw Failure{kCodeBadFileName};
@@ -58,6 +67,14 @@ void InputFile::open(std::string_view dosPath, OpenFiles& openFiles, std::uint64
   begin_ = end_ = 0;
   eof_ = false;
   fetched_ = droppedCtrlZ_ = 0;
+  if (regular_ && choose != nullptr) {
+    try {
+      from = (*choose)(fd_, static_cast<std::uint64_t>(info.st_size));
+    } catch (...) {
+      close();
+      throw;
+    }
+  }
   if (regular_ && from > 0) {
     if (::lseek(fd_, static_cast<off_t>(from), SEEK_SET) < 0) {
       const int error = errno;

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,13 @@ class InputFile {
   // A regular file is read from byte `from` on (a position() saved
   // earlier); other kinds of file from their start.
   void open(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t from = 0);
+  // Chooses where a regular file is read from: gets the open file's
+  // descriptor and size, returns the byte to read from (a line start).
+  using StartChooser = std::function<std::uint64_t(int fd, std::uint64_t size)>;
+  // Opens as above, a regular file read from the byte that `choose` gives
+  // (not called for other kinds of file). Whatever it throws closes the
+  // file and passes through.
+  void open(std::string_view dosPath, OpenFiles& openFiles, const StartChooser& choose);
   bool isOpen() const { return fd_ >= 0; }
   bool isRegular() const { return regular_; }
   // The open file itself (for reads that do not move its offset).
@@ -73,6 +81,12 @@ class InputFile {
   // stop signal has come and the line needs more bytes, and Failure{14}
   // (out of string space) for a line of more than 16 MiB.
   std::string_view nextLine();
+  // The first byte of the next line. Call only when atEnd() has just
+  // answered false.
+  char nextByte() const { return text_[begin_]; }
+  // Makes `line`, the view that the last nextLine() returned, the next
+  // line again (as long as nothing was read since).
+  void putBack(std::string_view line) { begin_ = static_cast<std::size_t>(line.data() - text_); }
   // After nextLine() threw: the bytes of the line read so far, without a
   // CR that waited for the byte after it, and no more than kMaxLineLength.
   std::string_view partialLine() const;
@@ -92,6 +106,9 @@ class InputFile {
     std::size_t size;  // 0 at the end of the file
   };
 
+  // Both opens: `from` when `choose` is null.
+  void openFrom(std::string_view dosPath, OpenFiles& openFiles, std::uint64_t from,
+                const StartChooser* choose);
   // atEnd() when the buffer cannot answer: reads until it can.
   bool atEndReading();
   // Puts the next block after the unread bytes. At the end of the file it
