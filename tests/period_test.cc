@@ -61,6 +61,36 @@ struct Outcome {
   bool reportExists = false;
 };
 
+// Copies of the JSON documents the runs of a test wrote, checked against
+// the schema in one go when the test's DocumentsChecked ends (a check of
+// each on its own would start the checker hundreds of times).
+struct DocumentsChecked {
+  DocumentsChecked() { current() = this; }
+  ~DocumentsChecked() {
+    current() = nullptr;
+    EXPECT_TRUE(filesMatchSchema(paths)) << paths.size() << " documents";
+  }
+  DocumentsChecked(const DocumentsChecked&) = delete;
+  DocumentsChecked& operator=(const DocumentsChecked&) = delete;
+  static DocumentsChecked*& current() {
+    static DocumentsChecked* checked = nullptr;
+    return checked;
+  }
+
+  MailerDirectory copies;
+  std::vector<std::string> paths;
+};
+
+// A copy of the document at `path`, for the test's DocumentsChecked.
+void keepDocument(const std::string& path) {
+  DocumentsChecked* const checked = DocumentsChecked::current();
+  ASSERT_NE(checked, nullptr) << "a test that writes documents checks them";
+  const std::string copy =
+      checked->copies.file("document-" + std::to_string(checked->paths.size()) + ".json");
+  fs::copy_file(path, copy);
+  checked->paths.push_back(copy);
+}
+
 // One whole run in `d` (FD=d) with the tail as typed (the host hands it
 // over upper-cased); BBS screens into d/bbs, --nodes and a JSON document.
 Outcome runIn(const MailerDirectory& d, const std::string& tail, bool outputs = true) {
@@ -99,7 +129,7 @@ Outcome runIn(const MailerDirectory& d, const std::string& tail, bool outputs = 
   if (outputs && fs::exists(d.file("stats.json"))) {
     outcome.json = nlohmann::json::parse(readWholeFile(d.file("stats.json")));
     if (outcome.json.contains("period")) outcome.period = outcome.json["period"];
-    EXPECT_TRUE(fileMatchesSchema(d.file("stats.json")));
+    keepDocument(d.file("stats.json"));
     for (const char* key : {"log_path", "report_path", "produced_at", "period"}) {
       outcome.json.erase(key);
     }
@@ -234,6 +264,7 @@ std::vector<Period> periodsAround(const std::vector<DayNumber>& days, std::size_
 }
 
 TEST(Period, SampleLogIsTheCutLog) {
+  DocumentsChecked checked;
   const std::string log = readWholeFile(std::string(TALMOR_SOURCE_DIR) + "/samples/fd/FD.LOG");
   const std::vector<DayNumber> days = daysOf(log);
   ASSERT_GE(days.size(), 3U);
@@ -243,6 +274,7 @@ TEST(Period, SampleLogIsTheCutLog) {
 }
 
 TEST(Period, FixtureLogsAreTheCutLogs) {
+  DocumentsChecked checked;
   const fs::path root(TALMOR_SOURCE_DIR);
   int logs = 0;
   for (const char* folder : {"tests/fixtures/calls", "tests/fixtures/incremental"}) {
@@ -272,6 +304,7 @@ std::string generatedLog(int seed, const std::string& size) {
 }
 
 TEST(Period, GeneratedLogsAreTheCutLogs) {
+  DocumentsChecked checked;
   // Larger than what is read from the start, so that the part is found by
   // position.
   for (const int seed : {3, 17, 40}) {
@@ -312,6 +345,7 @@ std::thread feedFifo(const std::string& path, const std::string& bytes) {
 }
 
 TEST(Period, ALogReadFromAFifo) {
+  DocumentsChecked checked;
   // A log that cannot be searched by position: the lines before the part
   // are read and passed over.
   const std::string log = readWholeFile(std::string(TALMOR_SOURCE_DIR) + "/samples/fd/FD.LOG");
@@ -335,6 +369,7 @@ TEST(Period, ALogReadFromAFifo) {
 }
 
 TEST(Period, DatesThatAreRefused) {
+  DocumentsChecked checked;
   const struct {
     const char* options;
     const char* message;
@@ -397,6 +432,7 @@ int lineNumberOf(const std::string& log, const std::string& text) {
 }
 
 TEST(Period, AFailureNamesTheLineOfTheWholeLog) {
+  DocumentsChecked checked;
   for (const int failingDay : {1, 2}) {
     const std::string log = logWithFailureOnDay(failingDay);
     const int bad = lineNumberOf(log, "99999999999999999999");
@@ -427,6 +463,7 @@ TEST(Period, AFailureNamesTheLineOfTheWholeLog) {
 }
 
 TEST(Period, AFailureAfterAResumedRunNamesTheLineOfTheWholeLog) {
+  DocumentsChecked checked;
   // The run goes on from a state kept inside the part: where the part
   // begins is found again for the failure's line number.
   const std::string log = logWithFailureOnDay(2);
@@ -443,6 +480,7 @@ TEST(Period, AFailureAfterAResumedRunNamesTheLineOfTheWholeLog) {
 }
 
 TEST(Period, IncrementalRunsAreTheCutLog) {
+  DocumentsChecked checked;
   // A log grown piece by piece with an incremental run over a period
   // after each piece: each gives what a run over the cut of the log as it
   // stands gives, and goes on from the state of the one before.
@@ -475,6 +513,7 @@ TEST(Period, IncrementalRunsAreTheCutLog) {
 }
 
 TEST(Period, AStateOfAnotherPeriodIsNotUsed) {
+  DocumentsChecked checked;
   const std::string log = readWholeFile(std::string(TALMOR_SOURCE_DIR) + "/samples/fd/FD.LOG");
   const std::vector<DayNumber> days = daysOf(log);
   MailerDirectory d;

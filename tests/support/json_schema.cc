@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/whole_files.h"
 
@@ -27,13 +28,14 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-testing::AssertionResult fileMatchesSchema(const std::string& path) {
-  const std::string command = quoted(TALMOR_PYTHON) + " " +
-                              quoted(std::string(TALMOR_SOURCE_DIR) +
-                                     "/tests/support/check_json_schema.py") +
-                              " " + quoted(std::string(TALMOR_SOURCE_DIR) +
-                                           "/doc/talmor.schema.json") +
-                              " " + quoted(path) + " 2>&1";
+testing::AssertionResult filesMatchSchema(const std::vector<std::string>& paths) {
+  if (paths.empty()) return testing::AssertionSuccess();
+  std::string command = quoted(TALMOR_PYTHON) + " " +
+                        quoted(std::string(TALMOR_SOURCE_DIR) +
+                               "/tests/support/check_json_schema.py") +
+                        " " + quoted(std::string(TALMOR_SOURCE_DIR) + "/doc/talmor.schema.json");
+  for (const std::string& path : paths) command += " " + quoted(path);
+  command += " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return testing::AssertionFailure() << "cannot run " << command;
   std::string said;
@@ -43,9 +45,14 @@ testing::AssertionResult fileMatchesSchema(const std::string& path) {
   }
   const int status = ::pclose(pipe);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "the document " << path
+  return testing::AssertionFailure() << (paths.size() == 1 ? "the document " + paths[0]
+                                                           : std::string("a document"))
                                      << " does not match the schema (status " << status
                                      << "):\n" << said;
+}
+
+testing::AssertionResult fileMatchesSchema(const std::string& path) {
+  return filesMatchSchema({path});
 }
 
 testing::AssertionResult matchesSchema(std::string_view document) {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talmor {
 
@@ -16,5 +17,8 @@ namespace talmor {
 testing::AssertionResult matchesSchema(std::string_view document);
 // The same for the document in the file at `path`.
 testing::AssertionResult fileMatchesSchema(const std::string& path);
+// The same for the documents in the files at `paths`, all checked in one
+// go (one start of the checker for many documents).
+testing::AssertionResult filesMatchSchema(const std::vector<std::string>& paths);
 
 }  // namespace talmor
