@@ -48,6 +48,36 @@ TEST(LongOptionRun, UnknownLongOptionsAreRefusedBeforeAnythingIsOpened) {
   }
 }
 
+// An option that the kind of log read does not take is refused, not
+// taken and left to do nothing: its text on standard error, status 2,
+// nothing written.
+TEST(LongOptionRun, OptionsOfTheOtherKindOfLogAreRefused) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {{"--year=2026"}, "--year= and --rotated are read only with --binkd."},
+      {{"/NP", "--rotated"}, "--year= and --rotated are read only with --binkd."},
+      {{"--binkd", "/LOG=FD.LOG", "--incremental"},
+       "--incremental, --since= and --until= are not read with --binkd yet."},
+      {{"--binkd", "/LOG=FD.LOG", "--since=2026-01-01"},
+       "--incremental, --since= and --until= are not read with --binkd yet."},
+      {{"--binkd", "/LOG=FD.LOG", "--until=2026-01-01"},
+       "--incremental, --since= and --until= are not read with --binkd yet."},
+  };
+  for (const auto& c : cases) {
+    RunHarness h;
+    h.writeFile("FD.LOG", kDay);
+    BatchProcess run(h.directory, {c.arguments, h.directory});
+    EXPECT_EQ(run.wait(), kStatusRejected) << c.arguments.back();
+    EXPECT_NE(h.readFile("stderr.txt").find(c.err), std::string::npos)
+        << c.arguments.back() << ": " << h.readFile("stderr.txt");
+    for (const char* name : {"TALMOR.LOG", "TALMOR.NOD", "TALMOR.STA", "TALMOR.ERR"}) {
+      EXPECT_FALSE(h.fileExists(name)) << c.arguments.back() << " " << name;
+    }
+  }
+}
+
 // A run with the same options spelt right completes.
 TEST(LongOptionRun, KnownLongOptionsInAnyCase) {
   RunHarness h;

@@ -99,7 +99,7 @@ void startUp(Run& run, BinkdParts& parts) {
   if (!run.commandTail.empty()) {
     CommandLine::read(run.commandTail, run.options, screen, run.console, run.typedTail);
   }
-  CommandLine::checkLongOptions(run.options, screen, run.console);
+  CommandLine::checkLongOptions(run.options, screen, run.console, true);
   LockWait::take(run);
   // Who the run is, settled before any file is opened.
   RunIdentity::takeUser(run);

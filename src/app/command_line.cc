@@ -180,9 +180,17 @@ void testCompleteToken(std::string_view token, std::string_view typed, TextScree
 }  // namespace
 
 void CommandLine::checkLongOptions(const Options& options, TextScreen& screen,
-                                   Console& console) {
+                                   Console& console, bool binkdLog) {
   if (options.json && options.jsonPath.empty()) {
     reject("--json= needs a path, or - for standard output.",
+           "See the manual page, talmor(1).", screen, console);
+  }
+  if (!binkdLog && (options.yearGiven || options.rotated)) {
+    reject("--year= and --rotated are read only with --binkd.",
+           "See the manual page, talmor(1).", screen, console);
+  }
+  if (binkdLog && (options.incremental || options.sinceGiven || options.untilGiven)) {
+    reject("--incremental, --since= and --until= are not read with --binkd yet.",
            "See the manual page, talmor(1).", screen, console);
   }
 }

@@ -47,9 +47,12 @@ struct CommandLine {
   static bool takeValueOption(std::string& tail, std::string_view prefix,
                               std::string& value, std::string* typed = nullptr);
   // After read(): a "--JSON=" without a path is rejected (its text, then
-  // ProgramEnd with status 2).
+  // ProgramEnd with status 2), and so are the options that the kind of log
+  // read does not take: "--YEAR=" and "--ROTATED" without `binkdLog`;
+  // "--INCREMENTAL", "--SINCE=" and "--UNTIL=" with it, which a binkd run
+  // does not read yet (taken silently, they would do nothing).
   static void checkLongOptions(const Options& options, TextScreen& screen,
-                               Console& console);
+                               Console& console, bool binkdLog = false);
   // After read(): the dates of "--SINCE=" and "--UNTIL=" given, read into
   // options.since and options.until. A date that is not YYYY-MM-DD (a day
   // that exists), or a first day after the last, is rejected (its text,
