@@ -76,19 +76,6 @@ bool namesTheSameFile(const std::string& a, const std::string& b) {
   return nameOf(a) == nameOf(b) && sameFile(directoryOf(a), directoryOf(b));
 }
 
-// Reads bytes [from, from + size) of the open report into `out`.
-bool readReportBytes(int fd, std::uint64_t from, std::uint64_t size, std::string& out) {
-  out.resize(static_cast<std::size_t>(size));
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(from + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::uint64_t sizeOf(int fd) {
   struct stat info;
   if (::fstat(fd, &info) != 0 || info.st_size < 0) return 0;
@@ -222,8 +209,8 @@ bool Incremental::open(Run& run) {
     if (::fstat(report.fd, &names) != 0 || names.st_nlink != 1) return false;
     // The header as this version writes it, its fourth line ended.
     std::string header;
-    if (!readReportBytes(report.fd, 0, box.size(), header) || header != box ||
-        !readReportBytes(report.fd, box.size() + produced.size(), 2, header) || header != "\r\n") {
+    if (!readFileAt(report.fd, 0, box.size(), header) || header != box ||
+        !readFileAt(report.fd, box.size() + produced.size(), 2, header) || header != "\r\n") {
       return false;
     }
     if (!ReportIntent::make(report.fd, saved.reportLength, saved.producedLineAt,

@@ -27,19 +27,6 @@ struct Descriptor {
   }
 };
 
-// Reads bytes [from, from + size) of the file into `out`.
-bool readAt(int fd, std::uint64_t from, std::uint64_t size, std::string& out) {
-  out.resize(static_cast<std::size_t>(size));
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(from + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool writeAt(int fd, std::uint64_t at, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -113,7 +100,7 @@ bool ReportIntent::make(int reportFd, std::uint64_t resumeAt, std::uint64_t line
   std::string line;
   std::string end;
   std::uint64_t guard = 0;
-  if (!readAt(reportFd, lineAt, lineLength, line) || !readAt(reportFd, resumeAt, size - resumeAt, end) ||
+  if (!readFileAt(reportFd, lineAt, lineLength, line) || !readFileAt(reportFd, resumeAt, size - resumeAt, end) ||
       !hashFileRange(reportFd, guardFrom(resumeAt, lineAt, lineLength), resumeAt, guard)) {
     return false;
   }

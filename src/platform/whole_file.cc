@@ -128,4 +128,16 @@ bool hashFileRange(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t& 
   return true;
 }
 
+bool readFileAt(int fd, std::uint64_t from, std::uint64_t size, std::string& out) {
+  out.resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace talmor

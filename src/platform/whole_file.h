@@ -36,6 +36,11 @@ std::string temporaryNameFor(const std::string& hostPath);
 // directory.
 int removeFile(const std::string& hostPath);
 
+// Reads bytes [from, from + size) of the open file `fd` into `out`
+// (positional reads, taken again after a signal). False when the file
+// ends before or a read fails; `out` then holds no meaning.
+bool readFileAt(int fd, std::uint64_t from, std::uint64_t size, std::string& out);
+
 // The hash64 of bytes [from, to) of an open file, read with pread (the
 // file offset does not move). False when the file holds fewer bytes or a
 // read fails.
