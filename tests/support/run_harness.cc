@@ -78,13 +78,4 @@ std::string RunHarness::rowText(int row, int from, int to) {
   return text;
 }
 
-std::string crlf(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) {
-    text.append(line);
-    text.append("\r\n");
-  }
-  return text;
-}
-
 }  // namespace talmor

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/text_screen.h"
 #include "support/fixed_clock.h"
+#include "support/log_text.h"
 #include "support/scripted_console.h"
 
 namespace talmor {
@@ -51,8 +52,5 @@ class RunHarness {
   Run run{screen, console, clock};
   std::string directory;
 };
-
-// Joins lines with CR LF after each, as the program writes its text files.
-std::string crlf(std::initializer_list<std::string_view> lines);
 
 }  // namespace talmor
