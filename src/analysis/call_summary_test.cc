@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "support/run_harness.h"
+#include "support/analysis_harness.h"
+#include "support/log_text.h"
 
 namespace talmor {
 namespace {
@@ -18,11 +19,11 @@ TEST(CallSummary, SizeTexts) {
                {12345, " 12.0556640625kb"}, {1048576, " 1024kb"},
                {123456789, " 120563.2705078125kb"}};
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     h.openLog(crlf({"+ 12:05:00  From 2:123/456, 1:23, 45"}));
     h.next();
-    h.run.state.call.callBytesSent = c.bytes;
-    CallSummary::finish(h.run.analysis);
+    h.state.call.callBytesSent = c.bytes;
+    CallSummary::finish(h.analysis);
     const std::string report = h.report();
     const std::string expected =
         std::string("                     Trans:  Sent") + c.text + " at 0 cps / Rcvd";
@@ -55,35 +56,35 @@ void expectCleared(const RemoteIdentity& identity) {
 }
 
 TEST(CallSummary, WritesTransferAndOnlineLinesForALineWithAnOnlineTime) {
-  RunHarness h;
+  AnalysisHarness h;
   h.openLog(crlf({"+ 12:05:00  From 2:123/456, 1:23, 45"}));
   h.next();
-  identify(h.run.state.identity);
-  h.run.state.call.callBytesSent = 12345;
-  h.run.state.call.callRateSent = 1234.5f;
-  CallSummary::finish(h.run.analysis);
+  identify(h.state.identity);
+  h.state.call.callBytesSent = 12345;
+  h.state.call.callRateSent = 1234.5f;
+  CallSummary::finish(h.analysis);
   EXPECT_EQ(h.report(),
             crlf({"                     Trans:  Sent 12.0556640625kb at 1234.5 cps / "
                   "Rcvd 0b at 0 cps.",
                   "                     Online: 1:23, Cost: 45"}));
-  EXPECT_EQ(h.run.state.stats.costTotal, 45);
+  EXPECT_EQ(h.state.stats.costTotal, 45);
   EXPECT_EQ(h.rowText(18, 72, 77), "  0.45");
-  expectCleared(h.run.state.identity);
+  expectCleared(h.state.identity);
 }
 
 TEST(CallSummary, ALineWithoutOnlineTimeOnlyClears) {
   for (const char* line : {"+ 12:05:00  RING", "----------  Tue 02 Jan 96, FD 2.20.mL",
                            "+ 12:05:00  Calling Some BBS, 2:123/456 (555-1234)"}) {
-    RunHarness h;
+    AnalysisHarness h;
     h.openLog(crlf({line}));
     h.next();
-    identify(h.run.state.identity);
-    h.run.state.call.callBytesSent = 500;
-    CallSummary::finish(h.run.analysis);
+    identify(h.state.identity);
+    h.state.call.callBytesSent = 500;
+    CallSummary::finish(h.analysis);
     EXPECT_EQ(h.report(), "") << line;
-    EXPECT_EQ(h.run.state.stats.costTotal, 0) << line;
+    EXPECT_EQ(h.state.stats.costTotal, 0) << line;
     EXPECT_EQ(h.rowText(18, 72, 77), "      ") << line;
-    expectCleared(h.run.state.identity);
+    expectCleared(h.state.identity);
   }
 }
 

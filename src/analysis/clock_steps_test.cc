@@ -6,27 +6,28 @@
 #include <vector>
 
 #include "failure/run_end.h"
-#include "support/run_harness.h"
+#include "support/analysis_harness.h"
+#include "support/log_text.h"
 
 namespace talmor {
 namespace {
 
 // Reads every line of `log` through the reader and runs the day-separator
 // and time-stamp steps on it, as the main loop does.
-void readAll(RunHarness& h, std::string_view log) {
+void readAll(AnalysisHarness& h, std::string_view log) {
   h.openLog(log);
   try {
     for (;;) {
       h.next();
-      daySeparatorStep(h.run.analysis);
-      timeStampStep(h.run.analysis);
+      daySeparatorStep(h.analysis);
+      timeStampStep(h.analysis);
     }
   } catch (const EndOfLog&) {
   }
 }
 
 TEST(LogClock, DayLinesGoIntoTheReportOncePerDate) {
-  RunHarness h;
+  AnalysisHarness h;
   readAll(h, crlf({
                  "----------  Mon 01 Jan 96, FD 2.12 first",
                  "+ 12:00:00  Something",
@@ -35,13 +36,13 @@ TEST(LogClock, DayLinesGoIntoTheReportOncePerDate) {
              }));
   EXPECT_EQ(h.report(), crlf({"", "----------  Mon 01 Jan 96, FD 2.12 first", "",
                               "----------  Tue 02 Jan 96, FD 2.12"}));
-  EXPECT_EQ(h.run.state.logClock.firstDate, "Mon 01 Jan 96,");
-  EXPECT_EQ(h.run.state.logClock.currentDate, "Tue 02 Jan 96,");
+  EXPECT_EQ(h.state.logClock.firstDate, "Mon 01 Jan 96,");
+  EXPECT_EQ(h.state.logClock.currentDate, "Tue 02 Jan 96,");
   EXPECT_EQ(h.rowText(23, 12, 26), "Mon 01 Jan 96, ");
 }
 
 TEST(LogClock, FirstDateClearsTheStatusRow) {
-  RunHarness h;
+  AnalysisHarness h;
   h.screen.locate(24, 1);
   h.screen.write("old message");
   readAll(h, crlf({"----------  Mon 01 Jan 96, FD 2.12"}));
@@ -56,11 +57,11 @@ TEST(LogClock, FirstTimeStampOnRow23) {
     const char* shown;
   } cases[] = {{"12:00:05", "12:00:05"}, {"9:05:00", "09:05:00"}};
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     readAll(h, crlf({"  no time here", std::string("+ ") + c.stamp + "  First",
                      "+ 13:00:00  Later"}));
-    EXPECT_EQ(h.run.state.logClock.firstTimeStamp, c.stamp);
-    EXPECT_EQ(h.run.state.logClock.lastTimeStamp, "13:00:00");
+    EXPECT_EQ(h.state.logClock.firstTimeStamp, c.stamp);
+    EXPECT_EQ(h.state.logClock.lastTimeStamp, "13:00:00");
     EXPECT_EQ(h.rowText(23, 27, 34), c.shown);
     EXPECT_EQ(h.rowText(23, 45, 60), "Processing line:");
     EXPECT_EQ(h.screen.attrAt(23, 45), makeAttribute(14, 0));
@@ -89,11 +90,11 @@ TEST(LogClock, TimeStampsKeepTheirDates) {
       {{"+ 1:00:00  No day line"}, "", ""},
   };
   for (const auto& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     std::string log;
     for (const std::string& line : c.lines) log += line + "\r\n";
     readAll(h, log);
-    const LogClock& clock = h.run.state.logClock;
+    const LogClock& clock = h.state.logClock;
     EXPECT_EQ(clock.firstTimeDate, c.firstTimeDate) << log;
     EXPECT_EQ(clock.lastTimeDate, c.lastTimeDate) << log;
   }
@@ -115,27 +116,27 @@ TEST(LogClock, TossTiming) {
       {{"= xx  Mail received, errorlevel=3", "= 00:00:09  next"}, "0:09, ( - 00:00:09)"},
   };
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     std::string log;
     for (const std::string& line : c.lines) log += line + "\r\n";
     h.openLog(log);
     h.next();
-    timeStampStep(h.run.analysis);
-    h.run.reader.unread();  // a line handed back by a call analysis
-    tossTiming(h.run.analysis);
+    timeStampStep(h.analysis);
+    h.reader.unread();  // a line handed back by a call analysis
+    tossTiming(h.analysis);
     EXPECT_EQ(h.report(), crlf({std::string(21, ' ') + "Toss:   " + c.toss}))
         << c.lines.front();
-    EXPECT_EQ(h.run.line().word(3), "next");
-    EXPECT_EQ(h.run.line().word(2).size(), 8u);
-    EXPECT_TRUE(h.run.reader.handedBack());
+    EXPECT_EQ(h.line().word(3), "next");
+    EXPECT_EQ(h.line().word(2).size(), 8u);
+    EXPECT_TRUE(h.reader.handedBack());
   }
 }
 
 TEST(LogClock, TossWithoutAnEndLineWritesNothing) {
-  RunHarness h;
+  AnalysisHarness h;
   h.openLog(crlf({"= 12:00:10  Mail received, errorlevel=3", "  no time"}));
   h.next();
-  EXPECT_THROW(tossTiming(h.run.analysis), EndOfLog);
+  EXPECT_THROW(tossTiming(h.analysis), EndOfLog);
   EXPECT_EQ(h.report(), "");
 }
 

@@ -10,20 +10,21 @@
 #include "analysis/number_reading.h"
 #include "screen/number_format.h"
 #include "failure/run_end.h"
-#include "support/run_harness.h"
+#include "support/analysis_harness.h"
+#include "support/log_text.h"
 
 namespace talmor {
 namespace {
 
 // Accounts every line of the log as a file of one call.
-void accountAll(RunHarness& h, const std::vector<std::string>& lines, CallSide side) {
+void accountAll(AnalysisHarness& h, const std::vector<std::string>& lines, CallSide side) {
   std::string log;
   for (const std::string& line : lines) log += "+ 12:00:00  " + line + "\r\n";
   h.openLog(log);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     h.next();
-    const bool sent = h.run.line().word(3) == "Sent";
-    FileTransfer::account(h.run.analysis, sent ? Direction::Sent : Direction::Received, side);
+    const bool sent = h.line().word(3) == "Sent";
+    FileTransfer::account(h.analysis, sent ? Direction::Sent : Direction::Received, side);
   }
 }
 
@@ -54,9 +55,9 @@ TEST(FileTransfer, EveryFileCountsInOneKind) {
       {"Rcvd NOTES.TXT,", 0, 0, 0, 1, "                     File:   Rcvd NOTES.TXT, \r\n"},
   };
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     accountAll(h, {c.line}, CallSide::Incoming);
-    const Statistics& s = h.run.state.stats;
+    const Statistics& s = h.state.stats;
     const bool sent = std::string(c.line).starts_with("Sent");
     const int row = sent ? 16 : 17;
     EXPECT_EQ(sent ? s.txBundles : s.rxBundles, c.bundles) << c.line;
@@ -90,11 +91,11 @@ TEST(FileTransfer, SecondsRatesAndTotals) {
        static_cast<float>(123456789.0) / 123456.789f},
   };
   for (const Case& c : cases) {
-    RunHarness h;
-    h.run.state.stats.pollClass = 12;
+    AnalysisHarness h;
+    h.state.stats.pollClass = 12;
     accountAll(h, c.lines, CallSide::Incoming);
-    const Statistics& s = h.run.state.stats;
-    const CallState& call = h.run.state.call;
+    const Statistics& s = h.state.stats;
+    const CallState& call = h.state.call;
     EXPECT_EQ(call.callBytesSent, c.bytes) << c.lines[0];
     EXPECT_EQ(call.callSecondsSent, c.seconds) << c.lines[0];
     EXPECT_EQ(call.callRateSent, c.rate) << c.lines[0];
@@ -116,14 +117,14 @@ TEST(FileTransfer, PlainAndOtherNumberWordsReadAlike) {
   for (const char* size : sizes) {
     for (const char* rate : rates) {
       const std::string line = std::string("Sent A.ZIP, ") + size + " " + rate + " cps";
-      RunHarness h;
+      AnalysisHarness h;
       accountAll(h, {line}, CallSide::Incoming);
       const double bytes = readNumberInSingleRange(size);
       const float cps = readSingle(rate);
       const float seconds = cps == 0 ? 1.0f : static_cast<float>(bytes / double(cps));
-      const CallState& call = h.run.state.call;
+      const CallState& call = h.state.call;
       EXPECT_EQ(call.callBytesSent, FileTransfer::addSize(0, bytes)) << line;
-      EXPECT_EQ(h.run.state.stats.bytesSent[1], call.callBytesSent) << line;
+      EXPECT_EQ(h.state.stats.bytesSent[1], call.callBytesSent) << line;
       EXPECT_EQ(call.fileRate, cps) << line;
       EXPECT_EQ(call.fileSeconds, seconds) << line;
       EXPECT_EQ(call.callSecondsSent, seconds) << line;
@@ -132,8 +133,8 @@ TEST(FileTransfer, PlainAndOtherNumberWordsReadAlike) {
 }
 
 TEST(FileTransfer, ClassCellsShowTotalAndRate) {
-  RunHarness h;
-  h.run.state.stats.pollClass = 12;
+  AnalysisHarness h;
+  h.state.stats.pollClass = 12;
   accountAll(h, {"Sent A.ZIP, 1000, 500 cps", "Rcvd B.ZIP, 30720, 2048 cps"},
              CallSide::Incoming);
   EXPECT_EQ(h.rowText(12, 61, 64), "   1");  // sent K, rounded
@@ -157,9 +158,9 @@ TEST(FileTransfer, IncompleteFilesAreFileErrorsOnOutgoingCallsOnly) {
        "  1"},
   };
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     accountAll(h, {c.line}, c.side);
-    const Statistics& s = h.run.state.stats;
+    const Statistics& s = h.state.stats;
     EXPECT_EQ(s.rxFileErrors, c.rxErrors) << c.line;
     EXPECT_EQ(s.txFileErrors, c.txErrors) << c.line;
     EXPECT_EQ(s.otherErrors, c.other) << c.line;
@@ -169,7 +170,7 @@ TEST(FileTransfer, IncompleteFilesAreFileErrorsOnOutgoingCallsOnly) {
     EXPECT_EQ(h.rowText(21, 64, 66), c.txCell) << c.line;
     EXPECT_EQ(h.rowText(21, 75, 77), "   ") << c.line;  // not rewritten
     EXPECT_EQ(s.bytesReceived[1] + s.bytesSent[1], 0) << c.line;
-    EXPECT_EQ(h.run.state.call.callBytesReceived + h.run.state.call.callBytesSent, 0) << c.line;
+    EXPECT_EQ(h.state.call.callBytesReceived + h.state.call.callBytesSent, 0) << c.line;
     EXPECT_EQ(s.secondsReceived[1] + s.secondsSent[1], 0) << c.line;
   }
 }
@@ -200,10 +201,10 @@ TEST(FileTransfer, SizesAddExactlyAndRoundHalvesToEven) {
 }
 
 TEST(FileTransfer, RequestLine) {
-  RunHarness h;
+  AnalysisHarness h;
   h.openLog(crlf({"+ 12:00:00  FREQ: NODELIST.ZIP"}));
   h.next();
-  FileTransfer::writeRequestLine(h.run.analysis);
+  FileTransfer::writeRequestLine(h.analysis);
   EXPECT_EQ(h.report(), "                     FREQ:   NODELIST.ZIP\r\n");
 }
 

@@ -6,21 +6,22 @@
 #include <vector>
 
 #include "failure/run_end.h"
-#include "support/run_harness.h"
+#include "support/analysis_harness.h"
+#include "support/log_text.h"
 
 namespace talmor {
 namespace {
 
 // Runs the incoming analysis on the log, whose first line is the "RING"
 // line; a log that ends inside the call ends it there.
-void runCall(RunHarness& h, const std::vector<std::string>& lines) {
+void runCall(AnalysisHarness& h, const std::vector<std::string>& lines) {
   std::string log;
   for (const std::string& line : lines) log += line + "\r\n";
   h.openLog(log);
-  h.run.state.logClock.currentDate = "Mon 01 Jan 96,";
+  h.state.logClock.currentDate = "Mon 01 Jan 96,";
   h.next();
   try {
-    IncomingCall::run(h.run.analysis);
+    IncomingCall::run(h.analysis);
   } catch (const EndOfLog&) {
   }
 }
@@ -50,14 +51,14 @@ TEST(IncomingCall, CallsThatCannotBeFollowedAreLost) {
        "+ 12:00:05     Lost: Sending text in BANNER.ASC (unable to process)"},
   };
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     runCall(h, c.lines);
     const std::string& last = c.lines.back();
     EXPECT_EQ(h.report(), "\r\n" + std::string(c.lostLine) + "\r\n") << last;
-    EXPECT_TRUE(h.run.reader.handedBack()) << last;
-    EXPECT_EQ(h.run.line().text(), last);
-    EXPECT_EQ(h.run.state.stats.failedCalls, 1) << last;
-    EXPECT_EQ(h.run.state.stats.pollsIn[1], 0) << last;
+    EXPECT_TRUE(h.reader.handedBack()) << last;
+    EXPECT_EQ(h.line().text(), last);
+    EXPECT_EQ(h.state.stats.failedCalls, 1) << last;
+    EXPECT_EQ(h.state.stats.pollsIn[1], 0) << last;
     EXPECT_EQ(h.rowText(21, 29, 32), "   1") << last;
     EXPECT_EQ(h.screen.attrAt(21, 32), makeAttribute(12, 0)) << last;
     const std::string& previous = c.lines[c.lines.size() - 2];
@@ -102,44 +103,44 @@ TEST(IncomingCall, InterruptionIsAbnormalOnceTheRemoteIsKnown) {
        ": 12:00:05     Lost: Remote is a mailer (unable to process)\r\n"},
   };
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     std::vector<std::string> lines = start;
     lines.insert(lines.end(), c.lines.begin(), c.lines.end());
     runCall(h, lines);
     EXPECT_EQ(h.report(), "\r\n" + c.report) << c.name;
-    EXPECT_EQ(h.run.state.stats.pollerErrors, c.pollerErrors) << c.name;
-    EXPECT_EQ(h.run.state.stats.failedCalls, c.failedCalls) << c.name;
-    EXPECT_EQ(h.run.state.stats.pollsIn[1], 1) << c.name;
-    EXPECT_TRUE(h.run.reader.handedBack()) << c.name;
-    EXPECT_EQ(h.run.line().text(), lines.back()) << c.name;
-    EXPECT_FALSE(h.run.state.identity.identified) << c.name;
-    EXPECT_EQ(h.run.state.identity.unexpectedCount, 0) << c.name;
+    EXPECT_EQ(h.state.stats.pollerErrors, c.pollerErrors) << c.name;
+    EXPECT_EQ(h.state.stats.failedCalls, c.failedCalls) << c.name;
+    EXPECT_EQ(h.state.stats.pollsIn[1], 1) << c.name;
+    EXPECT_TRUE(h.reader.handedBack()) << c.name;
+    EXPECT_EQ(h.line().text(), lines.back()) << c.name;
+    EXPECT_FALSE(h.state.identity.identified) << c.name;
+    EXPECT_EQ(h.state.identity.unexpectedCount, 0) << c.name;
   }
 }
 
 TEST(IncomingCall, FromRightAfterUnexpectedPasswordsDoesNotEndTheCall) {
-  RunHarness h;
+  AnalysisHarness h;
   runCall(h, {"+ 12:00:00  RING", "+ 12:00:04  CONNECT 2400", "+ 12:00:05  Some BBS, 2:1/1",
               ": 12:00:06  Unexpected password, AKA of 2:1/5",
               "+ 12:00:07  From 2:1/1, 0:07, 1", "+ 12:00:09  From 2:1/1, 0:09, 2"});
   EXPECT_EQ(h.report(), crlf({"", "+ 12:00:05   Poller: Some BBS, 2:1/1, 2400",
                               "                     Trans:  Sent 0b at 0 cps / Rcvd 0b at 0 cps.",
                               "                     Online: 0:09, Cost: 2"}));
-  EXPECT_EQ(h.run.state.stats.pollerOnlineMinor, 9);
-  EXPECT_FALSE(h.run.reader.handedBack());
+  EXPECT_EQ(h.state.stats.pollerOnlineMinor, 9);
+  EXPECT_FALSE(h.reader.handedBack());
 }
 
 TEST(IncomingCall, HumanCallerBeforeAnyCallerClassHasNoCell) {
-  RunHarness h;
+  AnalysisHarness h;
   runCall(h, {"+ 12:00:00  RING", "+ 12:00:04  CONNECT FAST",
               "+ 12:00:06  Incoming call, human caller"});
-  EXPECT_EQ(h.run.state.stats.callerClass, 0);
-  EXPECT_EQ(h.run.state.stats.callers[0], 1);
-  EXPECT_EQ(h.run.state.stats.successfulConnects, 1);
+  EXPECT_EQ(h.state.stats.callerClass, 0);
+  EXPECT_EQ(h.state.stats.callers[0], 1);
+  EXPECT_EQ(h.state.stats.successfulConnects, 1);
   for (int row = 16; row <= 19; ++row) EXPECT_EQ(h.rowText(row, 1, 40), std::string(40, ' '));
   EXPECT_EQ(h.rowText(20, 29, 32), "   1");
   EXPECT_EQ(h.report(), "");
-  EXPECT_FALSE(h.run.reader.handedBack());
+  EXPECT_FALSE(h.reader.handedBack());
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "failure/run_end.h"
-#include "support/run_harness.h"
+#include "support/analysis_harness.h"
+#include "support/log_text.h"
 
 namespace talmor {
 namespace {
@@ -33,17 +34,17 @@ TEST(LogErrors, ErrorAndNoteLines) {
       {"+ 12:00:00  Fine", 0, "", false},
   };
   for (const Case& c : cases) {
-    RunHarness h;
-    h.run.state.logClock.currentDate = kDate;
+    AnalysisHarness h;
+    h.state.logClock.currentDate = kDate;
     h.openLog(crlf({c.line}));
-    h.run.state.call.inCall = c.inCall;
+    h.state.call.inCall = c.inCall;
     h.next();
     const bool handled = *c.reported != '\0';
     std::string expected;
     if (handled) expected = crlf({c.reported});
     if (c.emptyLineFirst) expected.insert(0, "\r\n");
     EXPECT_EQ(h.report(), expected) << c.line;
-    EXPECT_EQ(h.run.state.stats.otherErrors, handled ? 1.0f : 0.0f) << c.line;
+    EXPECT_EQ(h.state.stats.otherErrors, handled ? 1.0f : 0.0f) << c.line;
     EXPECT_EQ(h.console.bells, handled ? 1 : 0) << c.line;
     EXPECT_EQ(h.console.waits, handled ? 1 : 0) << c.line;
     if (handled) {
@@ -61,9 +62,9 @@ TEST(LogErrors, ErrorAndNoteLines) {
 }
 
 TEST(LogErrors, StatusRowShowsTheFirst65Characters) {
-  RunHarness h;
+  AnalysisHarness h;
   const std::string line = "! 12:00:00  " + std::string(60, 'x') + "END";
-  h.run.state.logClock.currentDate = kDate;
+  h.state.logClock.currentDate = kDate;
   h.openLog(crlf({line}));
   h.next();
   const std::string status = std::string(kDate) + " " + line.substr(0, 65);
@@ -71,15 +72,15 @@ TEST(LogErrors, StatusRowShowsTheFirst65Characters) {
 }
 
 TEST(LogErrors, WithoutBeepAndPause) {
-  RunHarness h;
-  h.run.options.beepFlag = 0;
-  h.run.options.pauseFlag = 0;
+  AnalysisHarness h;
+  h.beepFlag = 0;
+  h.pauseFlag = 0;
   h.openLog(crlf({"! 12:00:00  One", "% 12:00:01  Two"}));
   h.next();
   h.next();
   EXPECT_EQ(h.console.bells, 0);
   EXPECT_EQ(h.console.waits, 0);
-  EXPECT_EQ(h.run.state.stats.otherErrors, 2.0f);
+  EXPECT_EQ(h.state.stats.otherErrors, 2.0f);
   EXPECT_EQ(h.rowText(21, 75, 77), "  2");
   EXPECT_EQ(h.screen.attribute(), makeAttribute(12, 0));  // no pause ran
   EXPECT_EQ(h.rowText(24, 1, 20), " % 12:00:01  Two    ");
@@ -92,7 +93,7 @@ TEST(LogErrors, KeysAtThePauseChangeTheRestOfTheRun) {
     int waits;
   } cases[] = {{'p', 1, 1}, {'b', 1, 3}, {'x', 3, 3}};
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     h.console.waitKeys = {c.key};
     h.openLog(crlf({"! 12:00:00  One", "? 12:00:01  Two", "% 12:00:02  Three"}));
     h.next();
@@ -100,12 +101,12 @@ TEST(LogErrors, KeysAtThePauseChangeTheRestOfTheRun) {
     h.next();
     EXPECT_EQ(h.console.bells, c.bells) << c.key;
     EXPECT_EQ(h.console.waits, c.waits) << c.key;
-    EXPECT_EQ(h.run.state.stats.otherErrors, 3.0f) << c.key;
+    EXPECT_EQ(h.state.stats.otherErrors, 3.0f) << c.key;
   }
 }
 
 TEST(LogErrors, EscAtThePauseEndsTheReading) {
-  RunHarness h;
+  AnalysisHarness h;
   h.console.waitKeys = {kEscape};
   h.openLog(crlf({"+ 12:00:00  Fine", "! 12:00:01  Broken", "! 12:00:02  Never"}));
   h.next();

@@ -7,7 +7,8 @@
 
 #include "failure/run_end.h"
 #include "log/line_words.h"
-#include "support/run_harness.h"
+#include "support/analysis_harness.h"
+#include "support/log_text.h"
 
 namespace talmor {
 namespace {
@@ -89,43 +90,43 @@ TEST(OutgoingCall, SessionEndings) {
        zeroTransfer + "                     Online: 0:09, Cost: 2\r\n"},
   };
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     std::string log = "+ 12:00:00  Calling Some BBS (2:123/456), 555-1234\r\n"
                       "+ 12:00:05  CONNECT 2400\r\n";
     for (const std::string& line : c.lines) log += line + "\r\n";
     h.openLog(log);
     h.next();
     try {
-      OutgoingCall::run(h.run.analysis);
+      OutgoingCall::run(h.analysis);
     } catch (const EndOfLog&) {
     }
     EXPECT_EQ(h.report(), polling + c.report) << c.name;
-    EXPECT_EQ(h.run.reader.handedBack(), c.pending) << c.name;
-    EXPECT_EQ(h.run.state.stats.pollingErrors, c.pollingErrors) << c.name;
-    EXPECT_EQ(h.run.state.stats.pollingOnlineMinor, c.onlineMinor) << c.name;
-    EXPECT_EQ(h.run.state.stats.otherErrors, c.otherErrors) << c.name;
-    EXPECT_EQ(h.run.state.stats.pollsOut[1], 1) << c.name;
-    EXPECT_EQ(h.run.state.call.inCall, -1) << c.name;
+    EXPECT_EQ(h.reader.handedBack(), c.pending) << c.name;
+    EXPECT_EQ(h.state.stats.pollingErrors, c.pollingErrors) << c.name;
+    EXPECT_EQ(h.state.stats.pollingOnlineMinor, c.onlineMinor) << c.name;
+    EXPECT_EQ(h.state.stats.otherErrors, c.otherErrors) << c.name;
+    EXPECT_EQ(h.state.stats.pollsOut[1], 1) << c.name;
+    EXPECT_EQ(h.state.call.inCall, -1) << c.name;
   }
 }
 
 TEST(OutgoingCall, ConnectionCountsInItsClass) {
-  RunHarness h;
+  AnalysisHarness h;
   h.openLog(crlf({"+ 12:00:00  Calling Some BBS (2:123/456), 555-1234",
                   "+ 12:00:02  RINGING", "+ 12:00:03  DFRS: 1234", "+ 12:00:04  RINGING",
                   "+ 12:00:05  CONNECT 14400/ARQ/V32/LAPM", "+ 12:00:07  Some BBS, 2:123/456"}));
   h.next();
   try {
-    OutgoingCall::run(h.run.analysis);
+    OutgoingCall::run(h.analysis);
   } catch (const EndOfLog&) {
   }
   EXPECT_EQ(h.report(),
             "\r\n+ 12:00:00  Polling: Some BBS (2:123/456), 14400/ARQ/V32/LAPM\r\n");
-  EXPECT_EQ(h.run.state.stats.pollClass, 6);
+  EXPECT_EQ(h.state.stats.pollClass, 6);
   EXPECT_EQ(h.rowText(13, 8, 10), "  1");
-  EXPECT_TRUE(h.run.state.identity.identified);
-  EXPECT_EQ(h.run.state.identity.akaList[0], "2:123/456");
-  EXPECT_EQ(h.run.state.call.remoteName, " Some BBS (2:123/456)");
+  EXPECT_TRUE(h.state.identity.identified);
+  EXPECT_EQ(h.state.identity.akaList[0], "2:123/456");
+  EXPECT_EQ(h.state.call.remoteName, " Some BBS (2:123/456)");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 #include "analysis/node_table.h"
 #include "failure/run_end.h"
-#include "support/run_harness.h"
+#include "support/analysis_harness.h"
+#include "support/log_text.h"
 
 namespace talmor {
 namespace {
@@ -15,22 +16,22 @@ namespace {
 constexpr const char* kDate = "Mon 01 Jan 96,";
 
 // Opens `log` with its first line current, as a session would see it.
-void start(RunHarness& h, const std::string& log) {
+void start(AnalysisHarness& h, const std::string& log) {
   h.openLog(log);
-  h.run.state.logClock.currentDate = kDate;
-  h.run.state.connectText = "28800/ARQ/V34   ";
-  h.run.state.call.inCall = -1;  // error lines are left to the session
+  h.state.logClock.currentDate = kDate;
+  h.state.connectText = "28800/ARQ/V34   ";
+  h.state.call.inCall = -1;  // error lines are left to the session
   h.next();
 }
 
 // The identification handlers in the session's order, for every line.
-void identify(RunHarness& h) {
+void identify(AnalysisHarness& h) {
   try {
     for (;;) {
-      SessionLines::unexpectedPasswords(h.run.analysis);
-      SessionLines::pollerLine(h.run.analysis);
-      SessionLines::akaLine(h.run.analysis);
-      SessionLines::sysOpLine(h.run.analysis);
+      SessionLines::unexpectedPasswords(h.analysis);
+      SessionLines::pollerLine(h.analysis);
+      SessionLines::akaLine(h.analysis);
+      SessionLines::sysOpLine(h.analysis);
       h.next();
     }
   } catch (const EndOfLog&) {
@@ -60,14 +61,14 @@ TEST(SessionLines, PollerLineWritesNameAddressAndConnection) {
       {"= 12:00:00  Some BBS, 2:1/1", false, "", ""},
   };
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     start(h, crlf({c.line}));
-    EXPECT_EQ(SessionLines::pollerLine(h.run.analysis), c.lost) << c.line;
+    EXPECT_EQ(SessionLines::pollerLine(h.analysis), c.lost) << c.line;
     EXPECT_EQ(h.report(), c.report) << c.line;
     const bool written = *c.report != '\0';
-    EXPECT_EQ(h.run.state.identity.identified, written) << c.line;
-    EXPECT_EQ(h.run.state.identity.connectWritten, written) << c.line;
-    EXPECT_EQ(h.run.state.identity.akaList[0], c.address) << c.line;
+    EXPECT_EQ(h.state.identity.identified, written) << c.line;
+    EXPECT_EQ(h.state.identity.connectWritten, written) << c.line;
+    EXPECT_EQ(h.state.identity.akaList[0], c.address) << c.line;
   }
 }
 
@@ -84,12 +85,12 @@ TEST(SessionLines, PollerLineNamesTheNodeAsTheReportDoes) {
       {"+ 12:00:00  Anonymous Point System", "(unknown)", ""},
   };
   for (const auto& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     start(h, crlf({c.line}));
     NodeTable nodes;
-    h.run.analysis.nodes = &nodes;
+    h.analysis.nodes = &nodes;
     nodes.beginSession(CallSide::Incoming, "D", "12:00:00");
-    EXPECT_FALSE(SessionLines::pollerLine(h.run.analysis)) << c.line;
+    EXPECT_FALSE(SessionLines::pollerLine(h.analysis)) << c.line;
     nodes.endSession(false);
     ASSERT_EQ(nodes.size(), 1u) << c.line;
     const NodeListing row = nodes.sorted().front();
@@ -134,7 +135,7 @@ TEST(SessionLines, SysOpLineListsTheAkasThatWereNotOfferedAsPasswords) {
        poller + sysOp},
   };
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     std::string log;
     for (const std::string& line : c.lines) log += line + "\r\n";
     start(h, log);
@@ -144,7 +145,7 @@ TEST(SessionLines, SysOpLineListsTheAkasThatWereNotOfferedAsPasswords) {
 }
 
 TEST(SessionLines, ListsKeepWhatFitsAndDropTheRest) {
-  RunHarness h;
+  AnalysisHarness h;
   std::string log;
   for (int i = 1; i <= 51; ++i) {
     log += "+ 12:00:00  Unexpected password, AKA of p" + std::to_string(i) + "\r\n";
@@ -154,13 +155,13 @@ TEST(SessionLines, ListsKeepWhatFitsAndDropTheRest) {
     log += "+ 12:00:01  AKA: a" + k + " b" + k + " c" + k + "\r\n";
   }
   start(h, log);
-  SessionLines::unexpectedPasswords(h.run.analysis);
-  const RemoteIdentity& identity = h.run.state.identity;
+  SessionLines::unexpectedPasswords(h.analysis);
+  const RemoteIdentity& identity = h.state.identity;
   EXPECT_EQ(identity.unexpectedCount, 50);
   EXPECT_EQ(identity.unexpectedPasswords[50], "p50");
-  EXPECT_EQ(h.run.line().word(3), "AKA:");
+  EXPECT_EQ(h.line().word(3), "AKA:");
   for (int i = 1; i <= 18; ++i) {
-    SessionLines::akaLine(h.run.analysis);
+    SessionLines::akaLine(h.analysis);
     if (i < 18) h.next();
   }
   EXPECT_EQ(identity.akaList[48], "c16");
@@ -202,15 +203,15 @@ TEST(SessionLines, ErrorLinesAndTheirCounters) {
       {"? 12:00", false, 1, 0, 0, 0, 0, "? 12:00  ERROR: \r\n", "   ", "   ", "  1"},
   };
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     start(h, crlf({c.line}));
-    h.run.state.identity.identified = true;
-    h.run.state.identity.akaList[0] = "2:1/1";
-    SessionLines::passwordError(h.run.analysis);
-    SessionLines::handshakeFailure(h.run.analysis, h.run.state.stats.pollerHandshakeFailures,
+    h.state.identity.identified = true;
+    h.state.identity.akaList[0] = "2:1/1";
+    SessionLines::passwordError(h.analysis);
+    SessionLines::handshakeFailure(h.analysis, h.state.stats.pollerHandshakeFailures,
                                    cells::kPollerHandshakeFailures);
-    EXPECT_EQ(SessionLines::errorLine(h.run.analysis), c.ends) << c.line;
-    const Statistics& s = h.run.state.stats;
+    EXPECT_EQ(SessionLines::errorLine(h.analysis), c.ends) << c.line;
+    const Statistics& s = h.state.stats;
     EXPECT_EQ(s.otherErrors, c.other) << c.line;
     EXPECT_EQ(s.txFileErrors, c.tx) << c.line;
     EXPECT_EQ(s.rxFileErrors, c.rx) << c.line;
@@ -221,8 +222,8 @@ TEST(SessionLines, ErrorLinesAndTheirCounters) {
     EXPECT_EQ(h.rowText(20, 64, 66), c.rxCell) << c.line;
     EXPECT_EQ(h.rowText(21, 75, 77), c.otherCell) << c.line;
     // The call ends (and forgets the remote) on a handshake failure only.
-    EXPECT_EQ(h.run.state.identity.identified, !c.ends) << c.line;
-    EXPECT_EQ(h.run.state.identity.akaList[0].empty(), c.ends) << c.line;
+    EXPECT_EQ(h.state.identity.identified, !c.ends) << c.line;
+    EXPECT_EQ(h.state.identity.akaList[0].empty(), c.ends) << c.line;
     const bool reported = *c.report != '\0';
     const std::string message =
         reported ? std::string(kDate) + " " + std::string(c.line).substr(0, 65) : "";
@@ -235,15 +236,15 @@ TEST(SessionLines, ErrorLinesAndTheirCounters) {
 }
 
 TEST(SessionLines, CountersAreShownInRed) {
-  RunHarness h;
+  AnalysisHarness h;
   start(h, crlf({"? 12:00:00  Send FILE.ZIP 1234, (incomplete)",
                  "+ 12:00:01  Password error: got WRONG, expected RIGHT, from 2:1/2",
                  "+ 12:00:02  Session handshake failure"}));
   for (int i = 0; i < 3; ++i) {
-    SessionLines::passwordError(h.run.analysis);
-    SessionLines::handshakeFailure(h.run.analysis, h.run.state.stats.pollingErrors,
+    SessionLines::passwordError(h.analysis);
+    SessionLines::handshakeFailure(h.analysis, h.state.stats.pollingErrors,
                                    cells::kPollingErrors);
-    SessionLines::errorLine(h.run.analysis);
+    SessionLines::errorLine(h.analysis);
     if (i < 2) h.next();
   }
   struct Cell {
@@ -330,7 +331,7 @@ TEST(SessionLines, OnlineTimesAddUpInMinutesAndSeconds) {
       {{"99999999:00,"}, 1e8f, 0, nullptr},  // carried at once, not minute by minute
   };
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     std::string log;
     for (const char* word : c.words) {
       log += std::string("+ 12:05:00  From 2:123/456, ") + word + " 45\r\n";
@@ -338,7 +339,7 @@ TEST(SessionLines, OnlineTimesAddUpInMinutesAndSeconds) {
     start(h, log);
     float major = 0, minor = 0;
     for (std::size_t i = 0; i < c.words.size(); ++i) {
-      SessionLines::onlineTime(h.run.analysis, major, minor, cells::kPollerOnline);
+      SessionLines::onlineTime(h.analysis, major, minor, cells::kPollerOnline);
       if (i + 1 < c.words.size()) h.next();
     }
     EXPECT_EQ(major, c.major) << c.words[0];
@@ -359,12 +360,12 @@ TEST(SessionLines, PollEndedAbnormallyPadsTheTimeStamp) {
       {"123456789012", "Mon 01 Jan 96,123456789012  > Poll ended abnormally! <"},
   };
   for (const Case& c : cases) {
-    RunHarness h;
+    AnalysisHarness h;
     start(h, crlf({"+ 12:00:00  RING"}));
-    h.run.state.logClock.lastTimeStamp = c.time;
+    h.state.logClock.lastTimeStamp = c.time;
     h.screen.locate(24, 1);
     h.screen.write(std::string(80, 'x'));
-    SessionLines::pollEndedAbnormally(h.run.analysis);
+    SessionLines::pollEndedAbnormally(h.analysis);
     const std::string row = c.row;
     EXPECT_EQ(h.rowText(24), row + std::string(80 - row.size(), ' ')) << c.time;
     EXPECT_EQ(h.screen.attrAt(24, 1), makeAttribute(12, 0));
