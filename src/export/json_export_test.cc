@@ -12,9 +12,10 @@
 #include "analysis/log_clock.h"
 #include "analysis/node_table.h"
 #include "analysis/statistics.h"
+#include "platform/open_files.h"
 #include "platform/text_output.h"
 #include "support/json_schema.h"
-#include "support/run_harness.h"
+#include "support/temp_directory.h"
 
 namespace talmor {
 namespace {
@@ -76,9 +77,10 @@ LogClock readClock() {
 // The document written for the records, checked against the schema.
 nlohmann::json document(const Statistics& stats, const NodeTable& nodes, std::string* raw,
                         const LogClock& clock = readClock()) {
-  RunHarness h;
+  TempDirectory h;
+  OpenFiles openFiles;
   TextOutput file;
-  file.create(h.path("S.JSON"), h.run.openFiles);
+  file.create(h.path("S.JSON"), openFiles);
   const JsonRunFacts facts{.programVersion = "2.11",
                            .producedAt = "1996-01-05T12:34:56+10:00",
                            .logPath = "/srv/fd/FD.LOG",
@@ -280,9 +282,10 @@ TEST(JsonExport, NodesLastSessionInIsoForm) {
 
 // Paths that could not be made absolute are null.
 TEST(JsonExport, PathsThatCouldNotBeNamedAreNull) {
-  RunHarness h;
+  TempDirectory h;
+  OpenFiles openFiles;
   TextOutput file;
-  file.create(h.path("S.JSON"), h.run.openFiles);
+  file.create(h.path("S.JSON"), openFiles);
   const JsonRunFacts facts{.programVersion = "2.11",
                            .producedAt = "1996-01-05T12:34:56-03:30",
                            .logPath = std::nullopt,

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "analysis/node_table.h"
+#include "platform/open_files.h"
 #include "platform/text_output.h"
-#include "support/run_harness.h"
+#include "support/log_text.h"
+#include "support/temp_directory.h"
 
 namespace talmor {
 namespace {
@@ -31,9 +33,10 @@ TEST(NodeSummary, PathBesideTheReport) {
 }
 
 std::string written(const NodeTable& table) {
-  RunHarness h;
+  TempDirectory h;
+  OpenFiles openFiles;
   TextOutput file;
-  file.create(h.path("T.NOD"), h.run.openFiles);
+  file.create(h.path("T.NOD"), openFiles);
   NodeSummary::write(table, file);
   file.close();
   return h.readFile("T.NOD");

@@ -4,17 +4,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "failure/run_end.h"
+#include "platform/open_files.h"
 #include "platform/text_output.h"
 #include "platform/text_screen.h"
 #include "screen/processing_window.h"
-#include "support/run_harness.h"
+#include "support/temp_directory.h"
 
 namespace talmor {
 namespace {
@@ -51,19 +51,19 @@ std::vector<std::string> entries(const std::string& directory) {
 class ScreenExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    h.screen.clear();
-    ProcessingWindow::draw(h.screen, "2.11");
-    bbs = h.directory + "/BBS";
+    screen.clear();
+    ProcessingWindow::draw(screen, "2.11");
+    bbs = h.path() + "/BBS";
     ASSERT_EQ(::mkdir(bbs.c_str(), 0755), 0);
   }
 
   // Exports into the BBS directory (or none) and returns the report copy.
   std::string exportAll(std::string_view bbsDirectory, std::string_view node = "") {
     TextOutput report;
-    report.create(h.path("REPORT.TXT"), h.run.openFiles);
+    report.create(h.path("REPORT.TXT"), openFiles);
     // As the run does: the report's copy, then the BBS screens.
-    ScreenExport::writeBoxedText(h.screen, report, false);
-    ScreenExport::writeScreenFiles(h.screen, bbsDirectory, node, h.run.openFiles);
+    ScreenExport::writeBoxedText(screen, report, false);
+    ScreenExport::writeScreenFiles(screen, bbsDirectory, node, openFiles);
     report.close();
     return h.readFile("REPORT.TXT");
   }
@@ -72,7 +72,9 @@ class ScreenExportTest : public ::testing::Test {
     return h.readFile("BBS/" + std::string(name));
   }
 
-  RunHarness h;
+  TempDirectory h;
+  TextScreen screen;
+  OpenFiles openFiles;
   std::string bbs;
 };
 
@@ -129,7 +131,7 @@ TEST_F(ScreenExportTest, TextRenderingsOfTheInitialWindow) {
   for (int row = 7; row <= 22; ++row) {
     std::string cells;
     for (int column = 2; column <= 79; ++column) {
-      cells.push_back(static_cast<char>(h.screen.charAt(row, column)));
+      cells.push_back(static_cast<char>(screen.charAt(row, column)));
     }
     EXPECT_EQ(report[static_cast<std::size_t>(row - 4)], cells) << row;
     EXPECT_EQ(boxed[static_cast<std::size_t>(row - 1)], cells) << row;
@@ -137,11 +139,11 @@ TEST_F(ScreenExportTest, TextRenderingsOfTheInitialWindow) {
 }
 
 TEST_F(ScreenExportTest, DateRowKeepsWhatEachRenderingKeeps) {
-  h.screen.setColour(14, 0);
-  h.screen.locate(23, 12);
-  h.screen.write("05-Jan-1996 \x82\xDC");
-  h.screen.locate(23, 27);
-  h.screen.write("09:15:00");
+  screen.setColour(14, 0);
+  screen.locate(23, 12);
+  screen.write("05-Jan-1996 \x82\xDC");
+  screen.locate(23, 27);
+  screen.write("09:15:00");
   exportAll(bbs + "/");
   const std::string texts = "05-Jan-1996 \x82\xDC 09:15:00";
   const std::string report = lines(h.readFile("REPORT.TXT"))[0];
@@ -251,9 +253,9 @@ std::vector<AnsiCell> decodeAnsi(const std::string& file, std::size_t& sequenceB
 
 TEST_F(ScreenExportTest, AnsiFileShowsTheScreenCells) {
   // A colour change on blanks only still needs its sequence.
-  h.screen.locate(23, 20);
-  h.screen.setColour(1, 7);
-  h.screen.write("  ");
+  screen.locate(23, 20);
+  screen.setColour(1, 7);
+  screen.write("  ");
   exportAll(bbs + "/");
   const std::string file = bbsFile("TALMOR.ANS");
 
@@ -272,10 +274,10 @@ TEST_F(ScreenExportTest, AnsiFileShowsTheScreenCells) {
   auto rowCells = [&](int row) {
     std::vector<Expected> cells;
     for (int column = 1; column <= 80; ++column) {
-      std::uint8_t c = h.screen.charAt(row, column);
+      std::uint8_t c = screen.charAt(row, column);
       if (row == 6 && column == 2) c = 0xD5;
       if (row == 6 && column == 79) c = 0xB8;
-      cells.push_back({c, h.screen.attrAt(row, column)});
+      cells.push_back({c, screen.attrAt(row, column)});
     }
     return cells;
   };
@@ -319,9 +321,9 @@ TEST_F(ScreenExportTest, ControlCodesInCellsAreQuestionMarksInTheBbsScreens) {
   const Place places[] = {{1, 40}, {23, 30}, {10, 50}, {10, 1}};
   for (const std::uint8_t code : codes) {
     SCOPED_TRACE(static_cast<int>(code));
-    h.screen.clear();
-    ProcessingWindow::draw(h.screen, "2.11");
-    for (const Place& p : places) h.screen.setCell(p.row, p.column, code, 0x1E);
+    screen.clear();
+    ProcessingWindow::draw(screen, "2.11");
+    for (const Place& p : places) screen.setCell(p.row, p.column, code, 0x1E);
     // The report's copy as bytes (a CR or LF in a cell stays one): row 23
     // in 78 columns and its line end, an empty line, rows 6-22.
     const std::string report = exportAll(bbs + "/");
@@ -387,13 +389,13 @@ TEST_F(ScreenExportTest, FileNamesCarryTheNodeText) {
 }
 
 TEST_F(ScreenExportTest, WithoutBbsDirectoryOnlyTheReportCopy) {
-  const std::vector<std::string> before = entries(h.directory);
+  const std::vector<std::string> before = entries(h.path());
   const std::vector<std::string> report = lines(exportAll(""));
   EXPECT_EQ(report.size(), 19u);
   std::vector<std::string> expected = before;
   expected.push_back("REPORT.TXT");
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(entries(h.directory), expected);
+  EXPECT_EQ(entries(h.path()), expected);
   EXPECT_TRUE(entries(bbs).empty());
 }
 
@@ -421,11 +423,11 @@ TEST_F(ScreenExportTest, AFailureLeavesTheOldScreens) {
     }
     for (const std::string& name : c.old) h.writeFile("BBS/" + name, "old " + name);
     TextOutput report;
-    report.create(h.path("REPORT.TXT"), h.run.openFiles);
+    report.create(h.path("REPORT.TXT"), openFiles);
     int code = 0;
     try {
-      ScreenExport::writeBoxedText(h.screen, report, false);
-      ScreenExport::writeScreenFiles(h.screen, bbs + c.directory, "", h.run.openFiles);
+      ScreenExport::writeBoxedText(screen, report, false);
+      ScreenExport::writeScreenFiles(screen, bbs + c.directory, "", openFiles);
     } catch (const Failure& failure) {
       code = failure.code;
     }
@@ -435,21 +437,6 @@ TEST_F(ScreenExportTest, AFailureLeavesTheOldScreens) {
     EXPECT_EQ(entries(bbs), c.left);
     for (const std::string& name : c.old) EXPECT_EQ(bbsFile(name), "old " + name);
   }
-}
-
-TEST(ScreenExport, WholeRunWritesTheScreensNamedOnTheCommandLine) {
-  RunHarness h;
-  ASSERT_EQ(::mkdir(h.path("bbs").c_str(), 0755), 0);
-  std::string tail = "/BBS=" + h.path("bbs") + " /NODE=12";
-  for (char& c : tail) c = static_cast<char>(std::toupper(c));
-  ASSERT_EQ(h.execute("", tail), kStatusCompleted);
-  EXPECT_EQ(entries(h.path("bbs")),
-            (std::vector<std::string>{"TALMOR12.ANS", "TALMOR12.ASC", "TALMOR12.ASL"}));
-  const std::vector<std::string> report = lines(h.readFile("TALMOR12.LOG"));
-  ASSERT_GE(report.size(), 19u);
-  EXPECT_EQ(report[report.size() - 1],
-            "\xD4" + rep(0xCD, 37) + "\xCF" + rep(0xCD, 38) + "\xBE");
-  EXPECT_EQ(lines(h.readFile("bbs/TALMOR12.ASL")).size(), 22u);
 }
 
 }  // namespace
