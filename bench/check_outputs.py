@@ -9,7 +9,14 @@ work); it is built once, in release mode, under bench/out/reference-REV. Both
 binaries run in batch mode (/NP /NB) on the same log, each in a directory of
 its own, and the report and the three screen files are compared byte for
 byte. The report's fourth line says when it was produced and is left out.
-Without --log, logs from the generator are used, one per seed (about 30 MB
+A second run of each with --nodes and --json= gives the node summary,
+compared byte for byte, and the JSON document, compared byte for byte but
+for the moment of the run (produced_at) and the run's directory in its
+paths. When the reference writes format 2 and the build format 3, the one
+difference between them is taken out of the build's document first:
+format 3 is format 2 with "mailer": "frontdoor" after the version, so the
+lines `"format_version": 3,` and `"mailer": "frontdoor",` stand in for
+`"format_version": 2,` (and nothing else may differ). Without --log, logs from the generator are used, one per seed (about 30 MB
 each, kept in bench/out). Exits 1 when anything differs.
 """
 
@@ -67,6 +74,39 @@ def outputs(binary, log, work):
     return files
 
 
+def document_outputs(binary, log, work):
+    """The node summary and the JSON document of a run with --nodes and --json=."""
+    work.mkdir()
+    shutil.copy(log, work / "FD.LOG")
+    document = work / "TALMOR.JSON"
+    env = dict(os.environ, FD=str(work))
+    process = subprocess.run([str(binary), "/NP", "/NB", "--nodes", f"--json={document}"],
+                             env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    files = {"status (--nodes --json=)": str(process.returncode).encode()}
+    nodes = work / "TALMOR.NOD"
+    files["TALMOR.NOD"] = nodes.read_bytes() if nodes.exists() else b"(missing)"
+    if document.exists():
+        lines = document.read_bytes().replace(str(work).encode(), b"WORK").split(b"\n")
+        files["TALMOR.JSON"] = b"\n".join(
+            line for line in lines if not line.startswith(b'  "produced_at": '))
+    else:
+        files["TALMOR.JSON"] = b"(missing)"
+    return files
+
+
+FORMAT_2 = b'\n  "format_version": 2,\n'
+FORMAT_3 = b'\n  "format_version": 3,\n  "mailer": "frontdoor",\n'
+
+
+def without_new_fields(expected, got):
+    """The build's document as format 2 when the reference's is format 2 and
+    the build's format 3 with exactly its one new field; else unchanged."""
+    if FORMAT_2 in expected and got.count(FORMAT_3) == 1 and b'"mailer"' not in expected:
+        return got.replace(FORMAT_3, FORMAT_2)
+    return got
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reference", default="07a82bf")
@@ -83,6 +123,9 @@ def main():
         with tempfile.TemporaryDirectory() as scratch:
             expected = outputs(reference, log, pathlib.Path(scratch) / "reference")
             got = outputs(binary, log, pathlib.Path(scratch) / "checked")
+            expected.update(document_outputs(reference, log, pathlib.Path(scratch) / "reference-json"))
+            got.update(document_outputs(binary, log, pathlib.Path(scratch) / "checked-json"))
+        got["TALMOR.JSON"] = without_new_fields(expected["TALMOR.JSON"], got["TALMOR.JSON"])
         for name, text in expected.items():
             same = got[name] == text
             differ |= not same

@@ -242,6 +242,7 @@ TEST(BinkdRun, ALogBinkdWroteGivesTheTotalsOfItsDoneLines) {
 }  // namespace
 }  // namespace talmor
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "support/json_schema.h"
@@ -260,7 +261,9 @@ TEST(BinkdRun, TheJsonDocumentSaysItIsBinkdsWithTheScreensFigures) {
   EXPECT_EQ(doc["mailer"], "binkd");
   EXPECT_EQ(doc["format_version"], 3);
   EXPECT_EQ(doc["first_date"], "2026-12-30T23:59:00");
+  EXPECT_EQ(doc["first_date_text"], "30 Dec 23:59:00");
   EXPECT_EQ(doc["last_date"], "2027-01-01T00:06:01");
+  EXPECT_EQ(doc["last_date_text"], "01 Jan 00:06:01");
   const nlohmann::json& s = doc["statistics"];
   EXPECT_EQ(s["sessions_in_ok"], 4);
   EXPECT_EQ(s["sessions_in_failed"], 2);
@@ -277,11 +280,14 @@ TEST(BinkdRun, TheJsonDocumentSaysItIsBinkdsWithTheScreensFigures) {
   EXPECT_EQ(doc["hours"][10]["sessions"], 2);
   ASSERT_EQ(doc["days"].size(), 2u);
   EXPECT_EQ(doc["days"][0]["date"], "2026-12-31");
+  EXPECT_EQ(doc["days"][0]["date_text"], "31 Dec");
+  EXPECT_EQ(doc["days"][1]["date_text"], "01 Jan");
   EXPECT_EQ(doc["days"][1]["sessions"], 6);
   // The nodes as in the node summary, the last session as ISO 8601.
   ASSERT_EQ(doc["nodes"].size(), 8u);
   EXPECT_EQ(doc["nodes"][0]["address"], "1:2/3@fidonet");
   EXPECT_EQ(doc["nodes"][0]["last_session"], "2026-12-31T10:00:02");
+  EXPECT_EQ(doc["nodes"][0]["last_session_text"], "31 Dec 10:00:02");
   std::int64_t sent = 0;
   for (const auto& node : doc["nodes"]) sent += node["bytes_sent"].get<std::int64_t>();
   EXPECT_EQ(sent, 100 + 56789);
@@ -364,6 +370,39 @@ TEST(BinkdRun, ADamagedCompressedFileEndsTheRunNamingItAndReplacesNothing) {
     EXPECT_EQ(d.file("TALMOR.LOG"), "the report before\r\n");
     EXPECT_FALSE(d.h.fileExists("TALMOR.NOD"));
     EXPECT_FALSE(d.h.fileExists("TALMOR.ERR"));
+  }
+}
+
+// The schema refuses what is no binkd document of this format: each
+// change of the fixture's valid document below is one it must find.
+TEST(BinkdRun, TheSchemaRefusesWhatIsNoBinkdDocument) {
+  BinkdDirectory d;
+  const std::string path = d.h.path("stats.json");
+  ASSERT_EQ(d.run({"--binkd", "/LOG=" + d.h.path("binkd.log"), "--json=" + path, "/NP"}),
+            kStatusCompleted);
+  const nlohmann::json valid = nlohmann::json::parse(readWholeFile(path));
+  ASSERT_TRUE(matchesSchema(valid.dump()));
+  ASSERT_FALSE(valid["days"].empty());
+  ASSERT_FALSE(valid["nodes"].empty());
+  const struct {
+    const char* what;
+    std::function<void(nlohmann::json&)> change;
+  } cases[] = {
+      {"the other mailer", [](nlohmann::json& j) { j["mailer"] = "frontdoor"; }},
+      {"version 2", [](nlohmann::json& j) { j["format_version"] = 2; }},
+      {"no first date text", [](nlohmann::json& j) { j.erase("first_date_text"); }},
+      {"a log text with a year", [](nlohmann::json& j) { j["last_date_text"] = "01 Jan 2027 00:06:01"; }},
+      {"a log text in ISO form", [](nlohmann::json& j) { j["first_date_text"] = "2026-12-30T23:59:00"; }},
+      {"a day's text of a month unknown", [](nlohmann::json& j) { j["days"][0]["date_text"] = "31 Dez"; }},
+      {"a day without its text", [](nlohmann::json& j) { j["days"][0].erase("date_text"); }},
+      {"a node's session text an hour past 23",
+       [](nlohmann::json& j) { j["nodes"][0]["last_session_text"] = "31 Dec 24:00:02"; }},
+      {"a node without its session text", [](nlohmann::json& j) { j["nodes"][0].erase("last_session_text"); }},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json changed = valid;
+    c.change(changed);
+    EXPECT_FALSE(matchesSchema(changed.dump())) << c.what;
   }
 }
 

@@ -197,6 +197,9 @@ TEST(JsonDocument, TheSchemaRefusesWhatIsNoDocumentOfThisFormat) {
     std::function<void(Json&)> change;
   } cases[] = {
       {"version 1", [](Json& d) { d["format_version"] = 1; }},
+      {"version 2, which had no mailer", [](Json& d) { d["format_version"] = 2; }},
+      {"no mailer", [](Json& d) { d.erase("mailer"); }},
+      {"the other mailer", [](Json& d) { d["mailer"] = "binkd"; }},
       {"a field missing", [](Json& d) { d.erase("produced_at"); }},
       {"a field unknown", [](Json& d) { d["period"] = "x"; }},
       {"a moment without offset", [](Json& d) { d["produced_at"] = "1996-01-05T12:34:56"; }},

@@ -26,7 +26,25 @@ std::string isoDate(const CivilDate& date) {
   return buffer;
 }
 
+// A date as binkd's lines write it, without a year: "31 Dec".
+std::string logDate(const CivilDate& date) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02d ", date.day);
+  std::string text(buffer);
+  text += BinkdLine::monthName(date.month);
+  return text;
+}
+
 }  // namespace
+
+std::string BinkdJson::logText(std::string_view date, std::string_view time) {
+  // "Www DD Mon YYYY" to "DD Mon HH:MM:SS"
+  if (date.size() != 15 || BinkdLine::monthOf(date.substr(7, 3)) == 0 || time.size() != 8) return {};
+  std::string text(date.substr(4, 6));
+  text += ' ';
+  text += time;
+  return text;
+}
 
 std::string BinkdJson::isoDateTime(std::string_view date, std::string_view time) {
   // "Www DD Mon YYYY"
@@ -86,6 +104,7 @@ void BinkdJson::write(const BinkdJsonFacts& facts, const BinkdStatistics& s, con
   Json days = Json::array();
   for (const BinkdDay& day : s.days) {
     days.push_back(Json{{"date", isoDate(day.date)},
+                        {"date_text", logDate(day.date)},
                         {"sessions", day.sessions},
                         {"failed_sessions", day.failed},
                         {"bytes_sent", day.bytesSent},
@@ -100,7 +119,9 @@ void BinkdJson::write(const BinkdJsonFacts& facts, const BinkdStatistics& s, con
       {"log_path", facts.logPath},
       {"report_path", facts.reportPath},
       {"first_date", s.anyDate ? isoDate(s.firstDate) + "T" + s.firstTime : std::string()},
+      {"first_date_text", s.anyDate ? logDate(s.firstDate) + " " + s.firstTime : std::string()},
       {"last_date", s.anyDate ? isoDate(s.lastDate) + "T" + s.lastTime : std::string()},
+      {"last_date_text", s.anyDate ? logDate(s.lastDate) + " " + s.lastTime : std::string()},
       {"line_counter", s.lines},
       {"lines_not_understood", s.unreadable},
       {"statistics", statistics},
@@ -131,6 +152,7 @@ void BinkdJson::write(const BinkdJsonFacts& facts, const BinkdStatistics& s, con
         {"last_date", date},
         {"last_time", r.lastTimeText()},
         {"last_session", isoDateTime(date, r.lastTimeText())},
+        {"last_session_text", logText(date, r.lastTimeText())},
     };
     file.write(first ? "\n    " : ",\n    ");
     file.write(dump(row));

@@ -169,6 +169,7 @@ void JsonExport::write(const JsonRunFacts& facts, const LogClock& clock, const S
   Json document{
       {"format", "talmor-statistics"},
       {"format_version", kFormatVersion},
+      {"mailer", "frontdoor"},
       {"program", kProductName},
       {"program_version", text(facts.programVersion)},
       {"produced_at", text(facts.producedAt)},

@@ -1,7 +1,9 @@
 // JsonExport: the statistics of a run and its node table as one JSON
 // document, for scripts and web pages (its schema: doc/talmor.schema.json).
 //
-// The document is an object: format name and version, program version, the
+// The document is an object: format name and version, the mailer whose
+// log was read ("frontdoor"; binkd's log has a document of its own in the
+// same format, see binkd/binkd_json.h), program version, the
 // moment of the run, the log and report paths, the first and last date and
 // time read (each in ISO 8601 form and as the log writes it), the line
 // counter, the period when one was given ("period": its "since" and
@@ -43,7 +45,7 @@ struct JsonRunFacts {
 };
 
 struct JsonExport {
-  static constexpr int kFormatVersion = 2;
+  static constexpr int kFormatVersion = 3;
 
   // Writes the document, ended by a line end, into `file` (open): the
   // dates and times from `clock`. Throws the Failure of the file layer on

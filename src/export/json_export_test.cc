@@ -123,7 +123,8 @@ TEST(JsonExport, TheDocumentNamesEveryFigure) {
   std::string raw;
   const nlohmann::json d = document(stats, nodes, &raw);
   EXPECT_EQ(d["format"], "talmor-statistics");
-  EXPECT_EQ(d["format_version"], 2);
+  EXPECT_EQ(d["format_version"], 3);
+  EXPECT_EQ(d["mailer"], "frontdoor");
   EXPECT_EQ(d["program_version"], "2.11");
   EXPECT_EQ(d["produced_at"], "1996-01-05T12:34:56+10:00");
   EXPECT_EQ(d["log_path"], "/srv/fd/FD.LOG");
