@@ -3,6 +3,8 @@
 
     bench/check_outputs.py [--reference 07a82bf] [--binary build-bench/talmor]
                            [--log bench/out/fd-50M/FD.LOG] [--seeds 1,77]
+                           [--fixtures] [--threads 2,3,4,8,15]
+                           [--chunk-sizes 0,1,4096] [--nodes] [--skip-reference]
 
 The reference is a git revision (by default the last one before the speed
 work); it is built once, in release mode, under bench/out/reference-REV. Both
@@ -17,12 +19,24 @@ difference between them is taken out of the build's document first:
 format 3 is format 2 with "mailer": "frontdoor" after the version, so the
 lines `"format_version": 3,` and `"mailer": "frontdoor",` stand in for
 `"format_version": 2,` (and nothing else may differ). Without --log, logs from the generator are used, one per seed (about 30 MB
-each, kept in bench/out). Exits 1 when anything differs.
+each, kept in bench/out); --fixtures adds the sample log and every log of
+tests/fixtures. Exits 1 when anything differs.
+
+With --threads, the checked binary also runs at each of those thread counts
+(and, with --chunk-sizes, at each chunk size; 0 is the binary's own), and
+every output of those runs is compared with that of its run at --threads=1:
+the report, the screen files, the node summary and the JSON document (with
+--nodes, which asks for both; the JSON without its "produced_at"),
+TALMOR.ERR (without its date, time and free memory), standard output,
+standard error and the exit status, the run's directory written WORK in
+each. --skip-reference leaves the comparison with the reference revision
+out.
 """
 
 import argparse
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -95,6 +109,65 @@ def document_outputs(binary, log, work):
     return files
 
 
+def thread_outputs(binary, log, work, extra):
+    """Every output of a run with the options `extra`, each run in a
+    directory of its own (also for relative paths), the directory written
+    WORK."""
+    work.mkdir()
+    shutil.copy(log, work / "FD.LOG")
+    (work / "bbs").mkdir()
+    env = dict(os.environ, FD=str(work))
+    process = subprocess.run([str(pathlib.Path(binary).resolve()), "/NP", "/NB",
+                              f"/BBS={work / 'bbs'}/", *extra],
+                             env=env, cwd=str(work), stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    files = {"status": str(process.returncode).encode(), "stdout": process.stdout,
+             "stderr": process.stderr}
+    for name in ("TALMOR.LOG", "bbs/TALMOR.ANS", "bbs/TALMOR.ASC", "bbs/TALMOR.ASL",
+                 "TALMOR.NOD", "TALMOR.JSON", "TALMOR.ERR"):
+        path = work / name
+        files[name] = path.read_bytes() if path.exists() else b"(missing)"
+    files["TALMOR.LOG"] = b"\n".join(
+        line for number, line in enumerate(files["TALMOR.LOG"].split(b"\n")) if number != 3)
+    files["TALMOR.JSON"] = re.sub(rb'"produced_at": *"[^"]*"', b"", files["TALMOR.JSON"])
+    files["TALMOR.ERR"] = re.sub(rb"[0-9][0-9][-:/.][0-9][0-9][-:/.][0-9]+", b"",
+                                 files["TALMOR.ERR"])
+    files["TALMOR.ERR"] = re.sub(rb"[Ff]ree[^\r\n]*", b"", files["TALMOR.ERR"])
+    return {name: text.replace(str(work).encode(), b"WORK") for name, text in files.items()}
+
+
+def fixture_logs():
+    """The sample log and every log of the test fixtures."""
+    logs = [ROOT / "samples" / "fd" / "FD.LOG"]
+    for path in sorted((ROOT / "tests" / "fixtures").rglob("*")):
+        if path.is_file() and path.parent.name != "binkd" and (
+                path.suffix == ".log" or path.name == "FD.LOG"):
+            logs.append(path)
+    return logs
+
+
+def thread_runs(binary, log, scratch, threads, chunk_sizes, wanted):
+    """Whether any run at the thread counts and chunk sizes differs from
+    the run at --threads=1."""
+    one = thread_outputs(binary, log, scratch / "one", ["--threads=1", *wanted])
+    runs = 0
+    differ = False
+    for count in threads:
+        for size in chunk_sizes:
+            extra = [f"--threads={count}", *wanted]
+            if size:
+                extra.append(f"--chunk-size={size}")
+            got = thread_outputs(binary, log, scratch / f"t{count}-{size}", extra)
+            for name, text in one.items():
+                if got[name] != text:
+                    differ = True
+                    print(f"{log}: {' '.join(extra)}: {name}: DIFFERS ({len(text)} bytes)")
+            runs += 1
+    print(f"{log}: {runs} runs at other thread counts and chunk sizes: "
+          f"{'DIFFER' if differ else 'same as --threads=1'}")
+    return differ
+
+
 FORMAT_2 = b'\n  "format_version": 2,\n'
 FORMAT_3 = b'\n  "format_version": 3,\n  "mailer": "frontdoor",\n'
 
@@ -112,14 +185,34 @@ def main():
     parser.add_argument("--reference", default="07a82bf")
     parser.add_argument("--binary", help="binary to check (default: build the tree)")
     parser.add_argument("--log", action="append", help="log to run (may be repeated)")
-    parser.add_argument("--seeds", default="1,77")
+    parser.add_argument("--seeds", default="1,77", help="generator seeds (empty: none)")
+    parser.add_argument("--fixtures", action="store_true",
+                        help="also the sample log and the logs of tests/fixtures")
+    parser.add_argument("--threads", default="",
+                        help="thread counts to compare with --threads=1 (such as 2,3,4,8,15)")
+    parser.add_argument("--chunk-sizes", default="0",
+                        help="chunk sizes for those runs (0: the binary's own)")
+    parser.add_argument("--nodes", action="store_true",
+                        help="those runs also write the node summary and the JSON document")
+    parser.add_argument("--skip-reference", action="store_true")
     args = parser.parse_args()
-    reference = reference_binary(args.reference)
+    reference = None if args.skip_reference else reference_binary(args.reference)
     binary = pathlib.Path(args.binary) if args.binary else build(ROOT, ROOT / "build-bench")
     logs = [pathlib.Path(p) for p in args.log] if args.log else [
-        generated_log(int(seed)) for seed in args.seeds.split(",")]
+        generated_log(int(seed)) for seed in args.seeds.split(",") if seed]
+    if args.fixtures:
+        logs += fixture_logs()
+    threads = [int(n) for n in args.threads.split(",") if n]
+    chunk_sizes = [int(n) for n in args.chunk_sizes.split(",") if n]
+    wanted = ["--nodes", "--json=TALMOR.JSON"] if args.nodes else []
     differ = False
     for log in logs:
+        if threads:
+            with tempfile.TemporaryDirectory() as scratch:
+                differ |= thread_runs(binary, log, pathlib.Path(scratch), threads, chunk_sizes,
+                                      wanted)
+        if reference is None:
+            continue
         with tempfile.TemporaryDirectory() as scratch:
             expected = outputs(reference, log, pathlib.Path(scratch) / "reference")
             got = outputs(binary, log, pathlib.Path(scratch) / "checked")

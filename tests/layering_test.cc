@@ -34,7 +34,9 @@ const std::map<std::string, std::set<std::string>>& allowedIncludes() {
       {"analysis", {"figures", "log", "screen", "platform", "failure"}},
       {"export", {"analysis", "figures", "log", "screen", "platform", "failure"}},
       {"binkd", {"export", "analysis", "figures", "log", "screen", "platform", "failure"}},
-      {"app", {"binkd", "export", "analysis", "figures", "log", "screen", "platform", "failure"}},
+      {"parallel", {"export", "analysis", "figures", "log", "screen", "platform", "failure"}},
+      {"app", {"parallel", "binkd", "export", "analysis", "figures", "log", "screen", "platform",
+               "failure"}},
   };
   return allowed;
 }

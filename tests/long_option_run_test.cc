@@ -78,6 +78,64 @@ TEST(LongOptionRun, OptionsOfTheOtherKindOfLogAreRefused) {
   }
 }
 
+// A number of threads or a chunk size that is no number in its range is
+// refused before anything is opened, with or without --binkd; one in its
+// range leaves the outputs of a run without it.
+TEST(LongOptionRun, ThreadsAndChunkSizeAreCheckedAndChangeNoOutput) {
+  const struct {
+    std::string option;
+    std::string err;  // empty: taken
+  } cases[] = {
+      {"--threads=0", "--threads=0 is not a number of threads from 1 to 256."},
+      {"--threads=257", "--threads=257 is not a number of threads from 1 to 256."},
+      {"--threads=four", "--threads=four is not a number of threads from 1 to 256."},
+      {"--threads=", "--threads= is not a number of threads from 1 to 256."},
+      {"--threads=-2", "--threads=-2 is not a number of threads from 1 to 256."},
+      {"--chunk-size=0", "--chunk-size=0 is not a number of bytes from 1 to 1073741824."},
+      {"--chunk-size=4M", "--chunk-size=4M is not a number of bytes from 1 to 1073741824."},
+      {"--chunk-size=1073741825",
+       "--chunk-size=1073741825 is not a number of bytes from 1 to 1073741824."},
+      {"--threads=1", ""},
+      {"--THREADS=256", ""},
+      {"--chunk-size=1", ""},
+      {"--Chunk-Size=1073741824", ""},
+  };
+  const std::string log = kDay + "00:09:31  RING\r\n00:09:40  CONNECT 2400\r\n";
+  RunHarness plain;
+  plain.writeFile("FD.LOG", log);
+  BatchProcess before(plain.directory, {{"/NP", "/NB", "--nodes"}, plain.directory});
+  ASSERT_EQ(before.wait(), kStatusCompleted);
+  for (const auto& c : cases) {
+    for (const bool binkd : {false, true}) {
+      if (binkd && c.err.empty()) continue;
+      SCOPED_TRACE(c.option + (binkd ? " --binkd" : ""));
+      RunHarness h;
+      h.writeFile("FD.LOG", log);
+      std::vector<std::string> arguments = {"/NP", "/NB", "--nodes", c.option};
+      if (binkd) arguments = {"--binkd", "/LOG=FD.LOG", c.option};
+      BatchProcess run(h.directory, {arguments, h.directory});
+      if (c.err.empty()) {
+        EXPECT_EQ(run.wait(), kStatusCompleted);
+        EXPECT_EQ(h.readFile("stderr.txt"), "");
+        EXPECT_EQ(h.readFile("stdout.txt"), plain.readFile("stdout.txt"));
+        EXPECT_EQ(h.readFile("TALMOR.NOD"), plain.readFile("TALMOR.NOD"));
+        // The report's header holds the moment of its run and the tail.
+        const std::string report = h.readFile("TALMOR.LOG");
+        const std::string reportBefore = plain.readFile("TALMOR.LOG");
+        const std::size_t body = report.find(kDay.substr(0, 20));
+        ASSERT_NE(body, std::string::npos);
+        EXPECT_EQ(report.substr(body), reportBefore.substr(reportBefore.find(kDay.substr(0, 20))));
+        continue;
+      }
+      EXPECT_EQ(run.wait(), kStatusRejected);
+      EXPECT_NE(h.readFile("stderr.txt").find(c.err), std::string::npos) << h.readFile("stderr.txt");
+      for (const char* name : {"TALMOR.LOG", "TALMOR.NOD", "TALMOR.ERR"}) {
+        EXPECT_FALSE(h.fileExists(name)) << name;
+      }
+    }
+  }
+}
+
 // A run with the same options spelt right completes.
 TEST(LongOptionRun, KnownLongOptionsInAnyCase) {
   RunHarness h;

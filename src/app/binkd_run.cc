@@ -100,6 +100,7 @@ void startUp(Run& run, BinkdParts& parts) {
     CommandLine::read(run.commandTail, run.options, screen, run.console, run.typedTail);
   }
   CommandLine::checkLongOptions(run.options, screen, run.console, true);
+  CommandLine::readReading(run.options, screen, run.console);
   LockWait::take(run);
   // Who the run is, settled before any file is opened.
   RunIdentity::takeUser(run);

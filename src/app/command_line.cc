@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "failure/run_end.h"
 #include "log/day_date.h"
+#include "parallel/pass_choice.h"
 #include "platform/console.h"
 #include "platform/product_texts.h"
 #include "platform/signals.h"
@@ -211,6 +212,27 @@ void CommandLine::readPeriod(Options& options, TextScreen& screen, Console& cons
   if (options.since && options.until && *options.since > *options.until) {
     reject("--since=" + options.sinceText + " is after --until=" + options.untilText + ".",
            "See the manual page, talmor(1).", screen, console);
+  }
+}
+
+void CommandLine::readReading(Options& options, TextScreen& screen, Console& console) {
+  if (options.threadsGiven) {
+    const std::optional<int> threads = PassChoice::readThreads(options.threadsText);
+    if (!threads) {
+      reject("--threads=" + options.threadsText + " is not a number of threads from 1 to " +
+                 std::to_string(PassChoice::kMostThreads) + ".",
+             "See the manual page, talmor(1).", screen, console);
+    }
+    options.threads = *threads;
+  }
+  if (options.chunkSizeGiven) {
+    const std::optional<std::uint64_t> bytes = PassChoice::readChunkSize(options.chunkSizeText);
+    if (!bytes) {
+      reject("--chunk-size=" + options.chunkSizeText + " is not a number of bytes from 1 to " +
+                 std::to_string(PassChoice::kLargestChunk) + ".",
+             "See the manual page, talmor(1).", screen, console);
+    }
+    options.chunkSize = *bytes;
   }
 }
 

@@ -58,6 +58,12 @@ struct CommandLine {
   // that exists), or a first day after the last, is rejected (its text,
   // then ProgramEnd with status 2).
   static void readPeriod(Options& options, TextScreen& screen, Console& console);
+  // After read(): the values of "--THREADS=" and "--CHUNK-SIZE=" given,
+  // read into options.threads and options.chunkSize (see
+  // parallel/pass_choice.h for what each takes). A value that is not a
+  // number in its range is rejected (its text, then ProgramEnd with
+  // status 2).
+  static void readReading(Options& options, TextScreen& screen, Console& console);
 };
 
 }  // namespace talmor

@@ -114,6 +114,7 @@ void startUp(Run& run) {
   // Who the run is, settled before any file is opened.
   RunIdentity::takeUser(run);
   CommandLine::readPeriod(run.options, screen, run.console);
+  CommandLine::readReading(run.options, screen, run.console);
   PathResolver::resolve(run.options, run.environment, run.paths, screen,
                         run.console);
   RunIdentity::checkPaths(run);

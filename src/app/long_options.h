@@ -68,6 +68,12 @@ inline constexpr LongOption kLongOptions[] = {
     {LongOption::Kind::Value, "--UNTIL=", "", "YYYY-MM-DD",
      "read the log up to its first day line after that day",
      &Options::untilGiven, &Options::untilText},
+    {LongOption::Kind::Value, "--THREADS=", "", "N",
+     "a batch run reads with at most N threads (the processors)",
+     &Options::threadsGiven, &Options::threadsText},
+    {LongOption::Kind::Value, "--CHUNK-SIZE=", "", "BYTES",
+     "the bytes of log each thread takes at a time",
+     &Options::chunkSizeGiven, &Options::chunkSizeText},
 };
 
 struct LongOptions {

@@ -1,6 +1,7 @@
 // Options: the settings of one run, taken from the command line only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,16 @@ struct Options {
   std::string untilText;
   std::optional<DayNumber> since;
   std::optional<DayNumber> until;
+  // "--THREADS=" and "--CHUNK-SIZE=", as typed, and their values once read
+  // (CommandLine::readReading): the threads a batch run may read the log
+  // with (0: as many as the processors it may run on) and the bytes of log
+  // a thread takes at a time (0: the reading's own choice).
+  bool threadsGiven = false;
+  bool chunkSizeGiven = false;
+  std::string threadsText;
+  std::string chunkSizeText;
+  int threads = 0;
+  std::uint64_t chunkSize = 0;
 };
 
 }  // namespace talmor
