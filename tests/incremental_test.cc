@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -517,6 +518,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, IncrementalFallback, testing::ValuesIn(kFallback
                            }
                            return name;
                          });
+
+// `state` with its format number replaced by `format`, signed again.
+std::string withFormat(const std::string& state, std::uint32_t format) {
+  // The mark (16 bytes), then the format (4).
+  std::string changed = state.substr(0, state.size() - 8);
+  for (int i = 0; i < 4; ++i) changed[16 + i] = static_cast<char>(format >> (8 * i) & 0xFF);
+  const std::uint64_t sum = hash64(changed);
+  for (int i = 0; i < 8; ++i) changed.push_back(static_cast<char>(sum >> (8 * i) & 0xFF));
+  return changed;
+}
+
+// A state that the program of the state format before wrote (with the log
+// and the report it left), in the directory it was written in: refused as
+// a state that does not fit is, with a full run's outputs, and a state of
+// this format afterwards that the next run goes on from.
+TEST(Incremental, AStateOfTheFormatBeforeIsAFullRun) {
+  MailerDirectory d("/tmp/talmor-state-format-3");
+  for (const char* name : {"FD.LOG", "TALMOR.LOG", "TALMOR.STA"}) {
+    writeWholeFile(d.file(name), sourceFile(std::string("tests/fixtures/incremental/earlier_format/") + name));
+  }
+  // Whole, signed and of this version: only its format is another.
+  const std::string state = readWholeFile(d.file("TALMOR.STA"));
+  StateCheck check;
+  std::string_view reading;
+  ASSERT_GT(state.size(), 20u);
+  EXPECT_EQ(state.substr(16, 4), std::string("\x03\0\0\0", 4));
+  EXPECT_FALSE(StateFile::decode(state, "2.11", check, reading));
+  EXPECT_TRUE(StateFile::decode(withFormat(state, StateFile::kFormat), "2.11", check, reading));
+  EXPECT_EQ(check.logPath, "/TMP/TALMOR-STATE-FORMAT-3/FD.LOG");
+
+  const Outcome got = runIn(d, "--incremental");
+  MailerDirectory full;
+  writeLog(full, readWholeFile(d.file("FD.LOG")));
+  const Outcome expected = runIn(full, "");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_FALSE(got.resumed);
+  EXPECT_EQ(got.report, expected.report);
+  EXPECT_EQ(got.ans, expected.ans);
+  EXPECT_EQ(got.asl, expected.asl);
+  const Outcome next = runIn(d, "--incremental");
+  EXPECT_TRUE(next.resumed);
+  EXPECT_EQ(next.report, expected.report);
+}
 
 // A state cut short anywhere is no state: a full run, and a state of its
 // own afterwards.

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/field_list.h"
+
 namespace talmor {
 
 struct LogClock {
@@ -41,6 +43,24 @@ struct LogClock {
   // A day line has come since lastTimeDate was set: the next time stamp
   // takes the current date.
   bool dateMoved = false;
+
+  // Dates are words 2-5 of a day line joined by 3 blanks; time stamps are
+  // words: each no longer than the log read, and a date 3 more.
+  template <class Self, class Visitor>
+  static void fields(Self& c, Visitor& v) {
+    constexpr field::Text kDate{.more = 3};
+    constexpr field::Text kWord{};
+    v("first_date_text", c.firstDate, kDate);
+    v("first_date_seen", c.firstDateSeen, field::Any{});
+    v("last_date_text", c.currentDate, kDate);
+    v("last_date_written", c.lastDateWritten, kDate);
+    v("first_time_text", c.firstTimeStamp, kWord);
+    v("first_time_seen", c.firstTimeSeen, field::Any{});
+    v("last_time_text", c.lastTimeStamp, kWord);
+    v("first_time_date", c.firstTimeDate, kDate);
+    v("last_time_date", c.lastTimeDate, kDate);
+    v("date_moved", c.dateMoved, field::Any{});
+  }
 };
 
 }  // namespace talmor

@@ -21,6 +21,16 @@ void RemoteIdentity::findMainAddress(const LineWords& line) {
   }
 }
 
+bool RemoteIdentity::consistent() const {
+  for (int i = 0; i <= kMaxUnexpected; ++i) {
+    if ((i == 0 || i > unexpectedCount) && !unexpectedPasswords[i].empty()) return false;
+  }
+  for (int i = akaEnd + 1; i <= kMaxAka; ++i) {
+    if (!akaList[i].empty()) return false;
+  }
+  return (nextAkaSlot - 1) % 3 == 0;
+}
+
 void takeConnectText(std::string& text, const LineWords& line) {
   text.assign(line.word(4));
   for (int n = 5; n <= 7; ++n) {

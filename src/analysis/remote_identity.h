@@ -13,9 +13,10 @@
 #include <string>
 #include <string_view>
 
-namespace talmor {
+#include "log/line_words.h"
+#include "platform/field_list.h"
 
-class LineWords;
+namespace talmor {
 
 struct RemoteIdentity {
   static constexpr int kMaxUnexpected = 50;
@@ -43,6 +44,26 @@ struct RemoteIdentity {
   // "/" and a ":" there, as it stands. Stops at an empty word or past word
   // 30.
   void findMainAddress(const LineWords& line);
+
+  // Every text is a word of the log read (the passwords each of a line of
+  // its own, so no longer than it all together). The next AKA slot only
+  // grows by 3 per AKA line from 1, and stops once past the last position
+  // (a full list drops what comes); the address search stops once past the
+  // last word.
+  template <class Self, class Visitor>
+  static void fields(Self& r, Visitor& v) {
+    v("unexpected_passwords", r.unexpectedPasswords, field::Text{.joint = true});
+    v("unexpected_count", r.unexpectedCount, field::Range{0, kMaxUnexpected});
+    v("aka_list", r.akaList, field::Text{});
+    v("aka_end", r.akaEnd, field::Range{0, kMaxAka});
+    v("next_aka_slot", r.nextAkaSlot, field::Range{1, kMaxAka + 2});
+    v("identified", r.identified, field::Any{});
+    v("connect_written", r.connectWritten, field::Any{});
+    v("address_search_index", r.addressSearchIndex, field::Range{0, LineWords::kMaxWords + 1});
+  }
+  // Whether the fields agree: no password at position 0 or past the
+  // count, no AKA past the list's end, the next AKA slot one of 1, 4, 7 ...
+  bool consistent() const;
 };
 
 // The connection text of a "CONNECT" line: words 4 to 7 joined by single

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "figures/speed_classes.h"
+#include "platform/field_list.h"
 
 namespace talmor {
 
@@ -52,6 +53,49 @@ struct Statistics {
   // reaches. A negative speed counts as 0 (poll class 1); a speed below 300
   // or none leaves callerClass as it was.
   void setSpeedClasses(std::string_view speedWord);
+
+  // The figures in the order they are kept, named as the exports name
+  // them. Every reading keeps them finite (a value that is not ends the run
+  // with an overflow); a count changes by one at most per line read (some
+  // are taken back by one, so a hostile log may leave one below 0); the
+  // byte totals stay in the 64-bit range summed.
+  template <class Self, class Visitor>
+  static void fields(Self& s, Visitor& v) {
+    v("poll_class", s.pollClass, field::Range{1, kPollClasses});
+    v("caller_class", s.callerClass, field::Range{0, kCallerClasses});
+    v("outgoing_sessions", s.pollsOut, field::Count{});
+    v("incoming_sessions", s.pollsIn, field::Count{});
+    v("bytes_received", s.bytesReceived, field::Total{});
+    v("bytes_sent", s.bytesSent, field::Total{});
+    v("receiving_seconds", s.secondsReceived, field::Finite{});
+    v("sending_seconds", s.secondsSent, field::Finite{});
+    v("rate_sent", s.rateSent, field::Finite{});
+    v("rate_received", s.rateReceived, field::Finite{});
+    v("callers", s.callers, field::Count{});
+    v("successful_connects", s.successfulConnects, field::Count{});
+    v("rejects", s.rejects, field::Count{});
+    v("failed_calls", s.failedCalls, field::Count{});
+    v("poller_errors", s.pollerErrors, field::Count{});
+    v("poller_handshake_failures", s.pollerHandshakeFailures, field::Count{});
+    v("polling_errors", s.pollingErrors, field::Count{});
+    v("password_errors", s.passwordErrors, field::Count{});
+    v("received_file_errors", s.rxFileErrors, field::Count{});
+    v("sent_file_errors", s.txFileErrors, field::Count{});
+    v("other_errors", s.otherErrors, field::Count{});
+    v("bundles_sent", s.txBundles, field::Count{});
+    v("packets_sent", s.txPackets, field::Count{});
+    v("tics_sent", s.txTics, field::Count{});
+    v("other_files_sent", s.txOtherFiles, field::Count{});
+    v("bundles_received", s.rxBundles, field::Count{});
+    v("packets_received", s.rxPackets, field::Count{});
+    v("tics_received", s.rxTics, field::Count{});
+    v("other_files_received", s.rxOtherFiles, field::Count{});
+    v("poller_online_major", s.pollerOnlineMajor, field::Finite{});
+    v("poller_online_minor", s.pollerOnlineMinor, field::Finite{});
+    v("polling_online_major", s.pollingOnlineMajor, field::Finite{});
+    v("polling_online_minor", s.pollingOnlineMinor, field::Finite{});
+    v("cost_hundredths", s.costTotal, field::Finite{});
+  }
 };
 
 

@@ -26,6 +26,7 @@
 #include "platform/dos_path.h"
 #include "platform/keys.h"
 #include "platform/output_lock.h"
+#include "platform/path_parts.h"
 #include "platform/record_coding.h"
 #include "platform/same_file.h"
 #include "platform/text_output.h"
@@ -53,20 +54,6 @@ struct Descriptor {
     return taken;
   }
 };
-
-// The directory part of a host path ("." for a bare name).
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The last part of a host path, after its directory.
-std::string_view nameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view all(path);
-  return slash == std::string::npos ? all : all.substr(slash + 1);
-}
 
 // Whether two host paths are one name, or name one file: the same file, or
 // (for a file not made yet) the same name in the same directory however

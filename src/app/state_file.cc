@@ -5,53 +5,15 @@
 #include <algorithm>
 
 #include "platform/hash64.h"
+#include "platform/path_parts.h"
 #include "platform/record_coding.h"
+#include "platform/record_fields.h"
 #include "platform/whole_file.h"
 
 namespace talmor {
 namespace {
 
 constexpr std::string_view kMark("TALMOR STATE\r\n\x1A\n", 16);
-
-void saveCheck(RecordWriter& out, const StateCheck& check) {
-  out.text(check.logPath);
-  out.text(check.reportPath);
-  out.text(check.bbsDirectory);
-  out.text(check.nodeText);
-  out.i32(check.beepFlag);
-  out.i32(check.pauseFlag);
-  out.u64(check.logOffset);
-  out.u64(check.logHeadHash);
-  out.u64(check.logTailHash);
-  for (const std::uint64_t hash : check.logBlockHashes) out.u64(hash);
-  out.u64(check.reportSize);
-  out.u64(check.reportLength);
-  out.u64(check.reportTailHash);
-  out.u64(check.producedLineAt);
-  out.u64(check.producedLineLength);
-  out.flag(check.nodeTable);
-  out.text(check.period);
-}
-
-void readCheck(RecordReader& in, StateCheck& check) {
-  in.text(check.logPath);
-  in.text(check.reportPath);
-  in.text(check.bbsDirectory);
-  in.text(check.nodeText);
-  check.beepFlag = in.i32In(0, 1);
-  check.pauseFlag = in.i32In(0, 1);
-  check.logOffset = in.u64();
-  check.logHeadHash = in.u64();
-  check.logTailHash = in.u64();
-  for (std::uint64_t& hash : check.logBlockHashes) hash = in.u64();
-  check.reportSize = in.u64();
-  check.reportLength = in.u64();
-  check.reportTailHash = in.u64();
-  check.producedLineAt = in.u64();
-  check.producedLineLength = in.u64();
-  check.nodeTable = in.flag();
-  in.text(check.period);
-}
 
 bool fileSize(int fd, std::uint64_t& size) {
   struct stat info;
@@ -63,9 +25,7 @@ bool fileSize(int fd, std::uint64_t& size) {
 }  // namespace
 
 std::string StateFile::nameFor(std::string_view reportHostPath) {
-  const std::size_t slash = reportHostPath.rfind('/');
-  const std::size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
-  const std::string_view name = reportHostPath.substr(nameAt);
+  const std::string_view name = nameOf(reportHostPath);
   if (name.empty() || name == "." || name == "..") return {};
   const bool lower = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   const bool upper = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -77,7 +37,7 @@ std::string StateFile::nameFor(std::string_view reportHostPath) {
       (extension[2] | 0x20) == 'a') {
     return {};
   }
-  std::string state(reportHostPath.substr(0, nameAt));
+  std::string state(directoryPrefixOf(reportHostPath));
   state += stem;
   state += lower && !upper ? ".sta" : ".STA";
   return state;
@@ -90,7 +50,7 @@ std::string StateFile::encode(const StateCheck& check, std::string_view readingS
   out.raw(kMark);
   out.u32(kFormat);
   out.text(check.version);
-  saveCheck(out, check);
+  FieldWriter(out).record(check);
   out.text(readingState);
   out.u64(hash64(bytes));
   return bytes;
@@ -106,7 +66,7 @@ bool StateFile::decode(std::string_view bytes, std::string_view version, StateCh
   if (in.u32() != kFormat || in.text() != version || !in.ok()) return false;
   StateCheck decoded;
   decoded.version = std::string(version);
-  readCheck(in, decoded);
+  FieldReader(in, FieldLimits{}).record(decoded);
   const std::uint64_t stateSize = in.u64();
   const std::string_view state = stateSize == in.left() ? in.raw(in.left()) : std::string_view();
   if (!in.ok() || stateSize != state.size() || !in.atEnd()) return false;

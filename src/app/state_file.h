@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/field_list.h"
+
 namespace talmor {
 
 // What must still hold for a state to be used.
@@ -52,11 +54,34 @@ struct StateCheck {
   // The period the run reads (--since=, --until=) as "SINCE..UNTIL", each
   // YYYY-MM-DD or empty; empty for the whole log.
   std::string period;
+
+  // What the record keeps, in its order (the version apart, which comes
+  // first and is compared before anything else is read).
+  template <class Self, class Visitor>
+  static void fields(Self& c, Visitor& v) {
+    v("log_path", c.logPath, field::Text{});
+    v("report_path", c.reportPath, field::Text{});
+    v("bbs_directory", c.bbsDirectory, field::Text{});
+    v("node_text", c.nodeText, field::Text{});
+    v("beep_flag", c.beepFlag, field::Range{0, 1});
+    v("pause_flag", c.pauseFlag, field::Range{0, 1});
+    v("log_offset", c.logOffset, field::Any{});
+    v("log_head_hash", c.logHeadHash, field::Any{});
+    v("log_tail_hash", c.logTailHash, field::Any{});
+    v("log_block_hashes", c.logBlockHashes, field::Any{});
+    v("report_size", c.reportSize, field::Any{});
+    v("report_length", c.reportLength, field::Any{});
+    v("report_tail_hash", c.reportTailHash, field::Any{});
+    v("produced_line_at", c.producedLineAt, field::Any{});
+    v("produced_line_length", c.producedLineLength, field::Any{});
+    v("node_table", c.nodeTable, field::Any{});
+    v("period", c.period, field::Text{});
+  }
 };
 
 struct StateFile {
   // Raised whenever what is saved changes.
-  static constexpr std::uint32_t kFormat = 3;
+  static constexpr std::uint32_t kFormat = 4;
   static constexpr std::uint64_t kHashedSpan = 64 * 1024;
   // The most a block between the hashed spans covers.
   static constexpr std::uint64_t kBlockSize = 4 * 1024;

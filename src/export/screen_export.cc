@@ -3,6 +3,7 @@
 #include "failure/run_end.h"
 #include "platform/dos_path.h"
 #include "platform/output_lock.h"
+#include "platform/path_parts.h"
 #include "platform/text_output.h"
 #include "platform/text_screen.h"
 
@@ -80,9 +81,7 @@ void ScreenExport::writeScreenFiles(TextScreen& screen, std::string_view bbsDire
   // for the report already covers the screens when it is the same.
   OutputLock setLock;
   const std::string host = hostPath(stem + ".ANS");
-  const std::size_t slash = host.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+  const std::string directory = directoryOf(host);
   if (heldLock == nullptr || !heldLock->isLockFile(directory + "/" + OutputLock::lockName(setName))) {
     bool held = true;
     try {

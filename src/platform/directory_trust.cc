@@ -8,6 +8,8 @@
 #include <deque>
 #include <string_view>
 
+#include "platform/path_parts.h"
+
 namespace talmor {
 namespace {
 
@@ -56,8 +58,7 @@ std::string joined(const std::string& directory, const std::string& name) {
 }
 
 std::string parentOf(const std::string& directory) {
-  const std::size_t slash = directory.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : directory.substr(0, slash);
+  return directory.find('/') == std::string::npos ? "/" : directoryOf(directory);
 }
 
 // /proc/<pid>/fd, /proc/self/fd (resolved to the pid) and the like: the

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "failure/run_end.h"
+#include "platform/path_parts.h"
 
 namespace talmor {
 namespace {
@@ -124,10 +125,10 @@ int failureCodeForErrno(int error) {
 
 int openFailureCode(const std::string& host, int error) {
   if (error != ENOENT) return failureCodeForErrno(error);
-  const std::size_t slash = host.rfind('/');
-  if (slash == std::string::npos || slash == 0) return kCodeFileNotFound;
+  // A bare name or one in the root: the file itself is missing.
+  const std::string parent = directoryOf(host);
+  if (parent == "." || parent == "/") return kCodeFileNotFound;
   struct stat info;
-  const std::string parent = host.substr(0, slash);
   if (::stat(parent.c_str(), &info) != 0) return kCodePathNotFound;
   return kCodeFileNotFound;
 }

@@ -13,6 +13,7 @@
 
 #include "failure/run_end.h"
 #include "platform/dos_path.h"
+#include "platform/path_parts.h"
 #include "platform/signals.h"
 #include "platform/write_behind.h"
 
@@ -42,8 +43,7 @@ bool linksToOwnDescriptor(std::string path) {
     if (next.empty() || next[0] == '/') {
       path = next;
     } else {
-      const std::size_t slash = path.rfind('/');
-      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+      path = std::string(directoryPrefixOf(path)) + next;
     }
   }
   return false;
@@ -132,9 +132,8 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
   dropped_ = false;
   host_ = hostPath(dosPath, typedPath);
   if (host_.empty()) fail(EINVAL);
-  const std::size_t slash = host_.rfind('/');
-  directory_ = slash == std::string::npos ? "." : slash == 0 ? "/" : host_.substr(0, slash);
-  name_ = slash == std::string::npos ? host_ : host_.substr(slash + 1);
+  directory_ = directoryOf(host_);
+  name_ = nameOf(host_);
   if (name_.empty() || name_ == "." || name_ == "..") fail(EISDIR);
 
   // What stands at the name now, without following a link.
@@ -255,9 +254,8 @@ void TextOutput::extend(std::string_view dosPath, OpenFiles& openFiles,
   if (host.empty()) fail(EINVAL);
   // Written in place: there is no new file to put in place or to drop.
   host_ = host;
-  const std::size_t slash = host_.rfind('/');
-  directory_ = slash == std::string::npos ? "." : slash == 0 ? "/" : host_.substr(0, slash);
-  name_ = slash == std::string::npos ? host_ : host_.substr(slash + 1);
+  directory_ = directoryOf(host_);
+  name_ = nameOf(host_);
   hadFile_ = true;
   const int fd = ::open(host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {

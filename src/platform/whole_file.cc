@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/hash64.h"
+#include "platform/path_parts.h"
 
 namespace talmor {
 namespace {
@@ -76,9 +77,7 @@ int replaceWholeFile(const std::string& hostPath, std::string_view bytes,
   // ends half-way leaves nothing behind; it gets the temporary name only
   // once it is complete. Else the temporary name from the start (O_EXCL:
   // never through a link that someone put there meanwhile).
-  const std::size_t slash = hostPath.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : hostPath.substr(0, slash));
+  const std::string directory = directoryOf(hostPath);
   Descriptor file{::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions)};
   const bool unnamed = file.fd >= 0;
   if (!unnamed) {

@@ -20,6 +20,12 @@ struct MailerDirectory {
     path = pattern;
     std::filesystem::create_directory(path + "/bbs");
   }
+  // The directory at `fixed` (for files that name the directory they were
+  // made in), made anew: whatever stood there is removed first.
+  explicit MailerDirectory(const std::string& fixed) : path(fixed) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path + "/bbs");
+  }
   ~MailerDirectory() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
