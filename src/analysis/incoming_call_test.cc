@@ -143,5 +143,29 @@ TEST(IncomingCall, HumanCallerBeforeAnyCallerClassHasNoCell) {
   EXPECT_FALSE(h.reader.handedBack());
 }
 
+TEST(IncomingCall, ARejectedCallCountsAsARejectOnly) {
+  // With or without a text sent first: the reject counted and shown, no
+  // caller, connect or failed call, and nothing in the report.
+  const std::vector<std::vector<std::string>> logs = {
+      {"+ 12:00:00  RING", "+ 12:00:04  CONNECT 2400",
+       "+ 12:00:06  Rejecting call, not allowed now"},
+      {"+ 12:00:00  RING", "+ 12:00:04  CONNECT 14400/ARQ",
+       "+ 12:00:05  Sending text in BANNER.ASC", "+ 12:00:06  Rejecting call, not allowed now"},
+  };
+  for (const std::vector<std::string>& lines : logs) {
+    AnalysisHarness h;
+    runCall(h, lines);
+    const std::string& second = lines[1];
+    EXPECT_EQ(h.state.stats.rejects, 1) << second;
+    EXPECT_EQ(h.state.stats.failedCalls, 0) << second;
+    EXPECT_EQ(h.state.stats.successfulConnects, 0) << second;
+    for (float callers : h.state.stats.callers) EXPECT_EQ(callers, 0) << second;
+    EXPECT_EQ(h.rowText(21, 17, 20), "   1") << second;
+    EXPECT_EQ(h.screen.attrAt(21, 20) & 15, 11) << second;
+    EXPECT_EQ(h.report(), "") << second;
+    EXPECT_FALSE(h.reader.handedBack()) << second;
+  }
+}
+
 }  // namespace
 }  // namespace talmor
