@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <ostream>
 #include <thread>
 #include <string>
@@ -256,6 +257,22 @@ INSTANTIATE_TEST_SUITE_P(Logs, BadInputTest, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<BadInput>& param) {
                            return std::string(param.param.name);
                          });
+
+TEST(ErrorReportRuns, MissingLogOrOutputDirectoryThroughTheWholeRun) {
+  // The harness writes FD.LOG; these runs are told to read or write where
+  // nothing is.
+  for (const char* tail : {"/LOG=NONE.LOG", "/OUT=NODIR\\TALMOR.LOG"}) {
+    SCOPED_TRACE(tail);
+    RunHarness h;
+    EXPECT_EQ(h.execute("", tail), kStatusFailed);
+    ASSERT_FALSE(h.console.messages.empty());
+    EXPECT_EQ(h.console.messages[0].second, "Oh No! The File or path was not found!");
+    EXPECT_EQ(h.rowText(1, 1, 38), "Oh No! The File or path was not found!");
+    EXPECT_EQ(h.rowText(7, 1, 16 + static_cast<int>(std::strlen(tail))),
+              std::string("      Switches: ") + tail);
+    EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
+  }
+}
 
 }  // namespace
 }  // namespace talmor

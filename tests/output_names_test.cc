@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "app/driver.h"
 #include "failure/run_end.h"
 #include "support/binary_run.h"
 #include "support/run_harness.h"
@@ -90,6 +92,22 @@ INSTANTIATE_TEST_SUITE_P(Runs, OutputNamesTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Named>& param) {
                            return std::string(param.param.name);
                          });
+
+// The upper-cased paths still find the files of a lower-case directory.
+TEST(PathResolver, UpperCasePathsFindLowerCaseFiles) {
+  RunHarness h;
+  const std::string directory = h.directory + "/fido";
+  h.run.environment = {"FD=" + directory};
+  ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+  h.writeFile("fido/fd.log", "");
+  EXPECT_EQ(Driver::execute(h.run), kStatusCompleted);
+  std::string expected = directory + "/FD.LOG";
+  for (char& c : expected) c = static_cast<char>(std::toupper(c));
+  EXPECT_EQ(h.run.paths.inputLogPath, expected);
+  const std::string report = h.readFile("fido/TALMOR.LOG");
+  EXPECT_NE(report.find(" from " + h.run.paths.inputLogPath + "\r\n"),
+            std::string::npos);
+}
 
 }  // namespace
 }  // namespace talmor

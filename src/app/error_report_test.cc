@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,22 +122,6 @@ TEST_F(ErrorReportTest, NamedCasesShowTheirScreenAndWriteNoReportFile) {
     ErrorReport::handle(h.run, c.code);
     EXPECT_EQ(messages(), c.lines);
     expectScreen(c.lines);
-    EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
-  }
-}
-
-TEST(ErrorReportRuns, MissingLogOrOutputDirectoryThroughTheWholeRun) {
-  // The harness writes FD.LOG; these runs are told to read or write where
-  // nothing is.
-  for (const char* tail : {"/LOG=NONE.LOG", "/OUT=NODIR\\TALMOR.LOG"}) {
-    SCOPED_TRACE(tail);
-    RunHarness h;
-    EXPECT_EQ(h.execute("", tail), kStatusFailed);
-    ASSERT_FALSE(h.console.messages.empty());
-    EXPECT_EQ(h.console.messages[0].second, "Oh No! The File or path was not found!");
-    EXPECT_EQ(h.rowText(1, 1, 38), "Oh No! The File or path was not found!");
-    EXPECT_EQ(h.rowText(7, 1, 16 + static_cast<int>(std::strlen(tail))),
-              std::string("      Switches: ") + tail);
     EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
   }
 }

@@ -1,18 +1,15 @@
 #include "app/path_resolver.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cctype>
 
 #include <string>
 #include <vector>
 
-#include "app/driver.h"
 #include "app/options.h"
 #include "failure/run_end.h"
 #include "platform/text_screen.h"
-#include "support/run_harness.h"
 #include "support/scripted_console.h"
 
 namespace talmor {
@@ -237,22 +234,6 @@ TEST(PathResolver, WithoutFdBothNamesGivenAsPaths) {
     EXPECT_EQ(paths.mailerDirectory, c.directory) << c.outputName;
     EXPECT_EQ(paths.mailerDirectoryText, "* FD Environment variable not found *");
   }
-}
-
-// The upper-cased paths still find the files of a lower-case directory.
-TEST(PathResolver, UpperCasePathsFindLowerCaseFiles) {
-  RunHarness h;
-  const std::string directory = h.directory + "/fido";
-  h.run.environment = {"FD=" + directory};
-  ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
-  h.writeFile("fido/fd.log", "");
-  EXPECT_EQ(Driver::execute(h.run), kStatusCompleted);
-  std::string expected = directory + "/FD.LOG";
-  for (char& c : expected) c = static_cast<char>(std::toupper(c));
-  EXPECT_EQ(h.run.paths.inputLogPath, expected);
-  const std::string report = h.readFile("fido/TALMOR.LOG");
-  EXPECT_NE(report.find(" from " + h.run.paths.inputLogPath + "\r\n"),
-            std::string::npos);
 }
 
 }  // namespace
