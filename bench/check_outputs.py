@@ -3,7 +3,7 @@
 
     bench/check_outputs.py [--reference 07a82bf] [--binary build-bench/talmor]
                            [--log bench/out/fd-50M/FD.LOG] [--seeds 1,77]
-                           [--fixtures] [--threads 2,3,4,8,15]
+                           [--fixtures] [--nasty] [--threads 2,3,4,8,15]
                            [--chunk-sizes 0,1,4096] [--nodes] [--skip-reference]
 
 The reference is a git revision (by default the last one before the speed
@@ -20,7 +20,8 @@ format 3 is format 2 with "mailer": "frontdoor" after the version, so the
 lines `"format_version": 3,` and `"mailer": "frontdoor",` stand in for
 `"format_version": 2,` (and nothing else may differ). Without --log, logs from the generator are used, one per seed (about 30 MB
 each, kept in bench/out); --fixtures adds the sample log and every log of
-tests/fixtures. Exits 1 when anything differs.
+tests/fixtures, --nasty the logs of bench/nasty_logs.py. Exits 1 when
+anything differs.
 
 With --threads, the checked binary also runs at each of those thread counts
 (and, with --chunk-sizes, at each chunk size; 0 is the binary's own), and
@@ -44,6 +45,7 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from run import build  # noqa: E402  (the benchmark's release build)
+import nasty_logs  # noqa: E402  (logs made to defeat a chunked reading's guess)
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUT = ROOT / "bench" / "out"
@@ -110,9 +112,9 @@ def document_outputs(binary, log, work):
 
 
 def thread_outputs(binary, log, work, extra):
-    """Every output of a run with the options `extra`, each run in a
-    directory of its own (also for relative paths), the directory written
-    WORK."""
+    """Every output of a run with the options `extra`, run in the directory
+    `work` (made for it and removed after it, also its current directory for
+    relative paths), the directory written WORK."""
     work.mkdir()
     shutil.copy(log, work / "FD.LOG")
     (work / "bbs").mkdir()
@@ -130,10 +132,13 @@ def thread_outputs(binary, log, work, extra):
     files["TALMOR.LOG"] = b"\n".join(
         line for number, line in enumerate(files["TALMOR.LOG"].split(b"\n")) if number != 3)
     files["TALMOR.JSON"] = re.sub(rb'"produced_at": *"[^"]*"', b"", files["TALMOR.JSON"])
-    files["TALMOR.ERR"] = re.sub(rb"[0-9][0-9][-:/.][0-9][0-9][-:/.][0-9]+", b"",
-                                 files["TALMOR.ERR"])
-    files["TALMOR.ERR"] = re.sub(rb"[Ff]ree[^\r\n]*", b"", files["TALMOR.ERR"])
-    return {name: text.replace(str(work).encode(), b"WORK") for name, text in files.items()}
+    # The failure report's moment and free memory differ from run to run.
+    for name in ("TALMOR.ERR", "stderr"):
+        files[name] = re.sub(rb"[0-9][0-9][-:/.][0-9][0-9][-:/.][0-9]+", b"", files[name])
+        files[name] = re.sub(rb"[Ff]ree[^\r\n]*", b"", files[name])
+    shutil.rmtree(work)
+    return {name: text.replace(str(work).encode(), b"WORK").replace(str(work).upper().encode(), b"WORK")
+            for name, text in files.items()}
 
 
 def fixture_logs():
@@ -149,7 +154,8 @@ def fixture_logs():
 def thread_runs(binary, log, scratch, threads, chunk_sizes, wanted):
     """Whether any run at the thread counts and chunk sizes differs from
     the run at --threads=1."""
-    one = thread_outputs(binary, log, scratch / "one", ["--threads=1", *wanted])
+    # Every run in the same directory, which the failure report names.
+    one = thread_outputs(binary, log, scratch / "run", ["--threads=1", *wanted])
     runs = 0
     differ = False
     for count in threads:
@@ -157,7 +163,7 @@ def thread_runs(binary, log, scratch, threads, chunk_sizes, wanted):
             extra = [f"--threads={count}", *wanted]
             if size:
                 extra.append(f"--chunk-size={size}")
-            got = thread_outputs(binary, log, scratch / f"t{count}-{size}", extra)
+            got = thread_outputs(binary, log, scratch / "run", extra)
             for name, text in one.items():
                 if got[name] != text:
                     differ = True
@@ -188,6 +194,8 @@ def main():
     parser.add_argument("--seeds", default="1,77", help="generator seeds (empty: none)")
     parser.add_argument("--fixtures", action="store_true",
                         help="also the sample log and the logs of tests/fixtures")
+    parser.add_argument("--nasty", action="store_true",
+                        help="also the logs of bench/nasty_logs.py (written to bench/out/nasty)")
     parser.add_argument("--threads", default="",
                         help="thread counts to compare with --threads=1 (such as 2,3,4,8,15)")
     parser.add_argument("--chunk-sizes", default="0",
@@ -202,6 +210,8 @@ def main():
         generated_log(int(seed)) for seed in args.seeds.split(",") if seed]
     if args.fixtures:
         logs += fixture_logs()
+    if args.nasty:
+        logs += nasty_logs.write_all(OUT / "nasty")
     threads = [int(n) for n in args.threads.split(",") if n]
     chunk_sizes = [int(n) for n in args.chunk_sizes.split(",") if n]
     wanted = ["--nodes", "--json=TALMOR.JSON"] if args.nodes else []
