@@ -81,7 +81,9 @@ def outputs(binary, log, work):
     process = subprocess.run([str(binary), "/NP", "/NB", f"/BBS={work / 'bbs'}/"],
                              env=env, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    report = (work / "TALMOR.LOG").read_bytes().split(b"\n")
+    # A failed run leaves no report (or the one before).
+    path = work / "TALMOR.LOG"
+    report = path.read_bytes().split(b"\n") if path.exists() else [b"(missing)"]
     del report[3:4]
     files = {"TALMOR.LOG": b"\n".join(report), "status": str(process.returncode).encode()}
     for name in ("TALMOR.ANS", "TALMOR.ASC", "TALMOR.ASL"):
