@@ -182,7 +182,13 @@ TEST(Layering, EveryFolderIncludesOnlyTheLayersBelowIt) {
 }
 
 TEST(Layering, NoHeadersIncludeEachOther) {
-  const auto sources = programSources();
+  // The program's headers and those of the test support.
+  auto sources = programSources();
+  const fs::path support = fs::path(TALMOR_SOURCE_DIR) / "tests/support";
+  for (const auto& entry : fs::directory_iterator(support)) {
+    if (entry.path().extension() != ".h") continue;
+    sources["support/" + entry.path().filename().string()] = includesOf(entry.path());
+  }
   std::map<std::string, std::vector<std::string>> headers;
   for (const auto& [name, includes] : sources) {
     if (!name.ends_with(".h")) continue;
