@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -177,6 +179,21 @@ TEST(IncrementalFaults, AReportChangedInPlaceIsWholeOnceTheNextRunHasStarted) {
   ASSERT_EQ(run(full, arguments(full, false)), 0);
   const std::string complete = withoutProducedLine(readWholeFile(full.file("TALMOR.LOG")));
   std::mt19937 random(19);
+  // The kills fall within the time a refresh of the grown log takes here
+  // and now, so that a loaded machine spreads them over the same moments of
+  // the run as an idle one.
+  std::chrono::microseconds refresh{0};
+  {
+    MailerDirectory d;
+    writeWholeFile(d.file("FD.LOG"), log.substr(0, log.find('\n', 300000) + 1));
+    ASSERT_EQ(run(d, arguments(d, true)), 0);
+    writeWholeFile(d.file("FD.LOG"), log);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(d, arguments(d, true)), 0);
+    refresh = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+  }
+  const auto killWithin = static_cast<unsigned>(std::max<std::int64_t>(refresh.count(), 1000));
   int changedInPlace = 0;
   for (int trial = 0; trial < 16; ++trial) {
     MailerDirectory d;
@@ -186,7 +203,7 @@ TEST(IncrementalFaults, AReportChangedInPlaceIsWholeOnceTheNextRunHasStarted) {
     writeWholeFile(d.file("FD.LOG"), log);
     {
       BatchProcess process(d.path, {arguments(d, true), d.path});
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % killWithin));
       process.signal(SIGKILL);
       process.wait();
     }
