@@ -1,49 +1,17 @@
 #include "support/run_harness.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "app/driver.h"
 
 namespace talmor {
 
-RunHarness::RunHarness() {
-  char pattern[] = "/tmp/talmor-test-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-  directory = pattern;
-  run.environment = {"PATH=/usr/bin", "FD=" + directory};
-}
+RunHarness::RunHarness() { run.environment = {"PATH=/usr/bin", "FD=" + directory}; }
 
 RunHarness::~RunHarness() {
   run.reader.close();
   run.report.closeQuietly();
-  std::error_code ignored;
-  std::filesystem::remove_all(directory, ignored);
-}
-
-std::string RunHarness::path(std::string_view name) const {
-  return directory + "/" + std::string(name);
-}
-
-void RunHarness::writeFile(std::string_view name, std::string_view content) const {
-  std::ofstream out(path(name), std::ios::binary);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-std::string RunHarness::readFile(std::string_view name) const {
-  std::ifstream in(path(name), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool RunHarness::fileExists(std::string_view name) const {
-  return std::filesystem::exists(path(name));
 }
 
 void RunHarness::openLog(std::string_view log) {

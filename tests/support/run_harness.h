@@ -15,6 +15,7 @@
 #include "support/fixed_clock.h"
 #include "support/log_text.h"
 #include "support/scripted_console.h"
+#include "support/temp_directory.h"
 
 namespace talmor {
 
@@ -26,10 +27,12 @@ class RunHarness {
   RunHarness& operator=(const RunHarness&) = delete;
 
   // The host path of a file in the temporary directory.
-  std::string path(std::string_view name) const;
-  void writeFile(std::string_view name, std::string_view content) const;
-  std::string readFile(std::string_view name) const;
-  bool fileExists(std::string_view name) const;
+  std::string path(std::string_view name) const { return files.path(name); }
+  void writeFile(std::string_view name, std::string_view content) const {
+    files.writeFile(name, content);
+  }
+  std::string readFile(std::string_view name) const { return files.readFile(name); }
+  bool fileExists(std::string_view name) const { return files.fileExists(name); }
 
   // Writes `log` as FD.LOG, sets the paths (report TALMOR.LOG), opens the
   // log and creates the report, without drawing or writing a header.
@@ -46,11 +49,12 @@ class RunHarness {
   // The characters of row r, columns from..to.
   std::string rowText(int row, int from = 1, int to = 80);
 
+  TempDirectory files;  // made first, removed last
   TextScreen screen;
   ScriptedConsole console;
   FixedClock clock{"01-05-1996", "12:34:56"};
   Run run{screen, console, clock};
-  std::string directory;
+  std::string directory = files.path();
 };
 
 }  // namespace talmor
