@@ -27,16 +27,20 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>>& allowedIncludes() {
   static const std::map<std::string, std::set<std::string>> allowed = {
       {"failure", {}},
-      {"figures", {}},
+      {"figures", {"failure"}},
       {"platform", {"failure"}},
       {"screen", {"figures", "platform", "failure"}},
       {"log", {"platform", "failure"}},
-      {"analysis", {"figures", "log", "screen", "platform", "failure"}},
-      {"export", {"analysis", "figures", "log", "screen", "platform", "failure"}},
-      {"binkd", {"export", "analysis", "figures", "log", "screen", "platform", "failure"}},
-      {"parallel", {"export", "analysis", "figures", "log", "screen", "platform", "failure"}},
-      {"app", {"parallel", "binkd", "export", "analysis", "figures", "log", "screen", "platform",
-               "failure"}},
+      {"nodes", {"figures", "platform", "failure"}},
+      {"analysis", {"nodes", "figures", "log", "screen", "platform", "failure"}},
+      {"export", {"analysis", "nodes", "figures", "log", "screen", "platform", "failure"}},
+      {"binkd",
+       {"export", "analysis", "nodes", "figures", "log", "screen", "platform", "failure"}},
+      {"parallel",
+       {"export", "analysis", "nodes", "figures", "log", "screen", "platform", "failure"}},
+      {"app",
+       {"parallel", "binkd", "export", "analysis", "nodes", "figures", "log", "screen",
+        "platform", "failure"}},
   };
   return allowed;
 }

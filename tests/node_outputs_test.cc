@@ -150,7 +150,7 @@ TEST(NodeOutputs, WithoutTheOptionsNothingMoreIsWritten) {
   RunHarness h;
   ASSERT_EQ(h.execute(readText(kFixture / "FD.LOG"), "/NB /NP"), 0);
   EXPECT_FALSE(h.fileExists("TALMOR.NOD"));
-  EXPECT_EQ(h.run.analysis.nodes, nullptr);
+  EXPECT_EQ(h.run.nodes, nullptr);
 }
 
 struct Outcome {

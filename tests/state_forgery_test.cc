@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 #include "app/incremental.h"
 #include "app/reading_state.h"
 #include "app/run_context.h"
@@ -122,7 +122,7 @@ void forge(const MailerDirectory& d, const Forgery& forgery) {
   ASSERT_TRUE(StateFile::decode(bytes, "2.11", check, reading));
   Records records;
   talmor::Run& r = *records.run;
-  if (forgery.nodes) r.analysis.nodes = &r.nodeTable;
+  if (forgery.nodes) r.keepNodeTable();
   RecordReader in(reading);
   ASSERT_TRUE(ReadingState::restore(in, readingRecordsOf(r), ReadingLimits{UINT64_MAX}));
   if (forgery.records != nullptr) forgery.records(r, check.logOffset);

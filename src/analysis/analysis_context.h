@@ -2,8 +2,9 @@
 // more: the records it changes (AnalysisState, held in the context itself,
 // so that the analyses reach each figure without a further indirection),
 // the reader it takes lines from, the report it writes, the window view it
-// shows figures and messages on, and the alert of the error pause. The
-// driver's run owns the context and everything it refers to.
+// shows figures and messages on, the alert of the error pause, and the
+// listener it reports each mail session to. The driver's run owns the
+// context and everything it refers to.
 #pragma once
 
 #include <string>
@@ -11,18 +12,18 @@
 #include "analysis/analysis_state.h"
 #include "log/line_words.h"
 #include "analysis/line_steps.h"
+#include "nodes/session_listener.h"
 
 namespace talmor {
 
 class ErrorPause;
-class NodeTable;
 class TextOutput;
 class WindowView;
 
 struct AnalysisContext : AnalysisState {
   AnalysisContext(Reader& readerIn, TextOutput& reportIn, WindowView& viewIn,
-                  ErrorPause& pauseIn)
-      : reader(readerIn), report(reportIn), view(viewIn), pause(pauseIn) {}
+                  ErrorPause& pauseIn, SessionListener& sessionsIn)
+      : reader(readerIn), report(reportIn), view(viewIn), pause(pauseIn), sessions_(&sessionsIn) {}
   AnalysisContext(const AnalysisContext&) = delete;
   AnalysisContext& operator=(const AnalysisContext&) = delete;
 
@@ -33,12 +34,20 @@ struct AnalysisContext : AnalysisState {
   TextOutput& report;
   WindowView& view;
   ErrorPause& pause;
-  // Where the call analyses report what each mail session was (see
-  // node_table.h), while the run keeps a node table; null otherwise.
-  NodeTable* nodes = nullptr;
 
   // The current line of the reader.
   LineWords& line() { return reader.line(); }
+
+  // Where the call analyses report what each mail session was (see
+  // session_listener.h): the run's node table while it keeps one, a
+  // listener that keeps nothing otherwise.
+  SessionListener& sessions() { return *sessions_; }
+  // From now on the sessions are reported to `listener` (which outlives
+  // the context).
+  void reportSessionsTo(SessionListener& listener) { sessions_ = &listener; }
+
+ private:
+  SessionListener* sessions_;
 };
 
 }  // namespace talmor

@@ -5,7 +5,6 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/checked_single.h"
-#include "analysis/node_table.h"
 #include "analysis/number_reading.h"
 #include "platform/text_output.h"
 #include "screen/number_format.h"
@@ -55,7 +54,7 @@ void CallSummary::finish(AnalysisContext& context) {
     Statistics& stats = context.stats;
     const float cost = readSingle(line.word(6));
     stats.costTotal = checkedSingle(stats.costTotal + cost);
-    if (context.nodes != nullptr) context.nodes->addCost(cost);
+    context.sessions().addCost(cost);
     context.view.showCost(stats.costTotal);
   }
   clearCall(context.identity);

@@ -21,7 +21,4 @@ inline float checkedSingle(double value) {
   return single;
 }
 
-// Adds two byte totals; a result beyond the 64-bit range throws Failure{6}.
-std::int64_t addBytes(std::int64_t total, std::int64_t amount);
-
 }  // namespace talmor

@@ -4,7 +4,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/checked_single.h"
-#include "analysis/node_table.h"
+#include "figures/byte_total.h"
 #include "analysis/number_reading.h"
 #include "failure/run_end.h"
 #include "platform/text_output.h"
@@ -147,7 +147,7 @@ void addCompleteFile(AnalysisContext& context, DirectionFigures& f, const LineWo
     f.classRate = checkedSingle(double(static_cast<float>(f.classBytes)) /
                                 double(f.classSeconds));
   }
-  if (context.nodes != nullptr) context.nodes->countFile(direction, true, f.classBytes - before);
+  context.sessions().countFile(direction, true, f.classBytes - before);
   view.showByteTotal(f.classBytesCell, f.classBytes);
   if (f.classRate != 0) {
     view.showCount(f.classRateCell, f.classRate);
@@ -216,7 +216,7 @@ void FileTransfer::account(AnalysisContext& context, Direction direction, CallSi
     context.view.showCount(f.fileErrorsCell, f.fileErrors);
   }
   if (!incomplete) addCompleteFile(context, f, line, direction);
-  if (incomplete && context.nodes != nullptr) context.nodes->countFile(direction, false, 0);
+  if (incomplete) context.sessions().countFile(direction, false, 0);
   countKind(context, f, line);
 }
 

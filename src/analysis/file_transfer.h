@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "analysis/call_side.h"
+#include "figures/call_side.h"
 
 namespace talmor {
 

@@ -5,7 +5,6 @@
 #include "analysis/analysis_context.h"
 #include "analysis/call_summary.h"
 #include "analysis/file_transfer.h"
-#include "analysis/node_table.h"
 #include "analysis/session_lines.h"
 #include "platform/text_chars.h"
 #include "platform/text_output.h"
@@ -66,7 +65,7 @@ void interruptedEnding(AnalysisContext& context) {
   }
   context.pause.alert();
   CallSummary::finish(context);
-  if (context.nodes != nullptr) context.nodes->endSession(true);
+  context.sessions().endSession(true);
 }
 
 // The "From" line: on-line time, summary.
@@ -135,10 +134,8 @@ bool connectionPhase(AnalysisContext& context) {
   polls += 1;
   view.showCount(cells::pollsInCell(stats.pollClass), polls);
   context.report.endLine();
-  if (context.nodes != nullptr) {
-    context.nodes->beginSession(CallSide::Incoming, context.logClock.currentDate,
-                                context.logClock.lastTimeStamp);
-  }
+  context.sessions().beginSession(CallSide::Incoming, context.logClock.currentDate,
+                                  context.logClock.lastTimeStamp);
   return true;
 }
 
@@ -154,11 +151,11 @@ void mailSession(AnalysisContext& context) {
     if (kind == SessionWord::From) return completedEnding(context);
     if (SessionLines::errorSteps(context, line, kind, stats.pollerHandshakeFailures,
                                  cells::kPollerHandshakeFailures)) {
-      if (context.nodes != nullptr) context.nodes->endSession(true);
+      context.sessions().endSession(true);
       return;  // handshake failure: no summary
     }
     if (!context.identity.identified && line.word(1) == "+" && SessionLines::pollerLine(context)) {
-      if (context.nodes != nullptr) context.nodes->endSession(true);
+      context.sessions().endSession(true);
       return lostEnding(context, {});
     }
     SessionLines::sessionSteps(context, kind, CallSide::Incoming);

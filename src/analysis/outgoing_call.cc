@@ -5,7 +5,6 @@
 #include "analysis/analysis_context.h"
 #include "analysis/call_summary.h"
 #include "analysis/file_transfer.h"
-#include "analysis/node_table.h"
 #include "analysis/session_lines.h"
 #include "platform/text_output.h"
 #include "screen/error_pause.h"
@@ -27,7 +26,7 @@ void interruptedEnding(AnalysisContext& context) {
   SessionLines::pollEndedAbnormally(context);
   context.pause.alert();
   CallSummary::finish(context);
-  if (context.nodes != nullptr) context.nodes->endSession(true);
+  context.sessions().endSession(true);
 }
 
 // The "To" line: on-line time, summary; the main loop looks at the line
@@ -87,10 +86,8 @@ void connection(AnalysisContext& context) {
   float& polls = stats.pollsOut[stats.pollClass];
   polls += 1;
   context.view.showCount(cells::pollsOutCell(stats.pollClass), polls);
-  if (context.nodes != nullptr) {
-    context.nodes->beginSession(CallSide::Outgoing, context.logClock.currentDate,
-                                context.logClock.lastTimeStamp);
-  }
+  context.sessions().beginSession(CallSide::Outgoing, context.logClock.currentDate,
+                                  context.logClock.lastTimeStamp);
 }
 
 // Mail session, starting with the line after the "CONNECT" line. Where it
@@ -110,18 +107,16 @@ void mailSession(AnalysisContext& context) {
     if (kind == SessionWord::To) return completedEnding(context);
     if (SessionLines::errorSteps(context, line, kind, stats.pollingErrors,
                                  cells::kPollingErrors)) {
-      if (context.nodes != nullptr) context.nodes->endSession(true);
+      context.sessions().endSession(true);
       return;  // handshake failure: no summary
     }
     if (!context.identity.identified && line.word(1) == "+") {
       // The first "+" line names the remote; the polling line already did.
       context.identity.identified = true;
       context.identity.findMainAddress(line);
-      if (context.nodes != nullptr) {
-        std::string_view name = context.call.remoteName;
-        if (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-        context.nodes->identify(context.identity.akaList[0], name);
-      }
+      std::string_view name = context.call.remoteName;
+      if (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+      context.sessions().identify(context.identity.akaList[0], name);
     }
     SessionLines::sessionSteps(context, kind, CallSide::Outgoing);
     context.reader.next();

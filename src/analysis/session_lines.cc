@@ -6,7 +6,6 @@
 #include "analysis/analysis_context.h"
 #include "analysis/call_summary.h"
 #include "analysis/checked_single.h"
-#include "analysis/node_table.h"
 #include "analysis/number_reading.h"
 #include "platform/text_output.h"
 #include "screen/error_pause.h"
@@ -176,10 +175,8 @@ bool SessionLines::pollerLine(AnalysisContext& context) {
     identity.connectWritten = true;
   }
   identity.findMainAddress(line);
-  if (context.nodes != nullptr) {
-    std::string joined;
-    context.nodes->identify(identity.akaList[0], pollerName(line, joined));
-  }
+  std::string joined;
+  context.sessions().identify(identity.akaList[0], pollerName(line, joined));
   return false;
 }
 
@@ -277,10 +274,12 @@ void SessionLines::completedSession(AnalysisContext& context, float& major, floa
                                     ScreenCell cell) {
   context.view.useInk(Ink::Reading);
   const double seconds = onlineTime(context, major, minor, cell);
-  if (context.nodes != nullptr) context.nodes->addOnline(seconds);
+  context.sessions().addOnline(seconds);
   CallSummary::finish(context);
-  if (context.nodes != nullptr) context.nodes->endSession(false);
+  context.sessions().endSession(false);
 }
+
+void SessionLines::logEnded(AnalysisContext& context) { context.sessions().closeOpenSession(); }
 
 void SessionLines::pollEndedAbnormally(AnalysisContext& context) {
   context.view.useInk(Ink::Reading);

@@ -178,12 +178,16 @@ struct SessionLines {
   static double onlineTime(AnalysisContext& context, float& major, float& minor, ScreenCell cell);
   // The end of a session that completed (its "From" or "To" line): the
   // on-line time added to the pair and shown at `cell`, the call summary,
-  // and the session closed in the node table.
+  // and the session reported ended to the session listener.
   static void completedSession(AnalysisContext& context, float& major, float& minor,
                                ScreenCell cell);
   // The message and the report line of a session that ended abnormally;
   // the counter is the caller's. No alert.
   static void pollEndedAbnormally(AnalysisContext& context);
+  // The log ended: a session it ended inside is reported to the session
+  // listener as it stands (closeOpenSession). Throws what the listener
+  // throws.
+  static void logEnded(AnalysisContext& context);
 };
 
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 #include "failure/run_end.h"
 #include "support/analysis_harness.h"
 #include "support/log_text.h"
@@ -88,7 +88,7 @@ TEST(SessionLines, PollerLineNamesTheNodeAsTheReportDoes) {
     AnalysisHarness h;
     start(h, crlf({c.line}));
     NodeTable nodes;
-    h.analysis.nodes = &nodes;
+    h.analysis.reportSessionsTo(nodes);
     nodes.beginSession(CallSide::Incoming, "D", "12:00:00");
     EXPECT_FALSE(SessionLines::pollerLine(h.analysis)) << c.line;
     nodes.endSession(false);

@@ -15,6 +15,7 @@
 #include "analysis/clock_steps.h"
 #include "analysis/incoming_call.h"
 #include "analysis/outgoing_call.h"
+#include "analysis/session_lines.h"
 #include "app/binkd_run.h"
 #include "app/command_line.h"
 #include "app/error_report.h"
@@ -123,7 +124,7 @@ void startUp(Run& run) {
   run.view.showStatus(statusLineText(run.paths.inputLogPath, run.paths.reportPath));
   stopPoint(run, true);
   run.state.stats = Statistics();
-  if (run.options.nodeSummary || run.options.json) run.analysis.nodes = &run.nodeTable;
+  if (run.options.nodeSummary || run.options.json) run.keepNodeTable();
   if (run.options.incremental && run.incremental.open(run)) return;
   openLog(run);
   run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
@@ -221,9 +222,8 @@ bool runOutputAt(const Run& run, std::string_view path, std::string_view typed,
 }
 
 void writeNodeOutputs(Run& run) {
-  NodeTable* nodes = run.analysis.nodes;
+  NodeTable* nodes = run.nodes;
   if (nodes == nullptr) return;
-  nodes->closeOpenSession();
   if (run.options.nodeSummary) {
     const std::string path = NodeSummary::pathFor(run.paths.reportPath);
     const std::string typed = NodeSummary::pathFor(run.paths.reportPathTyped);
@@ -277,7 +277,7 @@ void writeJson(Run& run, TextOutput& file) {
         .period = run.options.since.has_value() || run.options.until.has_value(),
         .since = since,
         .until = until};
-    JsonExport::write(facts, run.state.logClock, run.state.stats, *run.analysis.nodes, file);
+    JsonExport::write(facts, run.state.logClock, run.state.stats, *run.nodes, file);
     file.close();
   } catch (const Failure&) {
     if (file.lastError() != EPIPE) throw;
@@ -312,6 +312,7 @@ void finish(Run& run) {
     run.view.showAborted();
     throw;
   }
+  SessionLines::logEnded(run.analysis);
   writeNodeOutputs(run);
   run.reader.close();
   run.report.close();

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 #include "app/driver.h"
 #include "app/lock_wait.h"
 #include "app/reading_state.h"
@@ -37,7 +37,7 @@ namespace talmor {
 ReadingRecords readingRecordsOf(Run& run) {
   return ReadingRecords{run.screen,           run.reader,      run.view.liveLines(),
                         run.state.logClock,   run.state.stats, run.state.identity,
-                        run.state.connectText, run.options, run.analysis.nodes};
+                        run.state.connectText, run.options, run.nodes};
 }
 
 namespace {
@@ -84,7 +84,7 @@ StateCheck Incremental::settings(const Run& run) const {
   check.nodeText = run.options.nodeText;
   check.beepFlag = beepFlag_;
   check.pauseFlag = pauseFlag_;
-  check.nodeTable = run.analysis.nodes != nullptr;
+  check.nodeTable = run.nodes != nullptr;
   if (run.options.since || run.options.until) {
     check.period = (run.options.since ? isoDate(*run.options.since) : std::string()) + ".." +
                    (run.options.until ? isoDate(*run.options.until) : std::string());
@@ -298,7 +298,7 @@ void Incremental::passStart(Run& run) {
   if (!active_ || run.reader.beforePart()) return;
   // A session of the node table still open is no place to start from (the
   // table keeps only what ended).
-  if (run.analysis.nodes != nullptr && run.analysis.nodes->sessionOpen()) return;
+  if (run.nodes != nullptr && run.nodes->sessionOpen()) return;
   const std::uint64_t at = run.reader.position();
   lastStart_ = at;
   if (at >= nextCheckpoint_ || run.options.beepFlag != checkpointBeep_ ||
@@ -344,7 +344,7 @@ void Incremental::checkpoint(Run& run) {
 
 void Incremental::reachedEnd(Run& run) {
   if (!active_ || rereading_ || run.reader.beforePart()) return;
-  if (run.analysis.nodes != nullptr && run.analysis.nodes->sessionOpen()) return;
+  if (run.nodes != nullptr && run.nodes->sessionOpen()) return;
   // A last line without its line end may still grow, and a CR that was the
   // last byte may get its LF: the resume point stays at the checkpoint
   // before that line. Only a LF ends a line for good.
@@ -364,7 +364,7 @@ void Incremental::readAgain(Run& run, std::uint64_t target) {
   again->options = run.options;
   again->paths = run.paths;
   again->reportDate = run.reportDate;
-  if (run.analysis.nodes != nullptr) again->analysis.nodes = &again->nodeTable;
+  if (run.nodes != nullptr) again->keepNodeTable();
   RecordReader in(reading_);
   if (!ReadingState::restore(in, readingRecordsOf(*again), ReadingLimits{logOffset_}) ||
       !in.atEnd()) {

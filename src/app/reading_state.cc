@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "analysis/log_clock.h"
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 #include "analysis/remote_identity.h"
 #include "analysis/statistics.h"
 #include "app/options.h"

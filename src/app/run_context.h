@@ -11,11 +11,12 @@
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_state.h"
 #include "analysis/line_steps.h"
-#include "analysis/node_table.h"
 #include "app/incremental.h"
 #include "app/mailer_paths.h"
 #include "app/options.h"
 #include "log/log_reader.h"
+#include "nodes/node_table.h"
+#include "nodes/session_listener.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/output_lock.h"
@@ -62,17 +63,22 @@ struct Run {
   // context the analyses work in (with what they change), and the
   // reader (its log file, the current line, the line counter and its
   // listener, the steps of every line read). The context takes the
-  // reader's place before the reader is made.
+  // reader's place before the reader is made. The analyses report their
+  // sessions to a listener that keeps nothing until the run keeps a node
+  // table (keepNodeTable()).
   WindowView view{screen};
   ErrorPause pause{view, console, options.pauseFlag, options.beepFlag};
-  AnalysisContext analysis{reader, report, view, pause};
+  IgnoredSessions ignoredSessions;
+  AnalysisContext analysis{reader, report, view, pause, ignoredSessions};
   AnalysisState& state = analysis.state();
   Reader reader{console, view, analysis.logClock,
                 LogErrors(report, analysis.stats, analysis.call, analysis.logClock, view, pause)};
 
-  // Who called and how much, kept while --nodes or --json= asks for it
-  // (the analyses then report to it through analysis.nodes).
+  // Who called and how much, kept while --nodes or --json= asks for it:
+  // `nodes` is then &nodeTable, which the analyses report their sessions
+  // to; null otherwise.
   NodeTable nodeTable;
+  NodeTable* nodes = nullptr;
   // The JSON document is for standard output, which is the window's
   // terminal: it is written once the terminal is given back.
   bool jsonAfterWindow = false;
@@ -84,6 +90,11 @@ struct Run {
   std::optional<std::uint64_t> periodOpenedAt;
 
   LineWords& line() { return reader.line(); }
+  // The run keeps its node table from here on.
+  void keepNodeTable() {
+    nodes = &nodeTable;
+    analysis.reportSessionsTo(nodeTable);
+  }
 };
 
 }  // namespace talmor

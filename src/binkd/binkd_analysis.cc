@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "analysis/node_table.h"
 #include "failure/run_end.h"
 
 namespace talmor {
@@ -99,7 +98,7 @@ void BinkdAnalysis::line(const BinkdLine& line, int year) {
     case Kind::ConnectFailed:
       add(stats_.failedCalls, 1);
       add(stats_.failures[static_cast<int>(FailureClass::NotConnected)], 1);
-      nodes_.countFailedCall(m.address);
+      listener_.countFailedCall(m.address);
       sink_.callFailed(date, line.time, m.address, m.reason);
       if (s != nullptr && !s->started) sessions_.close(*s);
       break;
@@ -246,13 +245,13 @@ void BinkdAnalysis::endSession(BinkdSession& session, const BinkdEnd& endIn) {
   add(day.bytesSent, whole(m.bytesSent));
   add(day.bytesReceived, whole(m.bytesReceived));
 
-  nodes_.beginSession(incoming ? CallSide::Incoming : CallSide::Outgoing,
-                      dateText(session.startDate), session.startTime);
-  nodes_.identifyKeepingName(m.address, session.systemName);
-  nodes_.countFiles(Direction::Sent, whole(m.filesSent), whole(m.bytesSent));
-  nodes_.countFiles(Direction::Received, whole(m.filesReceived), whole(m.bytesReceived));
-  nodes_.addOnline(end.seconds);
-  nodes_.endSession(!m.ok);
+  listener_.beginSession(incoming ? CallSide::Incoming : CallSide::Outgoing,
+                         dateText(session.startDate), session.startTime);
+  listener_.identifyKeepingName(m.address, session.systemName);
+  listener_.countFiles(Direction::Sent, whole(m.filesSent), whole(m.bytesSent));
+  listener_.countFiles(Direction::Received, whole(m.filesReceived), whole(m.bytesReceived));
+  listener_.addOnline(end.seconds);
+  listener_.endSession(!m.ok);
   sink_.sessionEnded(session, end);
 }
 

@@ -1,17 +1,17 @@
 // BinkdAnalysis: the sessions of a binkd log, grouped by the ID of their
-// lines, counted into the statistics and the node table and handed to a
-// sink (the session report) when they end.
+// lines, counted into the statistics, reported to a session listener (the
+// node table) and handed to a sink (the session report) when they end.
 //
 // A session runs from its start line (or a "call to" line of the ID before
 // it, which makes it outgoing) to its "done" line; the "done" line's
 // totals are what counts. A session whose ID starts another one, or that
 // is still open when the log ends (finish()), is unfinished: counted as
-// such, handed to the sink, not counted for its node. A "done" line
+// such, handed to the sink, not reported to the listener. A "done" line
 // without a start line is a session of its own. A call that never
-// connected ("connection to ... failed") counts for its node as failed.
+// connected ("connection to ... failed") is reported as a failed call.
 //
-// line() and finish() throw what the sink throws, std::bad_alloc, and
-// Failure{6} for a figure past the 64-bit range.
+// line() and finish() throw what the sink and the listener throw,
+// std::bad_alloc, and Failure{6} for a figure past the 64-bit range.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,9 @@
 #include "binkd/binkd_line.h"
 #include "binkd/binkd_session.h"
 #include "binkd/binkd_statistics.h"
+#include "nodes/session_listener.h"
 
 namespace talmor {
-
-class NodeTable;
 
 // How a session ended.
 struct BinkdEnd {
@@ -47,8 +46,8 @@ class BinkdSessionSink {
 class BinkdAnalysis {
  public:
   // All three must outlive the analysis.
-  BinkdAnalysis(BinkdStatistics& stats, NodeTable& nodes, BinkdSessionSink& sink)
-      : stats_(stats), nodes_(nodes), sink_(sink) {}
+  BinkdAnalysis(BinkdStatistics& stats, SessionListener& listener, BinkdSessionSink& sink)
+      : stats_(stats), listener_(listener), sink_(sink) {}
 
   // A line with binkd's frame, of the given year.
   void line(const BinkdLine& line, int year);
@@ -69,7 +68,7 @@ class BinkdAnalysis {
   std::string& dateText(const CivilDate& date);
 
   BinkdStatistics& stats_;
-  NodeTable& nodes_;
+  SessionListener& listener_;
   BinkdSessionSink& sink_;
   BinkdSessions sessions_;
   BinkdSession loose_;  // for a "done" line without a start line

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 
 namespace talmor {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 #include "binkd/binkd_line.h"
 #include "binkd/binkd_statistics.h"
 #include "platform/product_texts.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 #include "binkd/binkd_statistics.h"
 #include "platform/product_texts.h"
 #include "platform/text_screen.h"

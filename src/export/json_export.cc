@@ -8,7 +8,7 @@
 
 #include "analysis/log_clock.h"
 #include "analysis/log_dates.h"
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 #include "analysis/statistics.h"
 #include "figures/speed_classes.h"
 #include "platform/product_texts.h"

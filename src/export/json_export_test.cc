@@ -10,7 +10,7 @@
 #include <string>
 
 #include "analysis/log_clock.h"
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 #include "analysis/statistics.h"
 #include "platform/open_files.h"
 #include "platform/text_output.h"

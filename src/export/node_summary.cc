@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 #include "platform/text_output.h"
 #include "screen/number_format.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 #include "platform/open_files.h"
 #include "platform/text_output.h"
 #include "support/log_text.h"

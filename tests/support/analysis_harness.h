@@ -18,6 +18,7 @@
 #include "analysis/line_steps.h"
 #include "analysis/log_errors.h"
 #include "log/line_words.h"
+#include "nodes/session_listener.h"
 #include "platform/open_files.h"
 #include "platform/text_output.h"
 #include "platform/text_screen.h"
@@ -58,7 +59,10 @@ class AnalysisHarness {
   int beepFlag = 1;
   WindowView view{screen};
   ErrorPause pause{view, console, pauseFlag, beepFlag};
-  AnalysisContext analysis{reader, reportFile, view, pause};
+  // The analysis reports its sessions to a listener that keeps nothing
+  // until a test gives it its own (analysis.reportSessionsTo).
+  IgnoredSessions ignoredSessions;
+  AnalysisContext analysis{reader, reportFile, view, pause, ignoredSessions};
   AnalysisState& state = analysis.state();
   Reader reader{console, view, analysis.logClock,
                 LogErrors(reportFile, analysis.stats, analysis.call, analysis.logClock, view, pause)};

@@ -1,4 +1,4 @@
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "analysis/checked_single.h"
+#include "figures/byte_total.h"
 
 namespace talmor {
 namespace {

@@ -1,4 +1,4 @@
-#include "analysis/node_table.h"
+#include "nodes/node_table.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,17 @@
 // in an identification line (the first "+" line of a mail session), and one
 // row for the sessions that never named an address.
 //
-// The call analyses tell the table what a session was, as it happens:
-// beginSession when a session is counted (pollsIn or pollsOut), identify at
-// the identification line, countFile for every "Sent" and "Rcvd" line the
+// The table is a SessionListener: a reading of a log tells it what each
+// session was, as it happens (the call analyses of FD.LOG: beginSession
+// when a session is counted (pollsIn or pollsOut), identify at the
+// identification line, countFile for every "Sent" and "Rcvd" line the
 // statistics account, addOnline and addCost where the statistics add the
-// call's on-line time and cost, endSession when the session ends. The
+// call's on-line time and cost, endSession when the session ends). The
 // figures of a session are gathered first and added to its row when it
 // ends, so files logged before the identification line still go to the
 // node that the session names. A session still open when the log ends is
-// added by closeOpenSession, neither completed nor failed.
+// added by closeOpenSession, neither completed nor failed. Whatever reads
+// the rows does not know which log they came from.
 //
 // Memory grows with the number of distinct addresses only: a session reuses
 // the table's working texts; a row is allocated when an address is first
@@ -28,7 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/file_transfer.h"
+#include "figures/call_side.h"
+#include "nodes/session_listener.h"
 
 namespace talmor {
 
@@ -75,39 +78,29 @@ struct NodeTableLimits {
   std::uint64_t textLength = UINT64_MAX;
 };
 
-class NodeTable {
+class NodeTable final : public SessionListener {
  public:
   static constexpr std::string_view kUnknownAddress = "(unknown)";
 
   NodeTable();
 
-  // A mail session has begun: `date` and `time` are the log's current date
-  // and last time stamp. A session still open is closed first.
-  void beginSession(CallSide side, std::string_view date, std::string_view time);
-  // The identification line named the remote. An address that is empty
-  // leaves the session unknown. Trailing commas are not part of an address.
-  // The name is kept as given. Ignored outside a session.
-  void identify(std::string_view address, std::string_view systemName);
-  // identify(), except that an empty name leaves the row's name as it was
-  // (a mailer whose log names the system only in some sessions).
-  void identifyKeepingName(std::string_view address, std::string_view systemName);
-  // A "Sent" or "Rcvd" line: `bytes` is what the statistics added to the
-  // byte total (0 for an incomplete file).
-  void countFile(Direction direction, bool complete, std::int64_t bytes);
-  // Files and their bytes of one direction added at once (a mailer whose
-  // log gives a session's totals in one line): `files` complete files.
-  void countFiles(Direction direction, std::int64_t files, std::int64_t bytes);
-  void addOnline(double seconds);
-  void addCost(double hundredths);
-  // The session ended: completed (on its on-line time line) or failed
-  // (lost, interrupted, or a handshake failure that ended it).
-  void endSession(bool failed);
-  // A session still open (the log ended inside it) is added as it stands.
-  void closeOpenSession();
-  // A call to `address` that never connected: one more failed for its row,
-  // and no session (its last session stays as it was). A session still
-  // open is closed first. Throws std::bad_alloc.
-  void countFailedCall(std::string_view address);
+  // The session calls (see SessionListener). An identification whose
+  // address is empty leaves the session in the unknown row; trailing commas
+  // are not part of an address. countFailedCall counts one more failed for
+  // the address's row and no session (its last session stays as it was).
+  // Each throws std::bad_alloc; the byte counts Failure{6} past the 64-bit
+  // range.
+  void beginSession(CallSide side, std::string_view date, std::string_view time) override;
+  void identify(std::string_view address, std::string_view systemName) override;
+  void identifyKeepingName(std::string_view address, std::string_view systemName) override;
+  void countFile(Direction direction, bool complete, std::int64_t bytes) override;
+  void countFiles(Direction direction, std::int64_t files, std::int64_t bytes) override;
+  void addOnline(double seconds) override;
+  void addCost(double hundredths) override;
+  void endSession(bool failed) override;
+  void closeOpenSession() override;
+  void countFailedCall(std::string_view address) override;
+  // Whether a session is open (begun and not ended).
   bool sessionOpen() const { return open_; }
 
   // The rows sorted by bytes moved (both directions, most first), then by
