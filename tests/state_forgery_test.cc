@@ -30,6 +30,7 @@
 #include "support/batch_process.h"
 #include "support/fixed_clock.h"
 #include "support/mailer_directory.h"
+#include "support/saved_node_table.h"
 #include "support/scripted_console.h"
 #include "support/whole_files.h"
 
@@ -102,15 +103,10 @@ struct Forgery {
   bool nodes;  // both runs keep the node table
   void (*check)(StateCheck& check, std::uint64_t reportSize);
   void (*records)(Run& run, std::uint64_t logOffset);
-  // Changes the node table's saved fields as they stand (no check of the
+  // Changes the node table's saved values as they stand (no check of the
   // table's own between); `lines` is the saved line counter.
-  void (*nodeFields)(std::vector<std::string>& fields, std::int64_t lines, std::uint64_t logOffset) =
-      nullptr;
+  void (*nodeFields)(SavedNodeTable& table, std::int64_t lines, std::uint64_t logOffset) = nullptr;
 };
-
-// The field of row `row` (0: the first with an address) at `field` of its
-// 16 (0: the address, 2: sessions in, ...).
-std::size_t nodeField(std::size_t row, std::size_t field) { return 1 + 16 * row + field; }
 
 // Rewrites the state beside the report of `d` with the forgery applied,
 // signed again.
@@ -132,16 +128,14 @@ void forge(const MailerDirectory& d, const Forgery& forgery) {
     ReadingState::save(readingRecordsOf(r), out);
   } else {
     // The state without its table (its last byte the flag that there is
-    // none), then the table's fields as changed.
-    std::vector<std::string> fields;
-    r.nodeTable.save([&](std::string_view field) { fields.emplace_back(field); });
-    forgery.nodeFields(fields, r.reader.lineCounter(), check.logOffset);
+    // none), then the table as changed.
+    SavedNodeTable table = SavedNodeTable::of(r.nodeTable);
+    forgery.nodeFields(table, r.reader.lineCounter(), check.logOffset);
     ReadingRecords without = readingRecordsOf(r);
     without.nodes = nullptr;
     ReadingState::save(without, out);
     forged.back() = 1;
-    out.u64(fields.size());
-    for (const std::string& field : fields) out.text(field);
+    table.write(out);
   }
   if (forgery.check != nullptr) {
     forgery.check(check, std::filesystem::file_size(d.file("TALMOR.LOG")));
@@ -160,20 +154,20 @@ void addNodeSession(Run& r, double online, double cost) {
 
 // Every row one outgoing session but the first, which has the rest of the
 // lines read as incoming sessions, all failed; bytes and times far up.
-void nodeTableAtTheLimits(std::vector<std::string>& fields, std::int64_t lines, std::uint64_t) {
-  std::vector<std::size_t> rows;
-  const std::size_t count = std::stoul(fields[0]);
-  for (std::size_t i = 0; i < count; ++i) rows.push_back(nodeField(i, 0));
-  if (fields[nodeField(count, 0)] == "1") rows.push_back(nodeField(count, 0) + 1);
+void nodeTableAtTheLimits(SavedNodeTable& table, std::int64_t lines, std::uint64_t) {
+  std::vector<NodeRow*> rows;
+  for (auto& [address, row] : table.rows) rows.push_back(&row);
+  if (table.unknownUsed) rows.push_back(&table.unknown);
+  const std::int64_t rest = lines - std::int64_t(rows.size()) + 1;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::size_t at = rows[i];
-    fields[at + 2] = i == 0 ? std::to_string(lines - std::int64_t(rows.size()) + 1) : "0";
-    fields[at + 3] = i == 0 ? "0" : "1";
-    fields[at + 4] = i == 0 ? fields[at + 2] : "1";
-    fields[at + 5] = i == 0 ? "4611686018427387904" : "0";
-    fields[at + 7] = i == 0 ? std::to_string(lines - std::int64_t(rows.size()) + 1) : "1";
-    fields[at + 11] = "1e300";
-    fields[at + 12] = "-1e300";
+    NodeRow& row = *rows[i];
+    row.sessionsIn = i == 0 ? rest : 0;
+    row.sessionsOut = i == 0 ? 0 : 1;
+    row.failed = i == 0 ? row.sessionsIn : 1;
+    row.bytesSent = i == 0 ? 4611686018427387904 : 0;
+    row.filesSent = i == 0 ? rest : 1;
+    row.onlineSeconds = 1e300;
+    row.cost = -1e300;
   }
 }
 
@@ -239,34 +233,32 @@ const Forgery kOutOfRange[] = {
        r.state.stats.bytesSent[2] = 1;
      }},
     {"node row with 2^63-1 sessions", true, nullptr, nullptr,
-     [](std::vector<std::string>& f, std::int64_t, std::uint64_t) {
-       f[nodeField(0, 2)] = "9223372036854775807";
+     [](SavedNodeTable& t, std::int64_t, std::uint64_t) {
+       t.rows[0].second.sessionsIn = INT64_MAX;
      }},
     {"node rows with more sessions than lines", true, nullptr, nullptr,
-     [](std::vector<std::string>& f, std::int64_t lines, std::uint64_t) {
-       f[nodeField(0, 3)] = std::to_string(lines);
-       f[nodeField(1, 3)] = "1";
+     [](SavedNodeTable& t, std::int64_t lines, std::uint64_t) {
+       t.rows[0].second.sessionsOut = lines;
+       t.rows[1].second.sessionsOut = 1;
      }},
     {"node row with more failures than sessions", true, nullptr, nullptr,
-     [](std::vector<std::string>& f, std::int64_t, std::uint64_t) {
-       f[nodeField(0, 4)] = std::to_string(std::stoll(f[nodeField(0, 2)]) +
-                                           std::stoll(f[nodeField(0, 3)]) + 1);
+     [](SavedNodeTable& t, std::int64_t, std::uint64_t) {
+       NodeRow& row = t.rows[0].second;
+       row.failed = row.sessionsIn + row.sessionsOut + 1;
      }},
     {"node row with a negative file count", true, nullptr, nullptr,
-     [](std::vector<std::string>& f, std::int64_t, std::uint64_t) { f[nodeField(0, 7)] = "-1"; }},
+     [](SavedNodeTable& t, std::int64_t, std::uint64_t) { t.rows[0].second.filesSent = -1; }},
     {"node row bytes that overflow summed", true, nullptr, nullptr,
-     [](std::vector<std::string>& f, std::int64_t, std::uint64_t) {
-       f[nodeField(0, 5)] = "9223372036854775807";
-       f[nodeField(1, 5)] = "9223372036854775807";
+     [](SavedNodeTable& t, std::int64_t, std::uint64_t) {
+       t.rows[0].second.bytesSent = INT64_MAX;
+       t.rows[1].second.bytesSent = INT64_MAX;
      }},
     {"node rows past the lines read", true, nullptr, nullptr,
-     [](std::vector<std::string>& f, std::int64_t lines, std::uint64_t) {
-       f[0] = std::to_string(lines + 1);
+     [](SavedNodeTable& t, std::int64_t lines, std::uint64_t) {
+       t.rowCount = static_cast<std::uint64_t>(lines) + 1;
      }},
     {"node date past the dates", true, nullptr, nullptr,
-     [](std::vector<std::string>& f, std::int64_t, std::uint64_t) {
-       f[nodeField(0, 13)] = "4000000000";
-     }},
+     [](SavedNodeTable& t, std::int64_t, std::uint64_t) { t.rows[0].second.lastDate = 4000000000; }},
     {"node on-line time not a number", true, nullptr,
      [](Run& r, std::uint64_t) { addNodeSession(r, kNaN, 0); }},
     {"node cost infinite", true, nullptr,
@@ -280,8 +272,8 @@ const Forgery kOutOfRange[] = {
        r.nodeTable.endSession(false);
      }},
     {"node address longer than the log read", true, nullptr, nullptr,
-     [](std::vector<std::string>& f, std::int64_t, std::uint64_t offset) {
-       f[nodeField(0, 0)] = std::string(offset + 1, 'a');
+     [](SavedNodeTable& t, std::int64_t, std::uint64_t offset) {
+       t.rows[0].first = std::string(offset + 1, 'a');
      }},
 };
 

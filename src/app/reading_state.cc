@@ -85,18 +85,7 @@ void ReadingState::save(const ReadingRecords& records, RecordWriter& out) {
   out.i32(records.options.beepFlag);
   out.i32(records.options.pauseFlag);
   out.flag(records.nodes != nullptr);
-  if (records.nodes != nullptr) {
-    // The table's own fields, each a text, after their number.
-    std::string fields;
-    RecordWriter table(fields);
-    std::uint64_t count = 0;
-    records.nodes->save([&](std::string_view field) {
-      table.text(field);
-      ++count;
-    });
-    out.u64(count);
-    out.raw(fields);
-  }
+  if (records.nodes != nullptr) records.nodes->save(out);
 }
 
 bool ReadingState::restore(RecordReader& in, const ReadingRecords& records,
@@ -133,21 +122,9 @@ bool ReadingState::restore(RecordReader& in, const ReadingRecords& records,
   // A node table saved exactly when the run keeps one.
   if (in.flag() != (records.nodes != nullptr)) in.fail();
   if (records.nodes != nullptr && in.ok()) {
-    std::uint64_t count = in.u64();
     // Its texts came from the log, its counts are no more than the lines
-    // (each line counts once at most, over all the rows); a whole number
-    // is a text of at most 20 characters, a real one of at most 24.
-    const NodeTable::Limits nodeLimits{.count = d.lineCounter,
-                                       .textLength = std::max<std::uint64_t>(24, limits.logOffset)};
-    const bool loaded = d.nodes.load(
-        [&](std::string& field) {
-          if (count == 0 || !in.ok()) return false;
-          --count;
-          in.text(field, nodeLimits.textLength);
-          return in.ok();
-        },
-        nodeLimits);
-    if (!loaded || count != 0) in.fail();
+    // (each line counts once at most, over all the rows).
+    d.nodes.load(in, FieldLimits{.count = d.lineCounter, .textLength = limits.logOffset});
   }
   if (!in.ok()) return false;
 

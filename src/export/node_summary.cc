@@ -212,7 +212,7 @@ void NodeSummary::write(const NodeTable& table, TextOutput& file) {
     NodeRow probe;
     probe.lastDate = static_cast<std::uint32_t>(date);
     probe.lastTimeLength = static_cast<std::uint8_t>(lastWidths[date] - 1);
-    std::memset(probe.lastTime, '0', sizeof probe.lastTime);
+    probe.lastTime.fill('0');
     layout.last = std::max(layout.last, lastSessionText(table, probe).size());
   }
   widen(lowest);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "figures/byte_total.h"
+#include "platform/record_fields.h"
 
 namespace talmor {
 namespace {
@@ -46,34 +46,9 @@ std::uint64_t hashOf(std::string_view text) {
   return hash ^ (hash >> 29);
 }
 
-// The fields of a row after its address and name, in the order saved.
-constexpr int kNumberFields = 14;
-
-template <typename T>
-bool parseWhole(const std::string& text, T& value) {
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, value);
-  return result.ec == std::errc() && result.ptr == end;
-}
-
-bool parseReal(const std::string& text, double& value) {
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, value);
-  return result.ec == std::errc() && result.ptr == end;
-}
-
-template <typename T>
-std::string wholeText(T value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-std::string realText(double value) {
-  char buffer[64];
-  // The shortest text that reads back as the same value.
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+// A date is words of a line joined by 3 blanks.
+std::uint64_t dateLength(const FieldLimits& limits) {
+  return limits.textLength > UINT64_MAX - 3 ? UINT64_MAX : limits.textLength + 3;
 }
 
 }  // namespace
@@ -228,7 +203,7 @@ void NodeTable::addSession(NodeRow& row, const Session& s) {
   row.onlineSeconds += s.onlineSeconds;
   row.cost += s.cost;
   row.lastDate = s.date;
-  std::memcpy(row.lastTime, s.time, sizeof row.lastTime);
+  std::memcpy(row.lastTime.data(), s.time, row.lastTime.size());
   row.lastTimeLength = s.timeLength;
 }
 
@@ -307,103 +282,64 @@ NodeRow NodeTable::totals() const {
   return total;
 }
 
-void NodeTable::save(const std::function<void(std::string_view)>& put) const {
-  auto putRow = [&put](std::string_view address, const NodeRow& row) {
-    put(address);
-    put(row.systemName);
-    for (std::int64_t value : {row.sessionsIn, row.sessionsOut, row.failed, row.bytesSent,
-                               row.bytesReceived, row.filesSent, row.filesReceived,
-                               row.incompleteSent, row.incompleteReceived}) {
-      put(wholeText(value));
-    }
-    put(realText(row.onlineSeconds));
-    put(realText(row.cost));
-    put(wholeText(row.lastDate));
-    put(row.lastTimeText());
-    put(wholeText(static_cast<int>(row.lastTimeLength)));
-  };
+void NodeTable::save(RecordWriter& out) const {
   settle();
-  put(wholeText(rows_.entries.size()));
-  for (const Entry& entry : rows_.entries) putRow(entry.address, entry.row);
-  put(rows_.unknownUsed ? "1" : "0");
-  if (rows_.unknownUsed) putRow(kUnknownAddress, rows_.unknown);
-  put(wholeText(dates_.size()));
-  for (const std::string& date : dates_) put(date);
+  FieldWriter writer(out);
+  out.u64(dates_.size());
+  for (const std::string& date : dates_) out.text(date);
+  out.u64(rows_.entries.size());
+  for (const Entry& entry : rows_.entries) {
+    out.text(entry.address);
+    writer.record(entry.row);
+  }
+  out.flag(rows_.unknownUsed);
+  if (rows_.unknownUsed) writer.record(rows_.unknown);
 }
 
-bool NodeTable::load(const std::function<bool(std::string&)>& get, const Limits& limits) {
+bool NodeTable::load(RecordReader& in, const Limits& limits) {
   *this = NodeTable();
-  std::string field;
-  auto fail = [this]() {
-    *this = NodeTable();
-    return false;
-  };
-  auto getRow = [&](std::string& address, NodeRow& row) {
-    std::string fields[2 + kNumberFields];
-    for (std::string& f : fields) {
-      if (!get(f)) return false;
-    }
-    address = fields[0];
-    row.systemName = fields[1];
-    std::int64_t* wholes[] = {&row.sessionsIn, &row.sessionsOut, &row.failed,
-                              &row.bytesSent, &row.bytesReceived, &row.filesSent,
-                              &row.filesReceived, &row.incompleteSent,
-                              &row.incompleteReceived};
-    int at = 2;
-    for (std::int64_t* value : wholes) {
-      if (!parseWhole(fields[at++], *value)) return false;
-    }
-    if (!parseReal(fields[at++], row.onlineSeconds)) return false;
-    if (!parseReal(fields[at++], row.cost)) return false;
-    if (!parseWhole(fields[at++], row.lastDate)) return false;
-    const std::string& time = fields[at++];
-    int length = 0;
-    if (!parseWhole(fields[at++], length) || length < 0 ||
-        length > static_cast<int>(sizeof row.lastTime) ||
-        time.size() != static_cast<std::size_t>(length)) {
-      return false;
-    }
-    std::memcpy(row.lastTime, time.data(), time.size());
-    row.lastTimeLength = static_cast<std::uint8_t>(length);
-    return true;
-  };
-  std::size_t count = 0;
-  if (!get(field) || !parseWhole(field, count) ||
-      count > static_cast<std::uint64_t>(std::max<std::int64_t>(0, limits.count))) {
-    return fail();
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string address;
-    NodeRow row;
-    if (!getRow(address, row) || address.empty() || rows_.contains(address)) return fail();
-    rows_.rowOf(address, hashOf(address)) = std::move(row);
-  }
-  if (!get(field) || (field != "0" && field != "1")) return fail();
-  if (field == "1") {
-    std::string address;
-    if (!getRow(address, rows_.unknown) || address != kUnknownAddress) return fail();
-    rows_.unknownUsed = true;
-  }
+  const std::uint64_t most = static_cast<std::uint64_t>(std::max<std::int64_t>(0, limits.count));
   // The first date is the empty one the table starts with; each other came
   // from a day line.
-  std::size_t dateCount = 0;
-  if (!get(field) || !parseWhole(field, dateCount) || dateCount == 0 ||
-      dateCount - 1 > static_cast<std::uint64_t>(std::max<std::int64_t>(0, limits.count))) {
-    return fail();
+  const std::uint64_t dateCount = in.u64();
+  if (!in.ok() || dateCount == 0 || dateCount - 1 > most) {
+    in.fail();
+    return false;
   }
   dates_.clear();
-  for (std::size_t i = 0; i < dateCount; ++i) {
-    if (!get(field)) return fail();
-    dates_.push_back(field);
+  for (std::uint64_t i = 0; i < dateCount && in.ok(); ++i) {
+    std::string& date = dates_.emplace_back();
+    in.text(date, dateLength(limits));
   }
-  if (!withinLimits(limits)) return fail();
+  const std::uint64_t count = in.u64();
+  if (!in.ok() || count > most) {
+    *this = NodeTable();
+    in.fail();
+    return false;
+  }
+  FieldReader reader(in, limits);
+  std::string address;
+  for (std::uint64_t i = 0; i < count && in.ok(); ++i) {
+    in.text(address, limits.textLength);
+    if (address.empty() || rows_.contains(address)) in.fail();
+    NodeRow row;
+    reader.record(row);
+    if (in.ok()) rows_.rowOf(address, hashOf(address)) = std::move(row);
+  }
+  rows_.unknownUsed = in.flag();
+  if (rows_.unknownUsed) reader.record(rows_.unknown);
+  if (!in.ok() || !withinLimits(limits)) {
+    *this = NodeTable();
+    in.fail();
+    return false;
+  }
   return true;
 }
 
 bool NodeTable::withinLimits(const Limits& limits) const {
   if (dates_.empty()) return false;
   for (const std::string& date : dates_) {
-    if (date.size() > limits.textLength) return false;
+    if (date.size() > dateLength(limits)) return false;
   }
   // Sums over the rows, each kept within the limit (so none overflows).
   std::int64_t counts[7] = {};

@@ -23,15 +23,17 @@
 // Failure{6} (overflow) for a byte figure past the 64-bit range.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "figures/call_side.h"
 #include "nodes/session_listener.h"
+#include "platform/field_list.h"
+#include "platform/record_coding.h"
 
 namespace talmor {
 
@@ -50,11 +52,35 @@ struct NodeRow {
   double onlineSeconds = 0;  // of completed sessions, as the statistics add them
   double cost = 0;           // hundredths, as the statistics add them
   std::uint32_t lastDate = 0;  // index into NodeTable::dates()
-  char lastTime[8] = {};       // time stamp of the last session's first line
-                               // (its first 8 characters)
+  std::array<char, 8> lastTime = {};  // time stamp of the last session's
+                                      // first line (its first 8 characters)
   std::uint8_t lastTimeLength = 0;
 
-  std::string_view lastTimeText() const { return {lastTime, lastTimeLength}; }
+  std::string_view lastTimeText() const { return {lastTime.data(), lastTimeLength}; }
+
+  // The fields in the order they are kept between runs, named as the JSON
+  // document names them, each with its kind (field_list.h). What the rows
+  // must hold together (counts 0 or more and within the lines summed,
+  // failures no more than sessions, byte figures summed in the 64-bit
+  // range, the date one of the table's) the table checks as it loads them.
+  template <class Self, class Visitor>
+  static void fields(Self& r, Visitor& v) {
+    v("system", r.systemName, field::Text{});
+    v("sessions_in", r.sessionsIn, field::Count{});
+    v("sessions_out", r.sessionsOut, field::Count{});
+    v("failed_sessions", r.failed, field::Count{});
+    v("bytes_sent", r.bytesSent, field::Any{});
+    v("bytes_received", r.bytesReceived, field::Any{});
+    v("files_sent", r.filesSent, field::Count{});
+    v("files_received", r.filesReceived, field::Count{});
+    v("incomplete_sent", r.incompleteSent, field::Count{});
+    v("incomplete_received", r.incompleteReceived, field::Count{});
+    v("online_seconds", r.onlineSeconds, field::Finite{});
+    v("cost_hundredths", r.cost, field::Finite{});
+    v("last_date", r.lastDate, field::Any{});
+    v("last_time_length", r.lastTimeLength, field::Range{0, 8});
+    v("last_time", r.lastTime, field::Any{});
+  }
   // Both directions; past the 64-bit range it stays at that end of it.
   std::int64_t bytesMoved() const {
     std::int64_t moved;
@@ -68,14 +94,6 @@ struct NodeListing {
   std::string_view address;
   const NodeRow* row;
   std::int64_t moved;  // row->bytesMoved(), kept here for sorting
-};
-
-// What a loaded table may hold at most: `count` rows, dates, and sessions,
-// failures and files of each kind over all the rows together (a session or
-// file is one line at least); texts of `textLength` bytes.
-struct NodeTableLimits {
-  std::int64_t count = INT64_MAX;
-  std::uint64_t textLength = UINT64_MAX;
 };
 
 class NodeTable final : public SessionListener {
@@ -121,20 +139,26 @@ class NodeTable final : public SessionListener {
     return rows_.entries.size();
   }
 
-  using Limits = NodeTableLimits;
+  // What a loaded table may hold at most: `count` rows, dates, and
+  // sessions, failures and files of each kind over all the rows together (a
+  // session or file is one line at least); addresses and names of
+  // `textLength` bytes, dates of 3 more (words joined by 3 blanks).
+  using Limits = FieldLimits;
 
-  // Plain field-by-field form of the table, for keeping it between runs:
-  // every row with its address, then the dates; at a point where no session
-  // is open (what an open session gathered is not kept). `put` receives each field
-  // as a text; `load` takes the fields in the same order from `get`, which
-  // returns false when there is no further field. load() returns false
-  // (and leaves the table empty) when the fields do not make a table or
-  // one within `limits`: every count 0 or more and within them (failures
-  // no more than sessions), byte figures summed over the rows (each
-  // direction) in the 64-bit range, on-line times and costs finite and
-  // finite summed; each row's date one of the dates.
-  void save(const std::function<void(std::string_view)>& put) const;
-  bool load(const std::function<bool(std::string&)>& get, const Limits& limits = Limits());
+  // The table for keeping it between runs, at a point where no session is
+  // open (what an open session gathered is not kept): the number of dates
+  // and each date (texts), the number of rows with an address and each
+  // row's address (a text) and fields (NodeRow::fields), a flag for the
+  // unknown row and its fields. load() reads what save() wrote; it returns
+  // false (and leaves the table empty, `in` failed) when the values do not
+  // make a table or one within `limits`: each value read checked against
+  // its field's kind, and the rows together (every count 0 or more and
+  // summed within the limits, failures no more than sessions, byte figures
+  // summed over the rows in the 64-bit range, on-line times and costs
+  // finite summed, each row's date one of the dates).
+  // Neither throws but std::bad_alloc.
+  void save(RecordWriter& out) const;
+  bool load(RecordReader& in, const Limits& limits = Limits());
 
  private:
   struct Entry {

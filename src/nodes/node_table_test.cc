@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "failure/run_end.h"
+#include "platform/record_coding.h"
+#include "support/saved_node_table.h"
 
 namespace talmor {
 namespace {
@@ -247,19 +251,18 @@ TEST(NodeTable, ManyAddressesEachKeepTheirOwnRow) {
   EXPECT_EQ(table.sorted().front().address, "2:17/19999");  // 19999 = 206 * 97 + 17
 }
 
-std::vector<std::string> saved(const NodeTable& table) {
-  std::vector<std::string> fields;
-  table.save([&fields](std::string_view field) { fields.emplace_back(field); });
-  return fields;
+std::string saved(const NodeTable& table) {
+  std::string bytes;
+  RecordWriter out(bytes);
+  table.save(out);
+  return bytes;
 }
 
-bool loaded(NodeTable& table, const std::vector<std::string>& fields) {
-  std::size_t next = 0;
-  return table.load([&](std::string& field) {
-    if (next == fields.size()) return false;
-    field = fields[next++];
-    return true;
-  });
+// Whether `bytes` load into `table` as a table, all of them read.
+bool loaded(NodeTable& table, std::string_view bytes,
+            const NodeTable::Limits& limits = NodeTable::Limits()) {
+  RecordReader in(bytes);
+  return table.load(in, limits) && in.atEnd();
 }
 
 NodeTable sampleTable() {
@@ -279,7 +282,9 @@ NodeTable sampleTable() {
 
 TEST(NodeTable, SavedFieldsLoadIntoTheSameTable) {
   const NodeTable table = sampleTable();
-  const std::vector<std::string> fields = saved(table);
+  const std::string fields = saved(table);
+  // Laid out as the rows' field list says.
+  EXPECT_EQ(SavedNodeTable::of(table).bytes(), fields);
   NodeTable copy;
   ASSERT_TRUE(loaded(copy, fields));
   EXPECT_EQ(saved(copy), fields);
@@ -300,27 +305,68 @@ TEST(NodeTable, SavedFieldsLoadIntoTheSameTable) {
 }
 
 TEST(NodeTable, FieldsThatMakeNoTableLeaveItEmpty) {
-  const std::vector<std::string> fields = saved(sampleTable());
-  // Cut short at every field, and with one field spoilt at each place.
+  const std::string fields = saved(sampleTable());
+  // Cut short anywhere.
   for (std::size_t n = 0; n < fields.size(); ++n) {
     NodeTable table = sampleTable();
-    EXPECT_FALSE(loaded(table, std::vector<std::string>(fields.begin(), fields.begin() + n)))
-        << "cut at " << n;
+    EXPECT_FALSE(loaded(table, std::string_view(fields).substr(0, n))) << "cut at " << n;
     EXPECT_EQ(table.size(), 0u);
   }
-  int rejected = 0;
-  for (std::size_t n = 0; n < fields.size(); ++n) {
-    std::vector<std::string> spoilt = fields;
-    spoilt[n] = "x";
+  // One value out of what its field may hold, in the row with an address
+  // (the other row, the unknown one, received 7 bytes in one session).
+  const NodeTable::Limits limits{.count = 100, .textLength = 20};  // dates 23
+  struct Case {
+    const char* what;
+    void (*spoil)(SavedNodeTable& saved);
+  } cases[] = {
+      {"name longer than a text", [](SavedNodeTable& t) { t.rows[0].second.systemName.assign(21, 'n'); }},
+      {"address longer than a text", [](SavedNodeTable& t) { t.rows[0].first.assign(21, 'a'); }},
+      {"empty address", [](SavedNodeTable& t) { t.rows[0].first.clear(); }},
+      {"address of the row before", [](SavedNodeTable& t) {
+         t.rows.push_back(t.rows[0]);
+         t.rowCount = 2;
+       }},
+      {"more rows than lines", [](SavedNodeTable& t) { t.rowCount = 101; }},
+      {"date longer than a date", [](SavedNodeTable& t) { t.dates[1].assign(24, 'd'); }},
+      {"no dates", [](SavedNodeTable& t) { t.dates.clear(); }},
+      {"sessions below 0", [](SavedNodeTable& t) { t.rows[0].second.sessionsIn = -1; }},
+      {"sessions past the lines", [](SavedNodeTable& t) { t.rows[0].second.sessionsOut = 101; }},
+      {"sessions past the lines summed", [](SavedNodeTable& t) {
+         t.rows[0].second.sessionsIn = 100;
+         t.unknown.sessionsOut = 100;
+       }},
+      {"more failures than sessions", [](SavedNodeTable& t) { t.rows[0].second.failed = 2; }},
+      {"files below 0", [](SavedNodeTable& t) { t.rows[0].second.filesSent = -1; }},
+      {"incomplete files past the lines", [](SavedNodeTable& t) {
+         t.rows[0].second.incompleteReceived = 101;
+       }},
+      {"bytes that overflow summed", [](SavedNodeTable& t) {
+         t.rows[0].second.bytesReceived = INT64_MAX;
+       }},
+      {"on-line time not a number", [](SavedNodeTable& t) { t.rows[0].second.onlineSeconds = NAN; }},
+      {"cost infinite", [](SavedNodeTable& t) { t.rows[0].second.cost = -INFINITY; }},
+      {"figures infinite summed", [](SavedNodeTable& t) {
+         t.rows[0].second.cost = 1.7e308;
+         t.unknown.cost = 1.7e308;
+       }},
+      {"date past the dates", [](SavedNodeTable& t) { t.rows[0].second.lastDate = 3; }},
+      {"time longer than its room", [](SavedNodeTable& t) { t.rows[0].second.lastTimeLength = 9; }},
+  };
+  const SavedNodeTable good = SavedNodeTable::of(sampleTable());
+  ASSERT_EQ(good.rows.size(), 1u);
+  ASSERT_EQ(good.dates.size(), 3u);
+  ASSERT_TRUE(good.unknownUsed);
+  {
     NodeTable table;
-    if (!loaded(table, spoilt)) {
-      ++rejected;
-      EXPECT_EQ(table.size(), 0u);
-    }
+    ASSERT_TRUE(loaded(table, good.bytes(), limits));
   }
-  // Texts (address, name, date, time) may be anything but a number field
-  // may not; the time must also keep its length.
-  EXPECT_GE(rejected, 2 * 14);
+  for (const Case& c : cases) {
+    SavedNodeTable spoilt = good;
+    c.spoil(spoilt);
+    NodeTable table = sampleTable();
+    EXPECT_FALSE(loaded(table, spoilt.bytes(), limits)) << c.what;
+    EXPECT_EQ(table.size(), 0u) << c.what;
+  }
 }
 
 }  // namespace

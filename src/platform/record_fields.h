@@ -1,9 +1,9 @@
 // FieldWriter and FieldReader: a record with a field list (field_list.h)
 // written into a RecordWriter and read back from a RecordReader, field by
 // field in the list's order, in the forms of record_coding.h: a flag, a
-// byte, 32- and 64-bit whole numbers, single- and double-precision
-// figures, texts; arrays element by element, records of their own as
-// their fields.
+// byte (or a character of a text kept in place, as its byte), 32- and
+// 64-bit whole numbers, single- and double-precision figures, texts;
+// arrays element by element, records of their own as their fields.
 //
 // The reader checks every value against the kind the list gives with it,
 // measured against the FieldLimits it was made with, and marks the
@@ -50,6 +50,8 @@ class FieldWriter {
       out_.flag(value);
     } else if constexpr (std::is_same_v<T, std::uint8_t>) {
       out_.u8(value);
+    } else if constexpr (std::is_same_v<T, char>) {
+      out_.u8(static_cast<std::uint8_t>(value));
     } else if constexpr (std::is_same_v<T, std::int32_t>) {
       out_.i32(value);
     } else if constexpr (std::is_same_v<T, std::uint32_t>) {
@@ -133,6 +135,8 @@ class FieldReader {
         value = in_.flag();
       } else if constexpr (std::is_same_v<T, std::uint8_t>) {
         value = in_.u8();
+      } else if constexpr (std::is_same_v<T, char>) {
+        value = static_cast<char>(in_.u8());
       } else if constexpr (std::is_same_v<T, std::int32_t>) {
         value = in_.i32();
       } else if constexpr (std::is_same_v<T, std::uint32_t>) {
