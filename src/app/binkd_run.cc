@@ -31,6 +31,7 @@
 #include "binkd/binkd_report.h"
 #include "binkd/binkd_statistics.h"
 #include "binkd/log_year.h"
+#include "binkd/month_scan.h"
 #include "export/node_summary.h"
 #include "export/screen_export.h"
 #include "failure/run_end.h"
@@ -200,14 +201,27 @@ int firstYear(Run& run, BinkdParts& parts, const std::string& hostPath, bool com
     return parts.yearGiven ? parts.year : modified.year;
   }
   YearScan scan;
-  InputFile plain;
-  FileLines look(run, plain, hostPath, compressed);
-  look.open();
-  BinkdLine line;
-  for (std::string_view text; look.next(text);) {
-    if (BinkdLine::parse(text, line)) scan.see(line.month, line.day);
+  const int fd = compressed ? -1 : ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    try {
+      scanMonths(fd, scan);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    ::close(fd);
+  } else {
+    // Through the reader: a file that cannot be opened fails as it would
+    // in the reading proper.
+    InputFile plain;
+    FileLines look(run, plain, hostPath, compressed);
+    look.open();
+    int month = 0, day = 0;
+    for (std::string_view text; look.next(text);) {
+      if (BinkdLine::dateOf(text, month, day)) scan.see(month, day);
+    }
+    look.close();
   }
-  look.close();
   const int lastYear = parts.yearGiven && last ? parts.year : scan.lastYear(modified);
   return scan.firstYear(lastYear);
 }

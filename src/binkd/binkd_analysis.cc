@@ -34,6 +34,12 @@ int secondOf(std::string_view time) {
 }  // namespace
 
 std::string& BinkdAnalysis::dateText(const CivilDate& date) {
+  // Sessions of one day follow each other: the text is made once a day.
+  if (date.year == dateTextOf_.year && date.month == dateTextOf_.month &&
+      date.day == dateTextOf_.day && !dateText_.empty()) {
+    return dateText_;
+  }
+  dateTextOf_ = date;
   char buffer[32];
   const int length = std::snprintf(buffer, sizeof buffer, "%s %02d %s %04d",
                                    weekdayName(weekdayOf(date.year, date.month, date.day)),

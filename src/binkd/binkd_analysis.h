@@ -72,7 +72,8 @@ class BinkdAnalysis {
   BinkdSessionSink& sink_;
   BinkdSessions sessions_;
   BinkdSession loose_;  // for a "done" line without a start line
-  std::string dateText_;
+  std::string dateText_;  // the text of dateTextOf_
+  CivilDate dateTextOf_;
   CivilDate lastDate_;
   std::string lastTime_;
 };

@@ -26,6 +26,10 @@ struct BinkdLine {
   // Fills `line` from `text` when it has the frame; returns false (and
   // leaves `line` in an unspecified state) when it has not. Never throws.
   static bool parse(std::string_view text, BinkdLine& line);
+  // The month and day of a line that has the frame, as parse() would give
+  // them, without the rest of its work; false (both left alone) when it
+  // has not. Never throws.
+  static bool dateOf(std::string_view text, int& month, int& day);
   // The month number 1-12 of an English abbreviation ("Jan"), 0 for none.
   static int monthOf(std::string_view name);
   // The abbreviation of month 1-12.

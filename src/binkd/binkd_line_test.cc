@@ -35,6 +35,11 @@ TEST(BinkdLine, ReadsTheFrameOfEachLevel) {
     EXPECT_EQ(line.id, c.id) << c.text;
     EXPECT_EQ(line.text, c.message) << c.text;
     EXPECT_EQ(line.time, c.text.substr(9, 8)) << c.text;
+    // The date alone, as the first look at a file takes it.
+    int month = 0, day = 0;
+    ASSERT_TRUE(BinkdLine::dateOf(c.text, month, day)) << c.text;
+    EXPECT_EQ(month, c.month) << c.text;
+    EXPECT_EQ(day, c.day) << c.text;
   }
 }
 
@@ -55,6 +60,8 @@ TEST(BinkdLine, RefusesWhatIsNotTheFrame) {
   for (const std::string& text : cases) {
     BinkdLine line;
     EXPECT_FALSE(BinkdLine::parse(text, line)) << text;
+    int month = 0, day = 0;
+    EXPECT_FALSE(BinkdLine::dateOf(text, month, day)) << text;
   }
 }
 
@@ -74,6 +81,9 @@ TEST(BinkdLine, MonthNamesBothWays) {
     EXPECT_EQ(BinkdLine::monthOf(BinkdLine::monthName(month)), month);
   }
   EXPECT_EQ(BinkdLine::monthOf("dec"), 0);
+  for (const char* name : {"", "De", "Decc", "Jum", "Jux", "Mac", "Aug ", "aug", "JAN", "Sept"}) {
+    EXPECT_EQ(BinkdLine::monthOf(name), 0) << name;
+  }
   EXPECT_EQ(BinkdLine::monthName(13), "???");
 }
 

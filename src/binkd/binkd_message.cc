@@ -1,18 +1,22 @@
 #include "binkd/binkd_message.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace talmor {
 namespace {
 
 using Kind = BinkdMessage::Kind;
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+// Both are called with literals: inlined, the comparison of a known
+// number of bytes becomes a few word compares.
+inline bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+inline bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         std::memcmp(text.data() + text.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
 }
 
 // A whole number at the start of `text`, which is moved past it.
@@ -138,100 +142,120 @@ BinkdMessage BinkdMessage::read(char level, std::string_view text) {
   BinkdMessage m;
   const bool error = level == '?' || level == '!';
   if (level == '+' || level == '-' || level == ' ') {
-    // Most lines are none of the kinds below: their first letter says so
-    // at once ("NAME skipped by remote" may begin with any).
+    // The kinds by the first letter of their text, each looked for only
+    // among the lines that begin with it; a line that is none of them
+    // may still name a file that was not moved ("NAME skipped by remote"
+    // may begin with any letter).
     switch (text.empty() ? '\0' : text[0]) {
-      case 's': case 'r': case 'd': case 'a': case 'c': case 'i': case 'o': case 'p':
-      case 'S': case 'Z': case 'L': case 'V': case 'B':
+      case 's':
+        if (startsWith(text, "sent: ")) {
+          BinkdMessage transfer;
+          if (!readTransfer(text.substr(6), transfer)) return m;
+          transfer.kind = Kind::Sent;
+          return transfer;
+        }
+        if (startsWith(text, "session with ")) {
+          m.kind = Kind::SessionStart;
+          std::string_view rest = text.substr(13);
+          if (endsWith(rest, ")")) {
+            const std::size_t open = rest.rfind(" (");
+            if (open != std::string_view::npos) {
+              m.ip = rest.substr(open + 2, rest.size() - open - 3);
+              rest = rest.substr(0, open);
+            }
+          }
+          m.host = rest;
+          return m;
+        }
+        break;
+      case 'r':
+        if (startsWith(text, "rcvd: ")) {
+          BinkdMessage transfer;
+          if (!readTransfer(text.substr(6), transfer)) return m;
+          transfer.kind = Kind::Received;
+          return transfer;
+        }
+        break;
+      case 'd':
+        if (startsWith(text, "done ")) {
+          BinkdMessage done;
+          if (!readDone(text.substr(5), done)) return BinkdMessage{};
+          done.kind = Kind::Done;
+          return done;
+        }
+        break;
+      case 'a':
+        if (startsWith(text, "addr: ") && text.size() > 6) {
+          std::string_view rest = text.substr(6);
+          const std::size_t blank = rest.find(' ');
+          m.kind = Kind::Address;
+          m.address = withoutComma(rest.substr(0, blank));
+          if (blank != std::string_view::npos) m.value = rest.substr(blank + 1);
+          return m;
+        }
+        break;
+      case 'c':
+        if (startsWith(text, "call to ") && text.size() > 8) {
+          m.kind = Kind::CallTo;
+          m.address = withoutComma(text.substr(8));
+          return m;
+        }
+        break;
+      case 'i':
+        if (startsWith(text, "incoming session with ")) {
+          m.kind = Kind::SessionStart;
+          m.direction = BinkdDirection::Incoming;
+          readPeer(text.substr(22), m);
+          return m;
+        }
+        break;
+      case 'o':
+        if (startsWith(text, "outgoing session with ")) {
+          m.kind = Kind::SessionStart;
+          m.direction = BinkdDirection::Outgoing;
+          readPeer(text.substr(22), m);
+          return m;
+        }
+        break;
+      case 'p':
+        if (startsWith(text, "pwd protected session")) {
+          m.kind = Kind::Secure;
+          std::string_view rest = text.substr(21);
+          if (startsWith(rest, " (") && endsWith(rest, ")")) m.value = rest.substr(2, rest.size() - 3);
+          return m;
+        }
+        break;
+      case 'S':
+      case 'Z':
+      case 'L':
+      case 'V': {
+        struct Field {
+          std::string_view prefix;
+          Kind kind;
+        };
+        static constexpr Field kFields[] = {{"SYS ", Kind::SystemName},
+                                            {"ZYZ ", Kind::Sysop},
+                                            {"LOC ", Kind::Location},
+                                            {"VER ", Kind::Mailer}};
+        for (const Field& field : kFields) {
+          if (startsWith(text, field.prefix)) {
+            m.kind = field.kind;
+            m.value = text.substr(4);
+            return m;
+          }
+        }
+        break;
+      }
+      case 'B':
+        if (startsWith(text, "BEGIN")) {
+          m.kind = Kind::Begin;
+          return m;
+        }
         break;
       default:
-        if (readSkipped(text, m)) m.kind = Kind::Skipped;
-        return m;
+        break;
     }
-    const bool sent = startsWith(text, "sent: ");
-    if (sent || startsWith(text, "rcvd: ")) {
-      BinkdMessage transfer;
-      if (readTransfer(text.substr(6), transfer)) {
-        transfer.kind = sent ? Kind::Sent : Kind::Received;
-        return transfer;
-      }
-      return m;
-    }
-    if (startsWith(text, "done ")) {
-      BinkdMessage done;
-      if (readDone(text.substr(5), done)) {
-        done.kind = Kind::Done;
-        return done;
-      }
-      return BinkdMessage{};
-    }
-    if (startsWith(text, "addr: ") && text.size() > 6) {
-      std::string_view rest = text.substr(6);
-      const std::size_t blank = rest.find(' ');
-      m.kind = Kind::Address;
-      m.address = withoutComma(rest.substr(0, blank));
-      if (blank != std::string_view::npos) m.value = rest.substr(blank + 1);
-      return m;
-    }
-    if (startsWith(text, "call to ") && text.size() > 8) {
-      m.kind = Kind::CallTo;
-      m.address = withoutComma(text.substr(8));
-      return m;
-    }
-    if (startsWith(text, "incoming session with ")) {
-      m.kind = Kind::SessionStart;
-      m.direction = BinkdDirection::Incoming;
-      readPeer(text.substr(22), m);
-      return m;
-    }
-    if (startsWith(text, "outgoing session with ")) {
-      m.kind = Kind::SessionStart;
-      m.direction = BinkdDirection::Outgoing;
-      readPeer(text.substr(22), m);
-      return m;
-    }
-    if (startsWith(text, "session with ")) {
-      m.kind = Kind::SessionStart;
-      std::string_view rest = text.substr(13);
-      if (endsWith(rest, ")")) {
-        const std::size_t open = rest.rfind(" (");
-        if (open != std::string_view::npos) {
-          m.ip = rest.substr(open + 2, rest.size() - open - 3);
-          rest = rest.substr(0, open);
-        }
-      }
-      m.host = rest;
-      return m;
-    }
-    if (startsWith(text, "pwd protected session")) {
-      m.kind = Kind::Secure;
-      std::string_view rest = text.substr(21);
-      if (startsWith(rest, " (") && endsWith(rest, ")")) m.value = rest.substr(2, rest.size() - 3);
-      return m;
-    }
-    struct Field {
-      std::string_view prefix;
-      Kind kind;
-    };
-    static constexpr Field kFields[] = {{"SYS ", Kind::SystemName},
-                                        {"ZYZ ", Kind::Sysop},
-                                        {"LOC ", Kind::Location},
-                                        {"VER ", Kind::Mailer}};
-    for (const Field& field : kFields) {
-      if (startsWith(text, field.prefix)) {
-        m.kind = field.kind;
-        m.value = text.substr(4);
-        return m;
-      }
-    }
-    if (startsWith(text, "BEGIN")) {
-      m.kind = Kind::Begin;
-      return m;
-    }
-    if (readSkipped(text, m)) {
-      m.kind = Kind::Skipped;
-      return m;
-    }
+    if (readSkipped(text, m)) m.kind = Kind::Skipped;
     return m;
   }
   if (error) {

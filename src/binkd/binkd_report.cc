@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "binkd/binkd_line.h"
 #include "platform/text_output.h"
@@ -22,14 +24,23 @@ std::string BinkdReport::dateText(const CivilDate& date) {
   return std::string(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
 }
 
-std::string BinkdReport::durationText(double seconds) {
+namespace {
+
+// Whole seconds as M:SS after `out`'s end.
+void appendDuration(std::string& out, double seconds) {
   const auto whole = static_cast<std::int64_t>(std::nearbyint(seconds < 0 ? 0 : seconds));
   char buffer[32];
-  const int length = std::snprintf(buffer, sizeof buffer, "%lld:%02lld",
-                                   static_cast<long long>(whole / 60),
-                                   static_cast<long long>(whole % 60));
-  return std::string(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, whole / 60).ptr;
+  const auto rest = static_cast<int>(whole % 60);
+  *end++ = ':';
+  *end++ = static_cast<char>('0' + rest / 10);
+  *end++ = static_cast<char>('0' + rest % 10);
+  out.append(buffer, end);
 }
+
+}  // namespace
+
+void BinkdReport::duration(double seconds) { appendDuration(line_, seconds); }
 
 void BinkdReport::dayLine(const CivilDate& date) {
   if (date.year == written_.year && date.month == written_.month && date.day == written_.day) {
@@ -57,9 +68,33 @@ void BinkdReport::label(std::string_view name) {
 }
 
 void BinkdReport::text(std::string_view logText) {
-  for (const char c : logText) {
+  // The text in one piece, then its control bytes (seldom any) made "?",
+  // looked for eight bytes at a time: a word is passed over when none of
+  // its bytes is below 32 or 127.
+  const std::size_t at = line_.size();
+  line_.append(logText);
+  char* bytes = line_.data() + at;
+  const std::size_t size = logText.size();
+  const auto control = [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    line_.push_back(byte < 32 || byte == 127 ? '?' : c);
+    return byte < 32 || byte == 127;
+  };
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    const std::uint64_t del = word ^ (0x7F * kOnes);
+    const bool below32 = ((word - 0x20 * kOnes) & ~word & kHigh) != 0;
+    const bool is127 = ((del - kOnes) & ~del & kHigh) != 0;
+    if (!below32 && !is127) continue;
+    for (std::size_t j = i; j < i + 8; ++j) {
+      if (control(bytes[j])) bytes[j] = '?';
+    }
+  }
+  for (; i < size; ++i) {
+    if (control(bytes[i])) bytes[i] = '?';
   }
 }
 
@@ -180,7 +215,7 @@ void BinkdReport::sessionEnded(const BinkdSession& session, const BinkdEnd& end)
            session.fileBytesReceived);
   }
   line_.append(" in ");
-  line_.append(durationText(end.seconds));
+  duration(end.seconds);
   if (!end.done) {
     line_.append(", unfinished");
   } else if (m.ok) {

@@ -39,8 +39,6 @@ class BinkdReport final : public BinkdSessionSink {
 
   // "Fri 25 Dec 2026".
   static std::string dateText(const CivilDate& date);
-  // Whole seconds as M:SS.
-  static std::string durationText(double seconds);
 
  private:
   void dayLine(const CivilDate& date);
@@ -48,6 +46,7 @@ class BinkdReport final : public BinkdSessionSink {
   void label(std::string_view name);
   void text(std::string_view logText);
   void number(std::int64_t value);
+  void duration(double seconds);  // whole seconds as M:SS
   void emit();
 
   TextOutput& report_;

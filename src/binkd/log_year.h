@@ -32,9 +32,21 @@ class YearScan {
  public:
   void see(int month, int day) {
     if (seen_ && month < lastMonth_) ++wraps_;
+    if (!seen_) firstMonth_ = month;
     seen_ = true;
     lastMonth_ = month;
     lastDay_ = day;
+  }
+  // Adds the scan of the lines that follow these (a file scanned in
+  // pieces): as if they had been seen here, one after another.
+  void join(const YearScan& later) {
+    if (!later.seen_) return;
+    if (seen_ && later.firstMonth_ < lastMonth_) ++wraps_;
+    if (!seen_) firstMonth_ = later.firstMonth_;
+    wraps_ += later.wraps_;
+    seen_ = true;
+    lastMonth_ = later.lastMonth_;
+    lastDay_ = later.lastDay_;
   }
   bool any() const { return seen_; }
   int wraps() const { return wraps_; }
@@ -54,6 +66,7 @@ class YearScan {
  private:
   bool seen_ = false;
   int wraps_ = 0;
+  int firstMonth_ = 0;
   int lastMonth_ = 0;
   int lastDay_ = 0;
 };

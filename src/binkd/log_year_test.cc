@@ -45,6 +45,36 @@ TEST(LogYear, TheLastLineTakesTheModificationYearOrTheOneBefore) {
   }
 }
 
+// A file scanned in pieces, each piece on its own and then joined in
+// order, gives what the scan of the whole gives, wherever it is cut.
+TEST(LogYear, PiecesJoinedAreTheWhole) {
+  const std::vector<std::vector<std::pair<int, int>>> logs = {
+      {{12, 30}, {12, 31}, {1, 1}, {1, 2}},
+      {{11, 1}, {2, 1}, {12, 1}, {1, 5}, {1, 5}, {3, 9}},
+      {{5, 5}},
+      {},
+  };
+  for (const auto& lines : logs) {
+    YearScan whole;
+    for (const auto& [month, day] : lines) whole.see(month, day);
+    // Every cut into three pieces, empty ones too.
+    for (std::size_t first = 0; first <= lines.size(); ++first) {
+      for (std::size_t second = first; second <= lines.size(); ++second) {
+        YearScan pieces[3];
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          pieces[i < first ? 0 : i < second ? 1 : 2].see(lines[i].first, lines[i].second);
+        }
+        YearScan joined;
+        for (const YearScan& piece : pieces) joined.join(piece);
+        EXPECT_EQ(joined.any(), whole.any()) << first << " " << second;
+        EXPECT_EQ(joined.wraps(), whole.wraps()) << first << " " << second;
+        EXPECT_EQ(joined.lastMonth(), whole.lastMonth()) << first << " " << second;
+        EXPECT_EQ(joined.lastDay(), whole.lastDay()) << first << " " << second;
+      }
+    }
+  }
+}
+
 TEST(LogYear, CalendarDays) {
   EXPECT_EQ(daysFromCivil(1970, 1, 1), 0);
   EXPECT_EQ(daysFromCivil(2000, 3, 1), 11017);
