@@ -6,6 +6,9 @@
 // session the report shows has the totals of its "done" line, the node
 // summary adds up to them, and the files the nodes moved are the files the
 // report lists. Every binkd run is bounded in time and stopped by the test.
+// Over these logs and the fixtures, the node summary and Debian's
+// binkdlogstat (of the binkd package) agree node by node where they count
+// the same thing.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -19,7 +22,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +36,7 @@
 #include "screen/number_format.h"
 #include "support/binary_run.h"
 #include "support/mailer_directory.h"
+#include "support/run_harness.h"
 #include "support/whole_files.h"
 
 namespace talmor {
@@ -39,6 +46,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kBinkd = "/usr/sbin/binkd";
+constexpr const char* kBinkdlogstat = "/usr/sbin/binkdlogstat";
 
 int freePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -424,6 +432,193 @@ TEST_F(BinkdLoopback, FailuresAreToldWithTheirReasons) {
     most = std::max(most, static_cast<int>(open.size()));
   }
   EXPECT_GE(most, 2);
+}
+
+// What the node summary and binkdlogstat both count, for one node: the
+// sessions in and out and those that failed (of "done" lines), the files
+// and kilobytes (1024 bytes, cut) sent and received.
+struct Counted {
+  long in = 0, out = 0, failed = 0, filesSent = 0, filesReceived = 0, kbSent = 0, kbReceived = 0;
+  bool operator==(const Counted&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Counted& c) {
+  return out << "in " << c.in << " out " << c.out << " failed " << c.failed << " files " << c.filesSent
+             << "/" << c.filesReceived << " kB " << c.kbSent << "/" << c.kbReceived;
+}
+
+// The lines of the sessions that both programs count alike: from their
+// "call to" or session-start line to a "done" line that names the
+// session's address, numeric IDs, every "addr:" line a bare address (the
+// first the done line's), file lines that binkdlogstat reads (a name
+// without blanks) and add up to the done line's totals. binkdlogstat
+// counts other sessions differently by design: the README says how.
+// Returns the log of those lines, in their order, and their number.
+std::pair<std::string, int> comparableSessions(const std::string& log) {
+  struct Session {
+    std::vector<std::size_t> lines;
+    std::string address;  // of the "call to" or first "addr:" line
+    bool unfit = false;
+    long filesSent = 0, filesReceived = 0, bytesSent = 0, bytesReceived = 0;
+  };
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  std::map<std::string, Session> open;
+  std::set<std::size_t> kept;
+  int sessions = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const std::size_t close = line.find("] ", 19);
+    if (line.size() < 21 || line[18] != '[' || close == std::string::npos) continue;
+    const std::string id = line.substr(19, close - 19);
+    const std::string text = line.substr(close + 2);
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+    const bool call = text.rfind("call to ", 0) == 0;
+    const bool start = text.rfind("incoming session with ", 0) == 0 ||
+                       text.rfind("outgoing session with ", 0) == 0 || text.rfind("session with ", 0) == 0;
+    if (call || (start && !open.count(id))) {
+      open[id] = Session{};  // an open session of the ID never ended: not counted
+      if (call) open[id].address = text.substr(8);
+    }
+    const auto it = open.find(id);
+    if (it == open.end()) continue;
+    Session& s = it->second;
+    s.lines.push_back(i);
+    if (text.rfind("addr: ", 0) == 0) {
+      const std::string address = text.substr(6);
+      if (address.find(' ') != std::string::npos || address.find('@') == std::string::npos) s.unfit = true;
+      if (s.address.empty()) s.address = address;
+    } else if (text.rfind("sent: ", 0) == 0 || text.rfind("rcvd: ", 0) == 0) {
+      const std::size_t blank = text.find(' ', 6);
+      long size = 0;
+      double cps = 0;
+      int used = 0;
+      if (blank == std::string::npos ||
+          std::sscanf(text.c_str() + blank, " (%ld, %lf CPS,%n", &size, &cps, &used) != 2 || used == 0) {
+        s.unfit = true;
+      } else if (text[0] == 's') {
+        s.filesSent += 1;
+        s.bytesSent += size;
+      } else {
+        s.filesReceived += 1;
+        s.bytesReceived += size;
+      }
+    } else if (text.rfind("done (", 0) == 0) {
+      const std::vector<Done> done = doneLines(line + "\n");
+      const bool fits = done.size() == 1 && !s.unfit && done[0].address == s.address &&
+                        s.address.find('@') != std::string::npos &&
+                        done[0].filesSent == s.filesSent && done[0].filesReceived == s.filesReceived &&
+                        done[0].bytesSent == s.bytesSent && done[0].bytesReceived == s.bytesReceived;
+      if (fits) {
+        kept.insert(s.lines.begin(), s.lines.end());
+        ++sessions;
+      }
+      open.erase(it);
+    }
+  }
+  std::string text;
+  for (const std::size_t i : kept) text += lines[i] + "\n";
+  return {text, sessions};
+}
+
+// The nodes of binkdlogstat's table over the log at `path`.
+std::map<std::string, Counted> binkdlogstatNodes(const std::string& path) {
+  std::map<std::string, Counted> nodes;
+  FILE* pipe = ::popen((std::string(kBinkdlogstat) + " '" + path + "'").c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  if (pipe == nullptr) return nodes;
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << output;
+  std::istringstream in(output);
+  int rules = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("=====", 0) == 0) {
+      ++rules;
+      continue;
+    }
+    if (rules != 1) continue;  // the rows between the two rules
+    std::istringstream row(line);
+    std::string address;
+    long inOk = 0, inFailed = 0, outOk = 0, outFailed = 0;
+    Counted c;
+    row >> address >> inOk >> inFailed >> outOk >> outFailed >> c.kbSent >> c.kbReceived >> c.filesSent >>
+        c.filesReceived;
+    EXPECT_TRUE(row) << line;
+    c.in = inOk + inFailed;
+    c.out = outOk + outFailed;
+    c.failed = inFailed + outFailed;
+    nodes[address] = c;
+  }
+  return nodes;
+}
+
+// The same figures from talmor's node summary (sessions, failures, files)
+// and JSON document (the bytes, whole), each address without its domain.
+std::map<std::string, Counted> talmorNodes(const std::string& directory, const std::string& log) {
+  std::map<std::string, Counted> nodes;
+  BinaryRun run;
+  run.directory = directory;
+  run.fd = "/nonexistent";
+  run.arguments = {"--binkd", "/LOG=" + log, "/OUT=" + directory + "/AGREE.LOG", "--nodes",
+                   "--json=" + directory + "/agree.json", "/NP"};
+  EXPECT_EQ(runBinary(run), kStatusCompleted) << readWholeFile(directory + "/stderr.txt");
+  const nlohmann::json document = nlohmann::json::parse(readWholeFile(directory + "/agree.json"));
+  std::map<std::string, std::pair<long, long>> bytes;
+  for (const auto& node : document["nodes"]) {
+    const std::string address = node["address"];
+    bytes[address.substr(0, address.find('@'))] = {node["bytes_sent"], node["bytes_received"]};
+  }
+  const std::vector<std::string> lines = linesOf(readWholeFile(directory + "/AGREE.NOD"));
+  for (std::size_t i = 3; i + 1 < lines.size() && lines[i][0] != '-'; i += 2) {
+    const std::string address = lines[i].substr(0, lines[i].find('@'));
+    std::istringstream row(lines[i + 1]);
+    long kilobytes = 0;
+    Counted c;
+    row >> c.in >> c.out >> c.failed >> kilobytes >> c.filesSent >> kilobytes >> c.filesReceived;
+    EXPECT_TRUE(row) << lines[i + 1];
+    c.kbSent = bytes[address].first / 1024;
+    c.kbReceived = bytes[address].second / 1024;
+    nodes[address] = c;
+  }
+  return nodes;
+}
+
+// Both programs over the comparable sessions of the log at `path`, in
+// `directory`; the number of those sessions.
+int expectAgreement(const std::string& directory, const std::string& path) {
+  const auto [log, sessions] = comparableSessions(readWholeFile(path));
+  const std::string comparable = directory + "/comparable.log";
+  writeWholeFile(comparable, log);
+  const std::map<std::string, Counted> talmor = talmorNodes(directory, comparable);
+  const std::map<std::string, Counted> theirs = binkdlogstatNodes(comparable);
+  EXPECT_EQ(talmor, theirs) << path;
+  long counted = 0;
+  for (const auto& [address, c] : talmor) counted += c.in + c.out;
+  EXPECT_EQ(counted, sessions) << path;
+  return sessions;
+}
+
+TEST_F(BinkdLoopback, TheNodeSummaryAgreesWithBinkdlogstat) {
+  ASSERT_EQ(::access(kBinkdlogstat, X_OK), 0) << "binkdlogstat comes with binkd (scripts/install-deps test)";
+  int sessions = 0;
+  for (const Node& n : nodes_) sessions += expectAgreement(n.dir, n.log());
+  // The polls with and without a password, both sides of each, and more.
+  EXPECT_GE(sessions, 8);
+}
+
+TEST(BinkdFixtures, TheNodeSummaryAgreesWithBinkdlogstat) {
+  if (::access(kBinkdlogstat, X_OK) != 0) GTEST_SKIP() << kBinkdlogstat << " is not installed (scripts/install-deps test)";
+  const std::string fixtures = std::string(TALMOR_SOURCE_DIR) + "/tests/fixtures/binkd/";
+  RunHarness h;
+  int sessions = 0;
+  for (const char* name : {"loopback.log", "forms.log"}) sessions += expectAgreement(h.directory, fixtures + name);
+  EXPECT_GE(sessions, 4);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/run_harness.h"
+#include "support/tmux_session.h"
 
 namespace talmor {
 namespace {
@@ -198,62 +199,6 @@ bool sameLook(const Cell& cell, const Look& expected) {
   return cell.look == expected;
 }
 
-std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
-
-// Runs a shell command; its standard output.
-std::string output(const std::string& command) {
-  std::string text;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  ::pclose(pipe);
-  return text;
-}
-
-// A tmux server of its own, in the test's directory.
-class Tmux {
- public:
-  explicit Tmux(const RunHarness& h)
-      : command_("tmux -u -S " + shellQuoted(h.path("tmux.socket")) + " -f " +
-                 shellQuoted(h.path("tmux.conf"))) {
-    h.writeFile("tmux.conf", "set -g remain-on-exit on\nset -g status off\n");
-  }
-  ~Tmux() { output(command_ + " kill-server 2>/dev/null"); }
-
-  bool start(const std::string& program) {
-    return std::system((command_ + " new-session -d -x 80 -y 40 -s talmor " + shellQuoted(program))
-                           .c_str()) == 0;
-  }
-  // The visible lines, or with `history` the lines scrolled off above them
-  // too.
-  std::string capture(bool history = false) {
-    return output(command_ + " capture-pane -p -e -N -t talmor" + (history ? " -S -" : ""));
-  }
-  void keys(const std::string& keys) { output(command_ + " send-keys -t talmor " + keys); }
-  // Whether the program has ended, waiting up to a minute.
-  bool ended() {
-    for (int look = 0; look < 600; ++look) {
-      if (output(command_ + " display-message -p -t talmor '#{pane_dead}'") == "1\n") {
-        return true;
-      }
-      ::usleep(100000);
-    }
-    return false;
-  }
-  // Waits until the terminal shows `text` (true) or a minute has passed.
-  bool shows(const std::string& text) {
-    for (int look = 0; look < 600; ++look) {
-      if (capture().find(text) != std::string::npos) return true;
-      ::usleep(100000);
-    }
-    return false;
-  }
-
- private:
-  std::string command_;
-};
-
 // Every cell of the 25 rows from `top` painted in explicit colours: a
 // background that is not the terminal's, and on a glyph a foreground too.
 // With `whole` each row must hold 80 cells; otherwise the cells that the
@@ -288,13 +233,14 @@ TEST(TerminalLook, EveryAttributeHasOneLookWhereverItStands) {
   h.writeFile("FD.LOG", log.str() +
                             "----------  Sun 30 Jun 96, FD 2.20.mL\r\n"
                             "!  0:00:05  Modem not responding\r\n");
-  Tmux tmux(h);
+  TmuxSession tmux(h.directory);
   // The shell stays a moment after the program, holding the terminal open
   // as a sysop's shell does: a pane whose last process has gone may lose
   // the output that was still on its way to tmux.
   ASSERT_TRUE(tmux.start("cd " + shellQuoted(h.directory) + " && env -u TMUX TERM=xterm-256color " +
                          "LC_ALL=C.UTF-8 FD=" + shellQuoted(h.directory) + " " + TALMOR_BINARY +
-                         " /NB /BBS=" + shellQuoted(h.directory + "/") + "; sleep 1"));
+                         " /NB /BBS=" + shellQuoted(h.directory + "/") + "; sleep 1",
+                         80, 40));
 
   // At the first error pause the window is drawn full-screen.
   ASSERT_TRUE(tmux.shows(" Press a key ")) << tmux.capture();
