@@ -18,8 +18,9 @@ paths. When the reference writes format 2 and the build format 3, the one
 difference between them is taken out of the build's document first:
 format 3 is format 2 with "mailer": "frontdoor" after the version, so the
 lines `"format_version": 3,` and `"mailer": "frontdoor",` stand in for
-`"format_version": 2,` (and nothing else may differ). Without --log, logs from the generator are used, one per seed (about 30 MB
-each, kept in bench/out); --fixtures adds the sample log and every log of
+`"format_version": 2,` (and nothing else may differ). Without --log, logs
+from the generator are used, one per seed (about 30 MB each, kept in
+bench/out); --fixtures adds the sample log and every log of
 tests/fixtures, --nasty the logs of bench/nasty_logs.py. Exits 1 when
 anything differs.
 
