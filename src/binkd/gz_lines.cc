@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "failure/run_end.h"
+#include "platform/input_file.h"
+
 namespace talmor {
 namespace {
 
@@ -36,6 +39,10 @@ bool GzLines::fill() {
   std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
+  // A line longer than the log reader takes is damage (a run of zeros,
+  // binary data without line ends): it ends the run, as it does in a
+  // plain log, before it takes all memory.
+  if (end_ > InputFile::kMaxLineLength) throw Failure{kCodeOutOfStringSpace};
   if (buffer_.size() - end_ < kChunk / 2 + kPadding) buffer_.resize(buffer_.size() * 2);
   const unsigned room = static_cast<unsigned>(buffer_.size() - end_ - kPadding);
   const int got = gzread(static_cast<gzFile>(file_), buffer_.data() + end_, room);

@@ -3,7 +3,9 @@
 // dropped); a last line without one is still a line. Lines are views into
 // the reader's buffer, valid up to the next call, with at least 64
 // readable bytes after them. A file that is not gzip data, or whose data
-// is damaged or cut short, throws GzDamaged naming it.
+// is damaged or cut short, throws GzDamaged naming it; a line longer than
+// InputFile::kMaxLineLength throws Failure{14} (out of string space), as
+// it does in a plain log.
 #pragma once
 
 #include <string>
