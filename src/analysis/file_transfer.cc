@@ -13,13 +13,11 @@
 namespace talmor {
 namespace {
 
-// The figures of one direction, and the cells they are shown in.
+// The figures of one direction.
 struct DirectionFigures {
   std::int64_t& classBytes;
   float& classSeconds;
   float& classRate;
-  ScreenCell classBytesCell;
-  ScreenCell classRateCell;
   std::int64_t& callBytes;
   float& callSeconds;
   float& callRate;
@@ -28,11 +26,6 @@ struct DirectionFigures {
   float& tics;
   float& otherFiles;
   float& fileErrors;
-  ScreenCell bundlesCell;
-  ScreenCell packetsCell;
-  ScreenCell ticsCell;
-  ScreenCell otherFilesCell;
-  ScreenCell fileErrorsCell;
 };
 
 DirectionFigures figuresOf(AnalysisContext& context, Direction direction) {
@@ -43,8 +36,6 @@ DirectionFigures figuresOf(AnalysisContext& context, Direction direction) {
     return {.classBytes = s.bytesSent[c],
             .classSeconds = s.secondsSent[c],
             .classRate = s.rateSent[c],
-            .classBytesCell = cells::bytesSentCell(c),
-            .classRateCell = cells::rateSentCell(c),
             .callBytes = call.callBytesSent,
             .callSeconds = call.callSecondsSent,
             .callRate = call.callRateSent,
@@ -52,18 +43,11 @@ DirectionFigures figuresOf(AnalysisContext& context, Direction direction) {
             .packets = s.txPackets,
             .tics = s.txTics,
             .otherFiles = s.txOtherFiles,
-            .fileErrors = s.txFileErrors,
-            .bundlesCell = cells::kTxBundles,
-            .packetsCell = cells::kTxPackets,
-            .ticsCell = cells::kTxTics,
-            .otherFilesCell = cells::kTxOtherFiles,
-            .fileErrorsCell = cells::kTxFileErrors};
+            .fileErrors = s.txFileErrors};
   }
   return {.classBytes = s.bytesReceived[c],
           .classSeconds = s.secondsReceived[c],
           .classRate = s.rateReceived[c],
-          .classBytesCell = cells::bytesReceivedCell(c),
-          .classRateCell = cells::rateReceivedCell(c),
           .callBytes = call.callBytesReceived,
           .callSeconds = call.callSecondsReceived,
           .callRate = call.callRateReceived,
@@ -71,12 +55,7 @@ DirectionFigures figuresOf(AnalysisContext& context, Direction direction) {
           .packets = s.rxPackets,
           .tics = s.rxTics,
           .otherFiles = s.rxOtherFiles,
-          .fileErrors = s.rxFileErrors,
-          .bundlesCell = cells::kRxBundles,
-          .packetsCell = cells::kRxPackets,
-          .ticsCell = cells::kRxTics,
-          .otherFilesCell = cells::kRxOtherFiles,
-          .fileErrorsCell = cells::kRxFileErrors};
+          .fileErrors = s.rxFileErrors};
 }
 
 // What a file counts as, by its kind text (fileKindText).
@@ -115,7 +94,7 @@ void writeFileLine(AnalysisContext& context) {
 }
 
 // A completely transferred file: its size and time added to the figures
-// of the call and of the speed class, with their cells.
+// of the call and of the speed class, and shown.
 void addCompleteFile(AnalysisContext& context, DirectionFigures& f, const LineWords& line,
                      Direction direction) {
   WindowView& view = context.view;
@@ -148,36 +127,38 @@ void addCompleteFile(AnalysisContext& context, DirectionFigures& f, const LineWo
                                 double(f.classSeconds));
   }
   context.sessions().countFile(direction, true, f.classBytes - before);
-  view.showByteTotal(f.classBytesCell, f.classBytes);
+  const int speedClass = context.stats.pollClass;
+  view.showBytes(direction, speedClass, f.classBytes);
   if (f.classRate != 0) {
-    view.showCount(f.classRateCell, f.classRate);
+    view.showRate(direction, speedClass, f.classRate);
   }
 }
 
 // Every file counts in exactly one kind: a bundle, packet or ticket in its
 // own counter, anything else in otherFiles; a "File:" line for all but
 // bundles, packets, tickets and requests.
-void countKind(AnalysisContext& context, DirectionFigures& f, const LineWords& line) {
+void countKind(AnalysisContext& context, DirectionFigures& f, const LineWords& line,
+               Direction direction) {
   WindowView& view = context.view;
   f.otherFiles += 1;
   const FileKind kind = fileKindOf(FileTransfer::fileKindText(line.word(4)));
   if (kind == FileKind::Packet) {
     f.packets += 1;
     f.otherFiles -= 1;
-    view.showFileCount(f.packetsCell, f.packets);
+    view.showFileCount(direction, FileCount::Packets, f.packets);
   } else if (kind == FileKind::Bundle) {
     f.bundles += 1;
     f.otherFiles -= 1;
-    view.showFileCount(f.bundlesCell, f.bundles);
+    view.showFileCount(direction, FileCount::Bundles, f.bundles);
   } else if (kind == FileKind::Tic) {
     f.tics += 1;
     f.otherFiles -= 1;
-    view.showFileCount(f.ticsCell, f.tics);
+    view.showFileCount(direction, FileCount::Tics, f.tics);
   } else if (kind == FileKind::Other) {
     writeFileLine(context);
   }
   if (f.otherFiles != 0) {
-    view.showFileCount(f.otherFilesCell, f.otherFiles);
+    view.showFileCount(direction, FileCount::Other, f.otherFiles);
   }
 }
 
@@ -213,11 +194,11 @@ void FileTransfer::account(AnalysisContext& context, Direction direction, CallSi
   if (side == CallSide::Outgoing && incomplete) {
     f.fileErrors += 1;
     context.stats.otherErrors -= 1;
-    context.view.showCount(f.fileErrorsCell, f.fileErrors);
+    context.view.showFileErrors(direction, f.fileErrors);
   }
   if (!incomplete) addCompleteFile(context, f, line, direction);
   if (incomplete) context.sessions().countFile(direction, false, 0);
-  countKind(context, f, line);
+  countKind(context, f, line, direction);
 }
 
 void FileTransfer::writeRequestLine(AnalysisContext& context) {

@@ -3,7 +3,7 @@
 //
 // account() adds a completely transferred file to the call's figures in
 // CallState and to the figures of its speed class (pollClass) in
-// Statistics, with their cells; counts every file by its kind (mail bundle,
+// Statistics and shows them; counts every file by its kind (mail bundle,
 // packet, ticket, other); writes a "File:" line for files that are neither
 // mail nor a request. On an outgoing call a file marked "(incomplete)" is a
 // file error. Sizes are taken at full precision and added exactly to the

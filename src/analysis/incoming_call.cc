@@ -19,9 +19,7 @@ constexpr std::string_view kUnableToProcess = " (unable to process)";
 
 void countFailedCall(AnalysisContext& context) {
   context.stats.failedCalls += 1;
-  context.view.useInk(Ink::Error);
-  context.view.showCount(cells::kFailedCalls, context.stats.failedCalls);
-  context.view.useInk(Ink::Reading);
+  context.view.showFailedCalls(context.stats.failedCalls);
 }
 
 // The "Lost:" report line, built from the line before the current one.
@@ -54,8 +52,7 @@ void interruptedEnding(AnalysisContext& context) {
   const RemoteIdentity& identity = context.identity;
   if (identity.unexpectedCount > 1 || identity.identified) {
     context.stats.pollerErrors += 1;
-    context.view.useInk(Ink::Error);
-    context.view.showCount(cells::kPollerErrors, context.stats.pollerErrors);
+    context.view.showPollerErrors(context.stats.pollerErrors);
     SessionLines::pollEndedAbnormally(context);
   } else {
     countFailedCall(context);
@@ -71,7 +68,7 @@ void interruptedEnding(AnalysisContext& context) {
 // The "From" line: on-line time, summary.
 void completedEnding(AnalysisContext& context) {
   SessionLines::completedSession(context, context.stats.pollerOnlineMajor,
-                                 context.stats.pollerOnlineMinor, cells::kPollerOnline);
+                                 context.stats.pollerOnlineMinor, CallSide::Incoming);
 }
 
 bool isLostAfterConnect(const LineWords& line) {
@@ -114,25 +111,20 @@ bool connectionPhase(AnalysisContext& context) {
   }
   if (line.word(3) == "Rejecting") {
     stats.rejects += 1;
-    view.useInk(Ink::Rejects);
-    view.showCount(cells::kRejects, stats.rejects);
+    view.showRejects(stats.rejects);
     return false;
   }
   if (line.word(3) == "Incoming") {
     float& callers = stats.callers[stats.callerClass];
     callers += 1;
-    ScreenCell cell{};
-    if (cells::callersCell(stats.callerClass, cell)) {
-      view.showCount(cell, callers);
-    }
+    view.showCallers(stats.callerClass, callers);
     stats.successfulConnects += 1;
-    view.useInk(Ink::Connects);
-    view.showCount(cells::kSuccessfulConnects, stats.successfulConnects);
+    view.showSuccessfulConnects(stats.successfulConnects);
     return false;
   }
   float& polls = stats.pollsIn[stats.pollClass];
   polls += 1;
-  view.showCount(cells::pollsInCell(stats.pollClass), polls);
+  view.showPolls(CallSide::Incoming, stats.pollClass, polls);
   context.report.endLine();
   context.sessions().beginSession(CallSide::Incoming, context.logClock.currentDate,
                                   context.logClock.lastTimeStamp);
@@ -150,7 +142,7 @@ void mailSession(AnalysisContext& context) {
     if (SessionLines::interrupts(line, kind)) return interruptedEnding(context);
     if (kind == SessionWord::From) return completedEnding(context);
     if (SessionLines::errorSteps(context, line, kind, stats.pollerHandshakeFailures,
-                                 cells::kPollerHandshakeFailures)) {
+                                 CallSide::Incoming)) {
       context.sessions().endSession(true);
       return;  // handshake failure: no summary
     }

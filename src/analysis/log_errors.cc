@@ -13,8 +13,7 @@
 namespace talmor {
 
 void LogErrors::showAndAlert(const LineWords& line) {
-  view_.useInk(Ink::Error);
-  view_.showCount(cells::kOtherErrors, stats_.otherErrors);
+  view_.showOtherErrors(stats_.otherErrors);
   view_.showMessage({clock_.currentDate, " ", line.chars(1, 65)});
   pause_.alert();
 }

@@ -15,8 +15,7 @@ namespace {
 
 void countPollingError(AnalysisContext& context) {
   context.stats.pollingErrors += 1;
-  context.view.useInk(Ink::Error);
-  context.view.showCount(cells::kPollingErrors, context.stats.pollingErrors);
+  context.view.showPollingErrors(context.stats.pollingErrors);
 }
 
 // The session was cut short by a line that starts something else.
@@ -33,7 +32,7 @@ void interruptedEnding(AnalysisContext& context) {
 // once more.
 void completedEnding(AnalysisContext& context) {
   SessionLines::completedSession(context, context.stats.pollingOnlineMajor,
-                                 context.stats.pollingOnlineMinor, cells::kPollingOnline);
+                                 context.stats.pollingOnlineMinor, CallSide::Outgoing);
   context.reader.unread();
 }
 
@@ -85,7 +84,7 @@ void connection(AnalysisContext& context) {
   context.report.writeLine(trimmedConnectText(context.connectText));
   float& polls = stats.pollsOut[stats.pollClass];
   polls += 1;
-  context.view.showCount(cells::pollsOutCell(stats.pollClass), polls);
+  context.view.showPolls(CallSide::Outgoing, stats.pollClass, polls);
   context.sessions().beginSession(CallSide::Outgoing, context.logClock.currentDate,
                                   context.logClock.lastTimeStamp);
 }
@@ -106,7 +105,7 @@ void mailSession(AnalysisContext& context) {
     if (SessionLines::interrupts(line, kind)) return interruptedEnding(context);
     if (kind == SessionWord::To) return completedEnding(context);
     if (SessionLines::errorSteps(context, line, kind, stats.pollingErrors,
-                                 cells::kPollingErrors)) {
+                                 CallSide::Outgoing)) {
       context.sessions().endSession(true);
       return;  // handshake failure: no summary
     }

@@ -79,19 +79,15 @@ void SessionLines::passwordError(AnalysisContext& context) {
   if (!isPasswordError(context.line())) return;
   Statistics& stats = context.stats;
   stats.passwordErrors += 1;
-  context.view.useInk(Ink::Error);
-  context.view.showCount(cells::kPasswordErrors, stats.passwordErrors);
+  context.view.showPasswordErrors(stats.passwordErrors);
   stats.otherErrors -= 1;
-  context.view.useInk(Ink::Reading);
 }
 
-void SessionLines::handshakeFailure(AnalysisContext& context, float& counter, ScreenCell cell) {
+void SessionLines::handshakeFailure(AnalysisContext& context, float& counter, CallSide side) {
   if (!isHandshakeFailure(context.line())) return;
   counter += 1;
-  context.view.useInk(Ink::Error);
-  context.view.showCount(cell, counter);
+  context.view.showHandshakeFailures(side, counter);
   context.stats.otherErrors -= 1;
-  context.view.useInk(Ink::Reading);
 }
 
 bool SessionLines::errorLine(AnalysisContext& context) {
@@ -99,22 +95,15 @@ bool SessionLines::errorLine(AnalysisContext& context) {
   if (!isErrorLine(line)) return false;
   WindowView& view = context.view;
   Statistics& stats = context.stats;
-  view.useInk(Ink::Error);
   stats.otherErrors += 1;
-  if (line.word(6) == "(incomplete)") {
+  const bool incompleteFile = line.word(6) == "(incomplete)";
+  if (incompleteFile) {
     if (line.word(3) == "Send") stats.txFileErrors += 1;
     if (line.word(3) == "Rcvd") stats.rxFileErrors += 1;
     stats.otherErrors -= 1;
-    if (stats.txFileErrors > 0) {
-      view.showCount(cells::kTxFileErrors, stats.txFileErrors);
-    }
-    if (stats.rxFileErrors > 0) {
-      view.showCount(cells::kRxFileErrors, stats.rxFileErrors);
-    }
   }
-  if (stats.otherErrors != 0) {
-    view.showCount(cells::kOtherErrors, stats.otherErrors);
-  }
+  view.showErrorLineCounts(incompleteFile, stats.txFileErrors, stats.rxFileErrors,
+                           stats.otherErrors);
 
   TextOutput& report = context.report;
   report.write(line.chars(1, 12));
@@ -254,7 +243,7 @@ bool SessionLines::callingInterrupts(const LineWords& line) {
 }
 
 double SessionLines::onlineTime(AnalysisContext& context, float& major, float& minor,
-                                ScreenCell cell) {
+                                CallSide side) {
   const std::string_view word = context.line().word(5);
   const std::string_view last = word.size() > 3 ? word.substr(word.size() - 3) : word;
   const float seconds = readSingle(last);
@@ -266,14 +255,13 @@ double SessionLines::onlineTime(AnalysisContext& context, float& major, float& m
     major = checkedSingle(double(major) + carried);
     minor = static_cast<float>(double(minor) - 60.0 * carried);
   }
-  context.view.showOnlineTime(cell, major, minor);
+  context.view.showOnlineTime(side, major, minor);
   return double(seconds) + 60.0 * double(minutes);
 }
 
 void SessionLines::completedSession(AnalysisContext& context, float& major, float& minor,
-                                    ScreenCell cell) {
-  context.view.useInk(Ink::Reading);
-  const double seconds = onlineTime(context, major, minor, cell);
+                                    CallSide side) {
+  const double seconds = onlineTime(context, major, minor, side);
   context.sessions().addOnline(seconds);
   CallSummary::finish(context);
   context.sessions().endSession(false);
@@ -282,13 +270,8 @@ void SessionLines::completedSession(AnalysisContext& context, float& major, floa
 void SessionLines::logEnded(AnalysisContext& context) { context.sessions().closeOpenSession(); }
 
 void SessionLines::pollEndedAbnormally(AnalysisContext& context) {
-  context.view.useInk(Ink::Reading);
-  // The time right-aligned in 11 columns after the date.
-  const std::string& time = context.logClock.lastTimeStamp;
-  constexpr std::string_view kBlanks = "           ";
-  const std::string_view gap = kBlanks.substr(0, time.size() < 11 ? 11 - time.size() : 0);
-  context.view.showMessage(
-      {context.logClock.currentDate, gap, time, "  > Poll ended abnormally! <"});
+  context.view.showPollEndedAbnormally(context.logClock.currentDate,
+                                       context.logClock.lastTimeStamp);
   context.report.writeLine("              ERROR: > Poll ended abnormally! <");
 }
 

@@ -209,7 +209,7 @@ TEST(SessionLines, ErrorLinesAndTheirCounters) {
     h.state.identity.akaList[0] = "2:1/1";
     SessionLines::passwordError(h.analysis);
     SessionLines::handshakeFailure(h.analysis, h.state.stats.pollerHandshakeFailures,
-                                   cells::kPollerHandshakeFailures);
+                                   CallSide::Incoming);
     EXPECT_EQ(SessionLines::errorLine(h.analysis), c.ends) << c.line;
     const Statistics& s = h.state.stats;
     EXPECT_EQ(s.otherErrors, c.other) << c.line;
@@ -243,7 +243,7 @@ TEST(SessionLines, CountersAreShownInRed) {
   for (int i = 0; i < 3; ++i) {
     SessionLines::passwordError(h.analysis);
     SessionLines::handshakeFailure(h.analysis, h.state.stats.pollingErrors,
-                                   cells::kPollingErrors);
+                                   CallSide::Outgoing);
     SessionLines::errorLine(h.analysis);
     if (i < 2) h.next();
   }
@@ -339,7 +339,7 @@ TEST(SessionLines, OnlineTimesAddUpInMinutesAndSeconds) {
     start(h, log);
     float major = 0, minor = 0;
     for (std::size_t i = 0; i < c.words.size(); ++i) {
-      SessionLines::onlineTime(h.analysis, major, minor, cells::kPollerOnline);
+      SessionLines::onlineTime(h.analysis, major, minor, CallSide::Incoming);
       if (i + 1 < c.words.size()) h.next();
     }
     EXPECT_EQ(major, c.major) << c.words[0];

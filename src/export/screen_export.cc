@@ -6,6 +6,7 @@
 #include "platform/path_parts.h"
 #include "platform/text_output.h"
 #include "platform/text_screen.h"
+#include "screen/window_layout.h"
 
 namespace talmor {
 namespace {
@@ -14,24 +15,27 @@ constexpr char kEscape = '\x1B';
 constexpr std::uint8_t kDash = 196;          // ─
 constexpr std::uint8_t kCornerLeft = 213;    // ╒
 constexpr std::uint8_t kCornerRight = 184;   // ╕
-constexpr int kFirstPanelRow = 6;
-constexpr int kLastPanelRow = 22;
-constexpr int kDateRow = 23;
+using window::kDateRow;
+using window::kFirstPanelRow;
+using window::kFrameLeft;
+using window::kFrameRight;
+using window::kLastPanelRow;
+using window::kTitleRow;
 
 // The character of a cell as exported: the divider of row 6 becomes the top
 // of the frame, so its two ends are corners.
 std::uint8_t exportedChar(TextScreen& screen, int row, int column) {
-  if (row == kFirstPanelRow && column == 2) return kCornerLeft;
-  if (row == kFirstPanelRow && column == 79) return kCornerRight;
+  if (row == kFirstPanelRow && column == kFrameLeft) return kCornerLeft;
+  if (row == kFirstPanelRow && column == kFrameRight) return kCornerRight;
   return screen.charAt(row, column);
 }
 
 // Columns 2-79 of a row, each character passed through `map`.
 template <typename Map>
 void writeRow(TextScreen& screen, TextOutput& file, int row, Map map) {
-  char line[78];
-  for (int column = 2; column <= 79; ++column) {
-    line[column - 2] = static_cast<char>(map(exportedChar(screen, row, column)));
+  char line[kFrameRight - kFrameLeft + 1];
+  for (int column = kFrameLeft; column <= kFrameRight; ++column) {
+    line[column - kFrameLeft] = static_cast<char>(map(exportedChar(screen, row, column)));
   }
   file.writeLine(std::string_view(line, sizeof line));
 }
@@ -122,8 +126,8 @@ void ScreenExport::writeBoxedText(TextScreen& screen, TextOutput& file,
     const std::string rule(76, static_cast<char>(kDash));
     file.writeLine("\xDA" + rule + "\xBF");
     std::string title = "\xB3";
-    for (int column = 3; column <= 78; ++column) {
-      title.push_back(static_cast<char>(forCallers(toPlainAscii(screen.charAt(1, column)))));
+    for (int column = kFrameLeft + 1; column <= kFrameRight - 1; ++column) {
+      title.push_back(static_cast<char>(forCallers(toPlainAscii(screen.charAt(kTitleRow, column)))));
     }
     title += "\xB3";
     file.writeLine(title);
@@ -149,7 +153,7 @@ void ScreenExport::writePlainText(TextScreen& screen, TextOutput& file) {
   const std::string rule(78, '-');
   file.writeLine(rule);
   const auto plainForCallers = [](std::uint8_t c) { return forCallers(toPlainAscii(c)); };
-  writeRow(screen, file, 1, plainForCallers);
+  writeRow(screen, file, kTitleRow, plainForCallers);
   file.writeLine(rule);
   writeRow(screen, file, kDateRow, [](std::uint8_t c) {
     const std::uint8_t plain = forCallers(toPlainAscii(c));
@@ -165,7 +169,7 @@ void ScreenExport::writeAnsi(TextScreen& screen, TextOutput& file) {
   std::string text(1, kEscape);
   text += "[2J";
   int remembered = -1;
-  appendAnsiRow(screen, 1, remembered, text);
+  appendAnsiRow(screen, kTitleRow, remembered, text);
   text += shadeLine();
   remembered = -1;
   for (int row = kFirstPanelRow; row <= kLastPanelRow; ++row) {

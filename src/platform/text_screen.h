@@ -9,18 +9,16 @@
 // a wrap on row 25 scrolls the whole screen up by one row. Nothing here
 // throws: positions outside the grid are clamped.
 //
-// Deferred painters let frequently changing areas (the live log window, the
-// line counter) be put into the cells only when they matter: before any
-// cell is read, before the screen is cleared or scrolled, and before any
-// write on the rows the painters draw on (3-5 and 23: the live log window
-// and the line counter; a painter draws nowhere else). A write elsewhere,
-// such as the status message filling row 24, leaves them waiting.
-// Deferred fields do the same for single texts such as the statistics
-// figures: the text of a field is formed only when its cells matter (before
-// any read, clear or scroll, and before a write over them), and a field
-// written again before that replaces the one waiting there. The cells
-// therefore always read back exactly as if every update had been drawn at
-// once.
+// Deferred painters let frequently changing areas be put into the cells
+// only when they matter: before any cell is read, before the screen is
+// cleared or scrolled, and before any write on the rows each painter was
+// registered with (a painter draws nowhere else). A write elsewhere leaves
+// them waiting. One painter may instead hold single runs of cells (the
+// holder, for texts such as a window's figures): it notes a text that
+// would stand at the cursor and holds its cells (canHold, hold), and it is
+// asked to put its texts in before any read, clear or scroll and before a
+// write over a held cell. The cells therefore always read back exactly as
+// if every update had been drawn at once.
 #pragma once
 
 #include <array>
@@ -40,24 +38,14 @@ constexpr std::uint8_t makeAttribute(int foreground, int background) {
 
 // An area of the screen that is kept outside the cells and put into them on
 // demand. paint() draws only what changed since its last paint (so cells
-// written over it later stay as written), on rows 3-5 and 23 only; it may
-// change cursor and colour freely, the screen restores both afterwards.
+// written over it later stay as written), on the rows it was registered
+// with only (a holder: on the cells it held, each text in the colour it
+// noted with it, in the order they were held); it may change cursor and
+// colour freely, the screen restores both afterwards.
 class DeferredPainter {
  public:
   virtual ~DeferredPainter() = default;
   virtual void paint(TextScreen& screen) = 0;
-};
-
-// A text that a deferred field puts into the cells: form() writes exactly
-// `length` characters at the cursor (the screen has placed it and set the
-// field's colour) from the values captured when the field was written; it
-// may change the colour on the way but leaves it as it found it.
-struct DeferredField {
-  void (*form)(TextScreen& screen, const DeferredField& field);
-  double value;
-  std::int64_t whole;
-  std::string_view picture;  // a text that lives for the whole run
-  int length;
 };
 
 class TextScreen {
@@ -91,7 +79,7 @@ class TextScreen {
     // painter has to go to first: those are put in right here.
     const std::size_t room = static_cast<std::size_t>(kColumns - column_);
     if (text.size() <= room && !(deferred_ && ownsRow()) &&
-        !(fieldsOnRow() && fieldsCover(row_, column_, static_cast<int>(text.size())))) {
+        !(heldOnRow() && heldCover(row_, column_, static_cast<int>(text.size())))) {
       Cell* cell = &cells_[(row_ - 1) * kColumns + (column_ - 1)];
       for (char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attribute_};
       column_ += static_cast<int>(text.size());
@@ -102,31 +90,37 @@ class TextScreen {
   }
   // Writes count copies of one byte.
   void repeat(std::uint8_t character, int count);
-  // As if the field's text were written at the cursor in the current colour
-  // now: the cursor moves past it, the cells get it when they matter. A
-  // text that would go past column 80, or end there on row 25 (which
-  // scrolls), is written at once.
-  void writeLater(const DeferredField& field) {
-    // Mostly a figure changing in its cell: the new text, as long as the
-    // waiting one, takes its place (and its turn, as the latest).
-    // A text may end in column 80 (the cursor then goes on to the next
-    // row), but not on row 25, where that scrolls.
-    const int length = field.length;
+  // Whether a text of `length` characters at the cursor can be held for
+  // the holder: it must not go past column 80, nor end there on row 25
+  // (which scrolls). When it can, whatever the painters have waiting on the
+  // cursor's row is put into the cells first.
+  bool canHold(int length) {
     const int end = column_ + length - 1;
-    if (length > 0 && (end < kColumns || (end == kColumns && row_ < kRows)) &&
-        !(deferred_ && ownsRow())) {
-      const int waiting = fieldAt_[(row_ - 1) * kColumns + (column_ - 1)];
-      if (waiting != 0 && fields_[waiting - 1].field.length == length) {
-        WaitingField& replaced = fields_[waiting - 1];
-        copyField(replaced.field, field);
-        replaced.attribute = attribute_;
-        replaced.order = ++lastOrder_;
-        moveOn(length);
-        ++changes_;
-        return;
-      }
+    if (length <= 0 || end > kColumns || (end == kColumns && row_ == kRows)) return false;
+    flushIfOwnedRow();
+    return true;
+  }
+  // Holds `length` cells from the cursor (canHold said they can be) for the
+  // holder's text; the cursor moves past them.
+  void hold(int length) {
+    coverColumns(row_, column_, length);
+    moveOn(length);
+    ++changes_;
+  }
+  // For a text as long as the one the holder has waiting at the cursor,
+  // mostly a figure changing in its cell: when it can be held and no
+  // painter has anything waiting on the row, the cursor moves past it and
+  // true is returned (its cells are held already); otherwise nothing
+  // happens. Inline: it is the way of nearly every figure.
+  bool holdAgain(int length) {
+    const int end = column_ + length - 1;
+    if (length <= 0 || !(end < kColumns || (end == kColumns && row_ < kRows)) ||
+        (deferred_ && ownsRow())) {
+      return false;
     }
-    writeLaterElsewhere(field);
+    moveOn(length);
+    ++changes_;
+    return true;
   }
   // Cursor to column 1 of the next row (scrolling on row 25).
   void lineEnd() {
@@ -145,19 +139,26 @@ class TextScreen {
   std::uint8_t attrAt(int row, int column);
   // Sets one cell as it stands, without moving the cursor or scrolling
   // (for a screen put back as it was saved). Whatever the painters and the
-  // deferred fields hold is put into the cells first, so nothing waiting
+  // holder keep is put into the cells first, so nothing waiting
   // lands on the cell later. Positions outside the grid are ignored.
   void setCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
 
-  // Registers a painter (at most kMaxPainters; the screen does not own it).
-  void addPainter(DeferredPainter* painter);
+  // Registers a painter that draws on `rows` (bit r for row r; at most
+  // kMaxPainters; the screen does not own it).
+  void addPainter(DeferredPainter* painter, std::uint32_t rows);
+  // Makes `holder` the painter of held cells (the screen does not own it),
+  // or none (nullptr). Cells held for an earlier holder are put in first.
+  void setHolder(DeferredPainter* holder);
+  // Asks the holder to put its texts into the cells now, after the held
+  // cells are released; keeps cursor and colour.
+  void paintHeld();
   // Notes that the painters have something new to draw.
   void markDeferred() { deferred_ = true; }
-  // Draws whatever the painters and the deferred fields hold; keeps cursor
+  // Draws whatever the painters and the holder keep; keeps cursor
   // and colour.
   void flushDeferred() {
     if (deferred_) paintPainters();
-    if (fieldRows_ != 0) paintFields();
+    if (heldRows_ != 0) paintHeld();
   }
 
   // Number of changes since construction; lets a renderer skip unchanged
@@ -166,47 +167,27 @@ class TextScreen {
 
  private:
   static constexpr int kMaxPainters = 4;
-  static constexpr int kMaxFields = 250;  // more than the figures of the screen
   struct Cell {
     std::uint8_t character;
     std::uint8_t attribute;
   };
-  struct WaitingField {
-    DeferredField field;
-    std::uint64_t order;  // when it was written, for fields that overlap
-    std::uint8_t attribute;
-    std::uint8_t row;
-    std::uint8_t column;
-  };
-  // The columns a row's waiting fields cover, one bit each (1-64, 65-80).
+  // The columns of a row's held cells, one bit each (1-64, 65-80).
   struct Columns {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
   };
 
-  // Copies a field member by member. The caller has mostly just made it
-  // member by member on the stack, and a copy as a whole would read those
-  // stores back in wider pieces, which waits until the stores are done.
-  static void copyField(DeferredField& to, const DeferredField& from) {
-    to.form = from.form;
-    to.value = from.value;
-    to.whole = from.whole;
-    to.picture = std::string_view(from.picture.data(), from.picture.size());
-    to.length = from.length;
-  }
-  // The rows the painters draw on (3-5 and 23).
-  bool ownsRow() const { return (row_ >= 3 && row_ <= 5) || row_ == 23; }
+  // The rows the painters draw on.
+  bool ownsRow() const { return (painterRows_ >> row_ & 1) != 0; }
   void flushIfOwnedRow() {
     if (deferred_ && ownsRow()) paintPainters();
   }
   // write() for texts that reach column 80 or go to a painter's row.
   void writeRows(std::string_view text);
-  bool fieldsOnRow() const { return (fieldRows_ >> row_ & 1) != 0; }
-  // Whether waiting fields cover any of `count` columns from `column`.
-  bool fieldsCover(int row, int column, int count) const;
-  // Puts the waiting fields into the cells; keeps cursor and colour.
-  void paintFields();
-  // The cursor past a deferred text, which ends in column 80 at the latest
+  bool heldOnRow() const { return (heldRows_ >> row_ & 1) != 0; }
+  // Whether held cells are among `count` columns from `column`.
+  bool heldCover(int row, int column, int count) const;
+  // The cursor past a held text, which ends in column 80 at the latest
   // and not on row 25.
   void moveOn(int length) {
     column_ += length;
@@ -215,10 +196,7 @@ class TextScreen {
       ++row_;
     }
   }
-  // writeLater() for a new place, a longer or shorter text or one that
-  // ends in column 80.
-  void writeLaterElsewhere(const DeferredField& field);
-  // Notes columns as taken by a waiting field.
+  // Notes columns as held.
   void coverColumns(int row, int column, int count);
   void paintPainters();
   void scrollUp();
@@ -228,15 +206,10 @@ class TextScreen {
   std::array<Cell, kRows * kColumns> cells_;
   std::array<DeferredPainter*, kMaxPainters> painters_{};
   int painterCount_ = 0;
-  // At most one waiting field starts in a cell, and it covers all that
-  // earlier fields there covered; fieldAt_ holds its index in fields_ plus
-  // one for that cell, 0 elsewhere.
-  std::array<WaitingField, kMaxFields> fields_{};
-  std::uint64_t lastOrder_ = 0;
-  int fieldCount_ = 0;
-  std::array<std::uint8_t, kRows * kColumns> fieldAt_{};
-  std::array<Columns, kRows + 1> fieldColumns_{};
-  std::uint32_t fieldRows_ = 0;  // bit r: row r has waiting fields
+  std::uint32_t painterRows_ = 0;  // bit r: a painter draws on row r
+  DeferredPainter* holder_ = nullptr;
+  std::array<Columns, kRows + 1> heldColumns_{};
+  std::uint32_t heldRows_ = 0;  // bit r: row r has held cells
   bool deferred_ = false;
   bool painting_ = false;
   int row_ = 1;

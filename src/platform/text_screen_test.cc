@@ -61,7 +61,8 @@ class CountingPainter : public DeferredPainter {
 TEST(TextScreen, DeferredPainterRunsBeforeReadsAndOwnedRowsOnly) {
   TextScreen screen;
   CountingPainter painter;
-  screen.addPainter(&painter);
+  // The rows of the window's live log rows and its date row.
+  screen.addPainter(&painter, 1u << 3 | 1u << 4 | 1u << 5 | 1u << 23);
   screen.setColour(2, 0);
   screen.markDeferred();
   screen.locate(10, 5);
@@ -82,105 +83,122 @@ TEST(TextScreen, DeferredPainterRunsBeforeReadsAndOwnedRowsOnly) {
   EXPECT_EQ(painter.paints, 2);
 }
 
-// A deferred field whose text is `picture` itself, the first character in
-// the field's colour and the rest in 13 on 1 (a form may change colours).
-void formText(TextScreen& screen, const DeferredField& field) {
-  const std::uint8_t attribute = screen.attribute();
-  screen.write(field.picture.substr(0, 1));
-  screen.setColour(13, 1);
-  screen.write(field.picture.substr(1));
-  screen.setAttribute(attribute);
-}
-
-TEST(TextScreen, DeferredFieldsReadBackAsIfWrittenAtOnce) {
-  // The same random writes on two screens, fields deferred on one and
-  // written at once on the other: cells, cursor and colour always agree.
-  // The texts overlap, grow and shrink in place, and meet plain writes,
-  // line ends, scrolling and clearing.
-  static const std::string_view kTexts[] = {"1", "22", "333", "4444", "55555", "abcdefghij"};
-  std::mt19937 random(9);
-  for (int round = 0; round < 200; ++round) {
-    TextScreen deferred;
-    TextScreen direct;
-    // Few places, so that texts meet often, more or fewer of them in a
-    // round; row 25 scrolls on a line end.
-    const int first = 40 + static_cast<int>(random() % 40);
-    for (int step = 0; step < 60; ++step) {
-      static const int kRowsUsed[] = {1, 2, 25};
-      const int row = kRowsUsed[random() % 3];
-      const int column = first + static_cast<int>(random() % (81 - first));
-      const std::string_view text = kTexts[random() % std::size(kTexts)];
-      const int colour = static_cast<int>(random() % 16);
-      for (TextScreen* screen : {&deferred, &direct}) {
-        screen->setColour(colour, 0);
-        screen->locate(row, column);
-      }
-      switch (random() % 8) {
-        case 0:
-          deferred.write(text);
-          direct.write(text);
-          break;
-        case 1:
-          deferred.lineEnd();
-          direct.lineEnd();
-          break;
-        case 2:
-          if (random() % 10 == 0) {
-            deferred.clear();
-            direct.clear();
-          }
-          break;
-        default: {
-          const DeferredField field{&formText, 0, 0, text, static_cast<int>(text.size())};
-          deferred.writeLater(field);
-          formText(direct, field);
-          break;
-        }
-      }
-      ASSERT_EQ(deferred.row(), direct.row()) << round << "/" << step;
-      ASSERT_EQ(deferred.column(), direct.column()) << round << "/" << step;
-      ASSERT_EQ(deferred.attribute(), direct.attribute()) << round << "/" << step;
-      if (random() % 20 == 0 || step == 59) {
-        for (int r = 1; r <= 25; ++r) {
-          for (int c = 1; c <= 80; ++c) {
-            ASSERT_EQ(deferred.charAt(r, c), direct.charAt(r, c)) << r << "," << c;
-            ASSERT_EQ(deferred.attrAt(r, c), direct.attrAt(r, c)) << r << "," << c;
-          }
-        }
-      }
-    }
+// A holder of one text at a time: hold() notes `text` at the cursor in the
+// current colour and holds its cells; paint() writes it there.
+class OneTextHolder : public DeferredPainter {
+ public:
+  bool hold(TextScreen& screen, std::string_view held) {
+    if (!screen.canHold(static_cast<int>(held.size()))) return false;
+    text = held;
+    row = screen.row();
+    column = screen.column();
+    attribute = screen.attribute();
+    screen.hold(static_cast<int>(held.size()));
+    return true;
   }
-}
+  void paint(TextScreen& screen) override {
+    ++paints;
+    screen.locate(row, column);
+    screen.setAttribute(attribute);
+    screen.write(text);
+    screen.setColour(13, 1);  // the screen restores the colour
+  }
+  std::string_view text;
+  int row = 0;
+  int column = 0;
+  std::uint8_t attribute = 0;
+  int paints = 0;
+};
 
-TEST(TextScreen, ADeferredFieldIsFormedOnlyWhenItsCellsMatter) {
-  static int forms = 0;
-  const DeferredField field{[](TextScreen& screen, const DeferredField& f) {
-                              ++forms;
-                              screen.write(f.picture);
-                            },
-                            0, 0, "12", 2};
+TEST(TextScreen, HeldCellsArePaintedWhenTheyMatterOnly) {
   TextScreen screen;
-  for (int i = 0; i < 100; ++i) {
-    screen.locate(10, 10);
-    screen.writeLater(field);
+  OneTextHolder holder;
+  screen.setHolder(&holder);
+  screen.setColour(3, 0);
+  screen.locate(10, 10);
+  ASSERT_TRUE(holder.hold(screen, "held"));
+  EXPECT_EQ(screen.row(), 10);
+  EXPECT_EQ(screen.column(), 14);  // past the held text
+  // Writes beside the held cells leave them waiting; one over them, a
+  // read, a clear and a scroll each have them painted first.
+  screen.setColour(5, 0);
+  screen.locate(10, 14);
+  screen.write("next");
+  screen.locate(10, 1);
+  screen.write("before___");
+  EXPECT_EQ(holder.paints, 0);
+  screen.locate(10, 12);
+  screen.write("X");
+  EXPECT_EQ(holder.paints, 1);
+  EXPECT_EQ(screen.row(), 10);
+  EXPECT_EQ(screen.column(), 13);
+  EXPECT_EQ(screen.attribute(), makeAttribute(5, 0));
+  EXPECT_EQ(screen.charAt(10, 10), 'h');
+  EXPECT_EQ(screen.charAt(10, 12), 'X');
+  EXPECT_EQ(screen.attrAt(10, 11), makeAttribute(3, 0));
+  EXPECT_EQ(screen.charAt(10, 14), 'n');
+  // Painted once: the cells are released until held again.
+  EXPECT_EQ(holder.paints, 1);
+  screen.locate(10, 10);
+  ASSERT_TRUE(holder.hold(screen, "2nd"));
+  screen.clear();
+  EXPECT_EQ(holder.paints, 2);
+  screen.locate(25, 1);
+  ASSERT_TRUE(holder.hold(screen, "3rd"));
+  screen.lineEnd();  // scrolls
+  EXPECT_EQ(holder.paints, 3);
+  EXPECT_EQ(screen.charAt(24, 1), '3');
+  // No holder: nothing painted, the cells released all the same.
+  screen.locate(5, 5);
+  ASSERT_TRUE(holder.hold(screen, "gone"));
+  screen.setHolder(nullptr);  // what was held is put in first
+  EXPECT_EQ(holder.paints, 4);
+  EXPECT_EQ(screen.charAt(5, 5), 'g');
+}
+
+TEST(TextScreen, HoldingStopsAtColumn80AndTheLastRow) {
+  struct Case {
+    int row;
+    int column;
+    int length;
+    bool held;
+  } cases[] = {
+      {1, 1, 80, true},   {1, 78, 3, true},  {1, 78, 4, false}, {24, 80, 1, true},
+      {25, 79, 1, true},  {25, 78, 3, false}, {25, 80, 1, false}, {3, 3, 0, false},
+  };
+  for (const Case& c : cases) {
+    TextScreen screen;
+    screen.locate(c.row, c.column);
+    EXPECT_EQ(screen.canHold(c.length), c.held) << c.row << "," << c.column << "+" << c.length;
+    EXPECT_EQ(screen.holdAgain(c.length), c.held) << c.row << "," << c.column << "+" << c.length;
   }
-  screen.locate(10, 20);
-  screen.write("elsewhere");
-  EXPECT_EQ(forms, 0);
-  EXPECT_EQ(screen.charAt(10, 11), '2');
-  EXPECT_EQ(forms, 1);
+}
+
+TEST(TextScreen, HoldingOnAPaintersRowPaintsItFirst) {
+  TextScreen screen;
+  CountingPainter painter;
+  screen.addPainter(&painter, 1u << 4);
+  screen.markDeferred();
+  screen.locate(4, 20);
+  // Held again only where no painter has anything waiting on the row.
+  EXPECT_FALSE(screen.holdAgain(2));
+  EXPECT_EQ(painter.paints, 0);
+  EXPECT_TRUE(screen.canHold(2));
+  EXPECT_EQ(painter.paints, 1);
+  EXPECT_TRUE(screen.holdAgain(2));
+  EXPECT_EQ(screen.column(), 22);
 }
 
 TEST(TextScreen, SetCellPutsOneCellBackWithoutMovingOrScrolling) {
   TextScreen screen;
   screen.setColour(3, 1);
   screen.locate(7, 9);
-  // A figure waiting on the cell is put in first, so it does not land on
-  // the set cell later.
-  const DeferredField field{[](TextScreen& s, const DeferredField& f) { s.write(f.picture); },
-                            0, 0, "77", 2};
+  // A text held on the cell is put in first, so it does not land on the
+  // set cell later.
+  OneTextHolder holder;
+  screen.setHolder(&holder);
   screen.locate(12, 40);
-  screen.writeLater(field);
+  ASSERT_TRUE(holder.hold(screen, "77"));
   screen.locate(7, 9);
   screen.setCell(12, 41, 'x', 0x4E);
   screen.setCell(25, 80, 'z', 0x1F);  // the last cell: no scroll

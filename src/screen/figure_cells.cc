@@ -7,14 +7,14 @@
 
 #include "failure/run_end.h"
 #include "platform/text_screen.h"
+#include "screen/deferred_figures.h"
 #include "screen/number_format.h"
 
 namespace talmor {
 namespace {
 
-// The figures change with nearly every line of a session, but their cells
-// matter only when the screen is shown or read back: they are written as
-// deferred fields, whose text is formed then. That needs the length of the
+// The figures are written as deferred figures (DeferredFigures), whose
+// text is formed only when the screen matters. That needs the length of the
 // text now, which is quick to find for a whole-numbered picture of a value
 // that is not negative (every count, in practice); other values are
 // written at once.
@@ -53,16 +53,16 @@ int wholePictureLength(double value, std::string_view picture) {
   return static_cast<int>(digits + 1);
 }
 
-void formPicture(TextScreen& screen, const DeferredField& field) {
+void formPicture(TextScreen& screen, const DeferredFigure& field) {
   screen.write(PictureText(field.value, field.picture).view());
 }
 
-// A deferred field, its members set one by one: a braced field made on
+// A deferred figure, its members set one by one: a braced figure made on
 // the way to the screen may be cleared as a whole first, which costs more
 // than filling it.
-DeferredField makeField(void (*form)(TextScreen&, const DeferredField&), double value,
-                        std::int64_t whole, std::string_view picture, int length) {
-  DeferredField field;
+DeferredFigure makeField(void (*form)(TextScreen&, const DeferredFigure&), double value,
+                         std::int64_t whole, std::string_view picture, int length) {
+  DeferredFigure field;
   field.form = form;
   field.value = value;
   field.whole = whole;
@@ -71,13 +71,13 @@ DeferredField makeField(void (*form)(TextScreen&, const DeferredField&), double 
   return field;
 }
 
-// Writes the picture text now or as a deferred field.
-void writePicture(TextScreen& screen, double value, std::string_view picture) {
+// Writes the picture text now or as a deferred figure.
+void writePicture(DeferredFigures& figures, double value, std::string_view picture) {
   const int length = wholePictureLength(value, picture);
   if (length > 0) {
-    screen.writeLater(makeField(&formPicture, value, 0, picture, length));
+    figures.write(makeField(&formPicture, value, 0, picture, length));
   } else {
-    screen.write(PictureText(value, picture).view());
+    figures.screen().write(PictureText(value, picture).view());
   }
 }
 
@@ -87,7 +87,7 @@ const char* megabytePicture(std::int64_t kilobytes) {
 
 // A byte total up to 9999 kilobytes in kilobytes, above in megabytes with
 // a white "M".
-void formByteTotal(TextScreen& screen, const DeferredField& field) {
+void formByteTotal(TextScreen& screen, const DeferredFigure& field) {
   const std::int64_t kilobytes = field.whole;
   if (kilobytes <= 9999) {
     screen.write(PictureText(static_cast<double>(kilobytes), "####").view());
@@ -125,7 +125,7 @@ void writeSeconds(TextScreen& screen, double minor) {
 // The on-line time as one text: minutes (value) in "###", ":" and the
 // seconds (the bits of the double in whole) written over its fourth to
 // sixth columns, the end of a wider minutes text after them.
-void formOnlineTime(TextScreen& screen, const DeferredField& field) {
+void formOnlineTime(TextScreen& screen, const DeferredFigure& field) {
   const PictureText minutes(field.value, "###");
   const std::string_view text = minutes.view();
   screen.write(text.substr(0, 3));
@@ -156,20 +156,23 @@ ScreenCell pollCell(int pollClass, int leftColumn, int rightColumn, int width) {
 
 }  // namespace
 
-void showCount(TextScreen& screen, ScreenCell cell, double value) {
+void showCount(DeferredFigures& figures, ScreenCell cell, double value) {
+  TextScreen& screen = figures.screen();
   screen.locate(cell.row, cell.column);
-  // The pictures of the counts, by width; the deferred fields keep them.
+  // The pictures of the counts, by width; the deferred figures keep them.
   static constexpr std::string_view kPictures[] = {"", "#", "##", "###", "####"};
-  writePicture(screen, value, kPictures[cell.width]);
+  writePicture(figures, value, kPictures[cell.width]);
   screen.lineEnd();
 }
 
-void showByteTotal(TextScreen& screen, ScreenCell cell, std::int64_t total) {
+void showByteTotal(DeferredFigures& figures, ScreenCell cell, std::int64_t total) {
+  TextScreen& screen = figures.screen();
   screen.locate(cell.row, cell.column);
   const std::int64_t kilobytes = kilobytesOf(total, KilobyteRounding::ThroughDouble);
-  const DeferredField field = makeField(&formByteTotal, 0, kilobytes, {}, byteTotalLength(kilobytes));
+  const DeferredFigure field =
+      makeField(&formByteTotal, 0, kilobytes, {}, byteTotalLength(kilobytes));
   if (field.length > 0) {
-    screen.writeLater(field);
+    figures.write(field);
   } else {
     formByteTotal(screen, field);
   }
@@ -177,21 +180,24 @@ void showByteTotal(TextScreen& screen, ScreenCell cell, std::int64_t total) {
   screen.setColour(2, 0);
 }
 
-void showFileCount(TextScreen& screen, ScreenCell cell, double value) {
+void showFileCount(DeferredFigures& figures, ScreenCell cell, double value) {
+  TextScreen& screen = figures.screen();
   screen.setColour(2, 0);
   screen.locate(cell.row, cell.column);
-  writePicture(screen, value, value < 1000 ? "###" : "####");
+  writePicture(figures, value, value < 1000 ? "###" : "####");
   screen.lineEnd();
   screen.setColour(2, 0);
 }
 
-void showOnlineTime(TextScreen& screen, ScreenCell cell, double major, double minor) {
+void showOnlineTime(DeferredFigures& figures, ScreenCell cell, double major, double minor) {
+  TextScreen& screen = figures.screen();
   screen.setColour(2, 0);
   screen.locate(cell.row, cell.column);
-  const DeferredField field = makeField(&formOnlineTime, major, std::bit_cast<std::int64_t>(minor),
-                                       {}, onlineTimeLength(major, minor));
+  const DeferredFigure field = makeField(&formOnlineTime, major,
+                                         std::bit_cast<std::int64_t>(minor), {},
+                                         onlineTimeLength(major, minor));
   if (field.length > 0) {
-    screen.writeLater(field);
+    figures.write(field);
   } else {
     screen.write(PictureText(major, "###").view());
     screen.lineEnd();
@@ -204,16 +210,17 @@ void showOnlineTime(TextScreen& screen, ScreenCell cell, double major, double mi
   screen.setColour(2, 0);
 }
 
-void showCost(TextScreen& screen, float costTotal) {
+void showCost(DeferredFigures& figures, float costTotal) {
+  TextScreen& screen = figures.screen();
   screen.setColour(2, 0);
   screen.locate(cells::kCost.row, cells::kCost.column);
   if (!(costTotal > 0)) return;
   const double hundredths = static_cast<double>(costTotal / 100.0f);
   // Both pictures hold every value their branch gives: six columns.
   if (costTotal < 99999) {
-    screen.writeLater(makeField(&formPicture, hundredths, 0, "###.##", 6));
+    figures.write(makeField(&formPicture, hundredths, 0, "###.##", 6));
   } else if (static_cast<double>(costTotal) < 99999900.0) {
-    screen.writeLater(makeField(&formPicture, hundredths, 0, "######", 6));
+    figures.write(makeField(&formPicture, hundredths, 0, "######", 6));
   } else {
     screen.write("******");
   }
@@ -222,10 +229,21 @@ void showCost(TextScreen& screen, float costTotal) {
 
 ScreenCell cells::pollsOutCell(int c) { return pollCell(c, 8, 47, 3); }
 ScreenCell cells::pollsInCell(int c) { return pollCell(c, 12, 51, 3); }
-ScreenCell cells::bytesReceivedCell(int c) { return pollCell(c, 16, 55, 0); }
-ScreenCell cells::bytesSentCell(int c) { return pollCell(c, 22, 61, 0); }
+ScreenCell cells::bytesReceivedCell(int c) { return pollCell(c, 16, 55, 5); }
+ScreenCell cells::bytesSentCell(int c) { return pollCell(c, 22, 61, 5); }
 ScreenCell cells::rateSentCell(int c) { return pollCell(c, 28, 67, 4); }
 ScreenCell cells::rateReceivedCell(int c) { return pollCell(c, 33, 72, 4); }
+
+ScreenCell cells::fileCountCell(Direction direction, FileCount kind) {
+  const bool sent = direction == Direction::Sent;
+  switch (kind) {
+    case FileCount::Bundles: return sent ? kTxBundles : kRxBundles;
+    case FileCount::Packets: return sent ? kTxPackets : kRxPackets;
+    case FileCount::Tics: return sent ? kTxTics : kRxTics;
+    case FileCount::Other: break;
+  }
+  return sent ? kTxOtherFiles : kRxOtherFiles;
+}
 
 bool cells::callersCell(int c, ScreenCell& cell) {
   if (c == 0) return false;

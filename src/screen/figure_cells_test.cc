@@ -7,6 +7,7 @@
 
 #include "failure/run_end.h"
 #include "platform/text_screen.h"
+#include "screen/deferred_figures.h"
 
 namespace talmor {
 namespace {
@@ -64,8 +65,9 @@ TEST(FigureCells, CallerCells) {
 
 TEST(FigureCells, WriteCountKeepsTheColourAndEndsTheLine) {
   TextScreen screen;
+  DeferredFigures figures(screen);
   screen.setColour(11, 1);
-  showCount(screen, cells::kRejects, 42);
+  showCount(figures, cells::kRejects, 42);
   EXPECT_EQ(cellsText(screen, 21, 17, 4), "  42");
   EXPECT_EQ(screen.attrAt(21, 20), makeAttribute(11, 1));
   EXPECT_EQ(screen.attribute(), makeAttribute(11, 1));
@@ -89,13 +91,14 @@ TEST(FigureCells, ByteTotalCell) {
       {1073741824, "1024M", 4},   // K = 1048576
   };
   TextScreen screen;
+  DeferredFigures figures(screen);
   const ScreenCell cell = cells::bytesSentCell(3);
   screen.setColour(2, 0);
   screen.locate(cell.row, cell.column + 4);
   screen.write("k");
   for (const auto& step : steps) {
     screen.setColour(10, 0);
-    showByteTotal(screen, cell, step.total);
+    showByteTotal(figures, cell, step.total);
     EXPECT_EQ(cellsText(screen, cell.row, cell.column, 5), step.shown) << step.total;
     EXPECT_EQ(screen.attrAt(cell.row, cell.column + 2), makeAttribute(10, 0)) << step.total;
     if (step.unitOffset >= 0) {
@@ -108,10 +111,11 @@ TEST(FigureCells, ByteTotalCell) {
 
 TEST(FigureCells, FileCountCell) {
   TextScreen screen;
+  DeferredFigures figures(screen);
   screen.setColour(14, 1);
-  showFileCount(screen, cells::kTxBundles, 999);
+  showFileCount(figures, cells::kTxBundles, 999);
   EXPECT_EQ(cellsText(screen, 16, 48, 5), " 999 ");
-  showFileCount(screen, cells::kTxBundles, 1000);
+  showFileCount(figures, cells::kTxBundles, 1000);
   EXPECT_EQ(cellsText(screen, 16, 48, 6), " 1000 ");
   EXPECT_EQ(screen.attrAt(16, 52), makeAttribute(2, 0));
   EXPECT_EQ(screen.attribute(), makeAttribute(2, 0));
@@ -129,8 +133,9 @@ TEST(FigureCells, OnlineTimeCell) {
   };
   for (const Case& c : cases) {
     TextScreen screen;
+    DeferredFigures figures(screen);
     screen.setColour(12, 4);
-    showOnlineTime(screen, cells::kPollingOnline, c.major, c.minor);
+    showOnlineTime(figures, cells::kPollingOnline, c.major, c.minor);
     EXPECT_EQ(cellsText(screen, 18, 64, static_cast<int>(std::strlen(c.shown))), c.shown)
         << c.major << " " << c.minor;
     EXPECT_EQ(screen.attrAt(18, 68), makeAttribute(2, 0));
@@ -152,10 +157,11 @@ TEST(FigureCells, CostCell) {
   };
   for (const Case& c : cases) {
     TextScreen screen;
+    DeferredFigures figures(screen);
     screen.locate(18, 72);
     screen.write("  0.00");
     screen.setColour(9, 0);
-    showCost(screen, c.cost);
+    showCost(figures, c.cost);
     EXPECT_EQ(cellsText(screen, 18, 72, 6), c.shown) << c.cost;
     EXPECT_EQ(screen.attribute(), makeAttribute(2, 0));
   }

@@ -1,4 +1,5 @@
 #include "screen/live_window.h"
+#include "screen/window_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ std::string rowText(TextScreen& screen, int row, int from, int to) {
 }
 
 struct Window {
-  Window() { screen.addPainter(&window); }
+  Window() { screen.addPainter(&window, window::rowBits(window::kFirstLiveRow, window::kLastLiveRow)); }
   TextScreen screen;
   LiveWindow window;
 };

@@ -2,6 +2,7 @@
 
 #include "screen/number_format.h"
 #include "screen/processing_window.h"
+#include "screen/window_layout.h"
 
 namespace talmor {
 namespace {
@@ -11,8 +12,8 @@ constexpr int kPromptWidth = 13;
 }  // namespace
 
 WindowView::WindowView(TextScreen& screen) : screen_(screen) {
-  screen_.addPainter(&counter_);
-  screen_.addPainter(&liveLines_);
+  screen_.addPainter(&counter_, window::rowBits(window::kDateRow, window::kDateRow));
+  screen_.addPainter(&liveLines_, window::rowBits(window::kFirstLiveRow, window::kLastLiveRow));
 }
 
 void WindowView::LineCounter::paint(TextScreen& screen) {
@@ -70,6 +71,13 @@ void WindowView::showMessage(std::initializer_list<std::string_view> pieces) {
   screen_.locate(24, 1);
   screen_.setColour(12, 0);
   for (std::string_view piece : pieces) screen_.write(piece);
+}
+
+void WindowView::showPollEndedAbnormally(std::string_view date, std::string_view time) {
+  useInk(Ink::Reading);
+  constexpr std::string_view kBlanks = "           ";
+  const std::string_view gap = kBlanks.substr(0, time.size() < 11 ? 11 - time.size() : 0);
+  showMessage({date, gap, time, "  > Poll ended abnormally! <"});
 }
 
 void WindowView::showAborted() {

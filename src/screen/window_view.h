@@ -6,29 +6,31 @@
 // prompt of row 25, and the endings "ABORTED!", "Writing..." and
 // "Completed!".
 //
-// The figures and messages are written in the current colour where the
-// window has always taken it from the step before (see useInk); each
-// operation says which colour it leaves. Nothing here throws but the cell
-// lookups of a class (Failure{9}).
+// The reading names the figure it shows (showRejects, showBytes of a
+// direction and speed class, ...); which cell and which colour it has is
+// decided here alone, in each operation. Most figures have an ink of their
+// own; the figures of a session's progress (polls, callers, an outgoing
+// call's file errors) are written in the line's ink, as the window has
+// always done: the colour the reading of the current line has left (2 on
+// 0 after a plain line, the error ink after an error or note line, the
+// pause's 7 on 0 after a pause). Each operation says which colour it
+// writes in and leaves. The figures are kept aside and formed when the
+// screen matters (DeferredFigures). Nothing here throws but the cell
+// lookups of a class outside its scale (Failure{9}).
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
+#include "figures/call_side.h"
+#include "figures/file_counts.h"
 #include "platform/text_screen.h"
+#include "screen/deferred_figures.h"
 #include "screen/figure_cells.h"
 #include "screen/live_window.h"
 
 namespace talmor {
-
-// The colours the reading sets before it writes.
-enum class Ink {
-  Reading,       // 2 on 0: what every line read leaves
-  Error,         // 12 on 0: error counts and messages
-  Rejects,       // foreground 11, background as it is
-  Connects,      // foreground 10, background as it is
-};
 
 class WindowView {
  public:
@@ -75,31 +77,118 @@ class WindowView {
   // the reading is done.
   void showLastDateTime(std::string_view date, std::string_view time);
 
-  void useInk(Ink ink) {
-    switch (ink) {
-      case Ink::Reading: screen_.setColour(2, 0); break;
-      case Ink::Error: screen_.setColour(12, 0); break;
-      case Ink::Rejects: screen_.setForeground(11); break;
-      case Ink::Connects: screen_.setForeground(10); break;
+  // The counts of calls, each in its own ink: successful connects in
+  // foreground 10 and rejects in foreground 11 (the background as it is),
+  // which stay.
+  void showSuccessfulConnects(float count) {
+    useInk(Ink::Connects);
+    showCount(cells::kSuccessfulConnects, count);
+  }
+  void showRejects(float count) {
+    useInk(Ink::Rejects);
+    showCount(cells::kRejects, count);
+  }
+  // The error counts in the error ink (12 on 0). Failed calls, password
+  // errors and handshake failures leave the reading ink (2 on 0); the
+  // others leave the error ink for the message that follows.
+  void showFailedCalls(float count) {
+    useInk(Ink::Error);
+    showCount(cells::kFailedCalls, count);
+    useInk(Ink::Reading);
+  }
+  void showPollerErrors(float count) {
+    useInk(Ink::Error);
+    showCount(cells::kPollerErrors, count);
+  }
+  void showPollingErrors(float count) {
+    useInk(Ink::Error);
+    showCount(cells::kPollingErrors, count);
+  }
+  void showPasswordErrors(float count) {
+    useInk(Ink::Error);
+    showCount(cells::kPasswordErrors, count);
+    useInk(Ink::Reading);
+  }
+  // The handshake failures of the calls from `side`: an incoming call's
+  // count stands where the poller errors stand, an outgoing call's where
+  // the polling errors stand.
+  void showHandshakeFailures(CallSide side, float count) {
+    useInk(Ink::Error);
+    showCount(side == CallSide::Incoming ? cells::kPollerHandshakeFailures : cells::kPollingErrors,
+              count);
+    useInk(Ink::Reading);
+  }
+  void showOtherErrors(float count) {
+    useInk(Ink::Error);
+    showCount(cells::kOtherErrors, count);
+  }
+  // The counts an error line changes, in the error ink, which stays: the
+  // file errors of both directions (those above 0) when the line is about
+  // an incomplete file, then the other errors when they are not 0.
+  void showErrorLineCounts(bool incompleteFile, float txFileErrors, float rxFileErrors,
+                           float otherErrors) {
+    useInk(Ink::Error);
+    if (incompleteFile) {
+      if (txFileErrors > 0) showCount(cells::kTxFileErrors, txFileErrors);
+      if (rxFileErrors > 0) showCount(cells::kRxFileErrors, rxFileErrors);
     }
+    if (otherErrors != 0) showCount(cells::kOtherErrors, otherErrors);
   }
 
-  // The figures; see figure_cells.h for the colour each leaves.
-  void showCount(ScreenCell cell, double value) { talmor::showCount(screen_, cell, value); }
-  void showByteTotal(ScreenCell cell, std::int64_t total) {
-    talmor::showByteTotal(screen_, cell, total);
+  // The figures of a session, in the line's ink (which stays), unless
+  // said otherwise. An incomplete file of an outgoing call counted as a
+  // file error of its direction:
+  void showFileErrors(Direction direction, float count) {
+    showCount(direction == Direction::Sent ? cells::kTxFileErrors : cells::kRxFileErrors, count);
   }
-  void showFileCount(ScreenCell cell, double value) {
-    talmor::showFileCount(screen_, cell, value);
+  // The sessions from `side` in a poll class (1-14).
+  void showPolls(CallSide side, int pollClass, float count) {
+    showCount(side == CallSide::Incoming ? cells::pollsInCell(pollClass)
+                                         : cells::pollsOutCell(pollClass),
+              count);
   }
-  void showOnlineTime(ScreenCell cell, double major, double minor) {
-    talmor::showOnlineTime(screen_, cell, major, minor);
+  // The human callers of a caller class (0-16); class 0 has no cell and
+  // shows nothing.
+  void showCallers(int callerClass, float count) {
+    ScreenCell cell{};
+    if (cells::callersCell(callerClass, cell)) showCount(cell, count);
   }
-  void showCost(float costTotal) { talmor::showCost(screen_, costTotal); }
+  // The bytes of a direction in a poll class; leaves 2 on 0.
+  void showBytes(Direction direction, int pollClass, std::int64_t total) {
+    talmor::showByteTotal(figures_,
+                          direction == Direction::Sent ? cells::bytesSentCell(pollClass)
+                                                       : cells::bytesReceivedCell(pollClass),
+                          total);
+  }
+  // The transfer rate of a direction in a poll class, in 2 on 0, which
+  // stays (the ink of the bytes shown with it).
+  void showRate(Direction direction, int pollClass, float rate) {
+    useInk(Ink::Reading);
+    showCount(direction == Direction::Sent ? cells::rateSentCell(pollClass)
+                                           : cells::rateReceivedCell(pollClass),
+              rate);
+  }
+  // The files of a kind in a direction, in 2 on 0, which stays.
+  void showFileCount(Direction direction, FileCount kind, float count) {
+    talmor::showFileCount(figures_, cells::fileCountCell(direction, kind), count);
+  }
+  // The on-line time of the calls from `side` (the pollers' for incoming
+  // calls, the polling's for outgoing ones), in 2 on 0, which stays.
+  void showOnlineTime(CallSide side, double major, double minor) {
+    talmor::showOnlineTime(figures_, side == CallSide::Incoming ? cells::kPollerOnline
+                                                               : cells::kPollingOnline,
+                           major, minor);
+  }
+  // The cost total in hundredths; see figure_cells.h.
+  void showCost(float costTotal) { talmor::showCost(figures_, costTotal); }
 
   // A message on row 24: the row blanked in the current colour, then the
   // pieces one after another from column 1 in 12 on 0, which stays.
   void showMessage(std::initializer_list<std::string_view> pieces);
+
+  // "Poll ended abnormally!" as the message, after the date and the time
+  // (right-aligned in 11 columns), the row blanked in the reading ink.
+  void showPollEndedAbnormally(std::string_view date, std::string_view time);
 
   // " ABORTED!" at 24, 72 in 14 on 0.
   void showAborted();
@@ -117,6 +206,24 @@ class WindowView {
   void showAbortedAtPrompt();
 
  private:
+  // The colours the figures are written in.
+  enum class Ink {
+    Reading,   // 2 on 0: what every line read leaves
+    Error,     // 12 on 0: error counts and messages
+    Rejects,   // foreground 11, background as it is
+    Connects,  // foreground 10, background as it is
+  };
+  void useInk(Ink ink) {
+    switch (ink) {
+      case Ink::Reading: screen_.setColour(2, 0); break;
+      case Ink::Error: screen_.setColour(12, 0); break;
+      case Ink::Rejects: screen_.setForeground(11); break;
+      case Ink::Connects: screen_.setForeground(10); break;
+    }
+  }
+  // A count in the current colour.
+  void showCount(ScreenCell cell, double value) { talmor::showCount(figures_, cell, value); }
+
   // The line counter of row 23, columns 61-67, in 14 on 0.
   struct LineCounter : DeferredPainter {
     void paint(TextScreen& screen) override;
@@ -127,6 +234,9 @@ class WindowView {
   TextScreen& screen_;
   LineCounter counter_;
   LiveWindow liveLines_;
+  // Last: when the view ends, the figures are put in while the painters
+  // they may meet are still there.
+  DeferredFigures figures_{screen_};
 };
 
 }  // namespace talmor
