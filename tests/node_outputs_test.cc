@@ -17,6 +17,7 @@
 
 #include "analysis/statistics.h"
 #include "screen/figure_cells.h"
+#include "screen/cell_reading.h"
 #include "support/json_schema.h"
 #include "support/run_harness.h"
 
@@ -78,9 +79,8 @@ std::vector<std::string> totalsOf(const std::string& nod) {
   return figures;
 }
 
-int cellNumber(RunHarness& h, ScreenCell cell, int width) {
-  return std::stoi(h.rowText(cell.row, cell.column, cell.column + width - 1));
-}
+// The number a figure's cell shows (a byte total's unit after it left out).
+int cellNumber(RunHarness& h, ScreenCell cell) { return std::stoi(cellOf(h.screen, cell)); }
 
 TEST(NodeOutputs, TotalsAreTheScreensFigures) {
   RunHarness h;
@@ -92,10 +92,10 @@ TEST(NodeOutputs, TotalsAreTheScreensFigures) {
   int sentKilobytes = 0;
   int receivedKilobytes = 0;
   for (int c = 1; c <= Statistics::kPollClasses; ++c) {
-    pollsIn += cellNumber(h, cells::pollsInCell(c), 3);
-    pollsOut += cellNumber(h, cells::pollsOutCell(c), 3);
-    sentKilobytes += cellNumber(h, cells::bytesSentCell(c), 4);
-    receivedKilobytes += cellNumber(h, cells::bytesReceivedCell(c), 4);
+    pollsIn += cellNumber(h, cells::pollsInCell(c));
+    pollsOut += cellNumber(h, cells::pollsOutCell(c));
+    sentKilobytes += cellNumber(h, cells::bytesSentCell(c));
+    receivedKilobytes += cellNumber(h, cells::bytesReceivedCell(c));
   }
   EXPECT_EQ(totals[0], std::to_string(pollsIn));
   EXPECT_EQ(totals[1], std::to_string(pollsOut));
@@ -105,17 +105,17 @@ TEST(NodeOutputs, TotalsAreTheScreensFigures) {
   EXPECT_EQ(totals[5], std::to_string(receivedKilobytes));
   // Complete files; the screen counts the incomplete one of each direction
   // too.
-  const int txFiles = cellNumber(h, cells::kTxBundles, 3) + cellNumber(h, cells::kTxPackets, 3) +
-                      cellNumber(h, cells::kTxTics, 3) + cellNumber(h, cells::kTxOtherFiles, 3);
-  const int rxFiles = cellNumber(h, cells::kRxBundles, 3) + cellNumber(h, cells::kRxPackets, 3) +
-                      cellNumber(h, cells::kRxTics, 3) + cellNumber(h, cells::kRxOtherFiles, 3);
+  const int txFiles = cellNumber(h, cells::kTxBundles) + cellNumber(h, cells::kTxPackets) +
+                      cellNumber(h, cells::kTxTics) + cellNumber(h, cells::kTxOtherFiles);
+  const int rxFiles = cellNumber(h, cells::kRxBundles) + cellNumber(h, cells::kRxPackets) +
+                      cellNumber(h, cells::kRxTics) + cellNumber(h, cells::kRxOtherFiles);
   EXPECT_EQ(totals[4], std::to_string(txFiles - 1));
   EXPECT_EQ(totals[6], std::to_string(rxFiles - 1));
   // Poller and polling on-line time together.
-  EXPECT_EQ(h.rowText(18, 49, 54), "  1:21");
-  EXPECT_EQ(h.rowText(18, 64, 69), "  2:17");
+  EXPECT_EQ(cellOf(h.screen, cells::kPollerOnline), "  1:21");
+  EXPECT_EQ(cellOf(h.screen, cells::kPollingOnline), "  2:17");
   EXPECT_EQ(totals[7], "3:38");
-  EXPECT_EQ(h.rowText(18, 72, 77), "  1.65");
+  EXPECT_EQ(cellOf(h.screen, cells::kCost), "  1.65");
   EXPECT_EQ(totals[8], "1.65");
 }
 
@@ -137,7 +137,7 @@ TEST(NodeOutputs, TotalCostIsTheScreensCostAtEveryHalfHundredth) {
                             "+  1:25:44  Red Rock, Sydney, 3:555/906\r\n" +
                             "+  1:26:00  From 3:555/906, 0:16, " + c.cost + "\r\n";
     ASSERT_EQ(h.execute(log, "/NB /NP --NODES"), 0) << c.cost;
-    std::string screen = h.rowText(cells::kCost.row, cells::kCost.column, cells::kCost.column + 5);
+    std::string screen = cellOf(h.screen, cells::kCost);
     screen.erase(0, screen.find_first_not_of(' '));
     EXPECT_EQ(screen, c.shown) << c.cost;
     const std::vector<std::string> totals = totalsOf(h.readFile("TALMOR.NOD"));

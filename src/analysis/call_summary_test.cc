@@ -1,4 +1,5 @@
 #include "analysis/call_summary.h"
+#include "screen/cell_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST(CallSummary, WritesTransferAndOnlineLinesForALineWithAnOnlineTime) {
                   "Rcvd 0b at 0 cps.",
                   "                     Online: 1:23, Cost: 45"}));
   EXPECT_EQ(h.state.stats.costTotal, 45);
-  EXPECT_EQ(h.rowText(18, 72, 77), "  0.45");
+  EXPECT_EQ(cellOf(h.screen, cells::kCost), "  0.45");
   expectCleared(h.state.identity);
 }
 
@@ -83,7 +84,7 @@ TEST(CallSummary, ALineWithoutOnlineTimeOnlyClears) {
     CallSummary::finish(h.analysis);
     EXPECT_EQ(h.report(), "") << line;
     EXPECT_EQ(h.state.stats.costTotal, 0) << line;
-    EXPECT_EQ(h.rowText(18, 72, 77), "      ") << line;
+    EXPECT_EQ(cellOf(h.screen, cells::kCost), "      ") << line;
     expectCleared(h.state.identity);
   }
 }

@@ -10,6 +10,7 @@
 #include "analysis/number_reading.h"
 #include "screen/number_format.h"
 #include "failure/run_end.h"
+#include "screen/cell_reading.h"
 #include "support/analysis_harness.h"
 #include "support/log_text.h"
 
@@ -137,11 +138,13 @@ TEST(FileTransfer, ClassCellsShowTotalAndRate) {
   h.state.stats.pollClass = 12;
   accountAll(h, {"Sent A.ZIP, 1000, 500 cps", "Rcvd B.ZIP, 30720, 2048 cps"},
              CallSide::Incoming);
-  EXPECT_EQ(h.rowText(12, 61, 64), "   1");  // sent K, rounded
-  EXPECT_EQ(h.rowText(12, 67, 70), " 500");
-  EXPECT_EQ(h.rowText(12, 55, 58), "  30");
-  EXPECT_EQ(h.rowText(12, 72, 75), "2048");
-  EXPECT_EQ(h.screen.attrAt(12, 70), makeAttribute(2, 0));
+  // Kilobytes, rounded, before the unit column (the frame's "k", not drawn
+  // here).
+  EXPECT_EQ(cellOf(h.screen, cells::bytesSentCell(12)), "   1 ");
+  EXPECT_EQ(cellOf(h.screen, cells::rateSentCell(12)), " 500");
+  EXPECT_EQ(cellOf(h.screen, cells::bytesReceivedCell(12)), "  30 ");
+  EXPECT_EQ(cellOf(h.screen, cells::rateReceivedCell(12)), "2048");
+  EXPECT_EQ(inkOf(h.screen, cells::rateSentCell(12)), makeAttribute(2, 0));
 }
 
 TEST(FileTransfer, IncompleteFilesAreFileErrorsOnOutgoingCallsOnly) {
@@ -149,8 +152,8 @@ TEST(FileTransfer, IncompleteFilesAreFileErrorsOnOutgoingCallsOnly) {
     CallSide side;
     const char* line;
     float rxErrors, txErrors, other, rxOther, txPackets;
-    const char* rxCell;  // 20, 64-66
-    const char* txCell;  // 21, 64-66
+    const char* rxCell;  // the received file errors
+    const char* txCell;  // the sent file errors
   } cases[] = {
       {CallSide::Outgoing, "Rcvd BIG.ZIP, 5000, (incomplete)", 1, 0, -1, 1, 0, "  1", "   "},
       {CallSide::Incoming, "Rcvd BIG.ZIP, 5000, (incomplete)", 0, 0, 0, 1, 0, "   ", "   "},
@@ -166,9 +169,9 @@ TEST(FileTransfer, IncompleteFilesAreFileErrorsOnOutgoingCallsOnly) {
     EXPECT_EQ(s.otherErrors, c.other) << c.line;
     EXPECT_EQ(s.rxOtherFiles, c.rxOther) << c.line;
     EXPECT_EQ(s.txPackets, c.txPackets) << c.line;
-    EXPECT_EQ(h.rowText(20, 64, 66), c.rxCell) << c.line;
-    EXPECT_EQ(h.rowText(21, 64, 66), c.txCell) << c.line;
-    EXPECT_EQ(h.rowText(21, 75, 77), "   ") << c.line;  // not rewritten
+    EXPECT_EQ(cellOf(h.screen, cells::kRxFileErrors), c.rxCell) << c.line;
+    EXPECT_EQ(cellOf(h.screen, cells::kTxFileErrors), c.txCell) << c.line;
+    EXPECT_EQ(cellOf(h.screen, cells::kOtherErrors), "   ") << c.line;  // not rewritten
     EXPECT_EQ(s.bytesReceived[1] + s.bytesSent[1], 0) << c.line;
     EXPECT_EQ(h.state.call.callBytesReceived + h.state.call.callBytesSent, 0) << c.line;
     EXPECT_EQ(s.secondsReceived[1] + s.secondsSent[1], 0) << c.line;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "failure/run_end.h"
+#include "screen/cell_reading.h"
 #include "support/analysis_harness.h"
 #include "support/log_text.h"
 
@@ -59,8 +60,8 @@ TEST(IncomingCall, CallsThatCannotBeFollowedAreLost) {
     EXPECT_EQ(h.line().text(), last);
     EXPECT_EQ(h.state.stats.failedCalls, 1) << last;
     EXPECT_EQ(h.state.stats.pollsIn[1], 0) << last;
-    EXPECT_EQ(h.rowText(21, 29, 32), "   1") << last;
-    EXPECT_EQ(h.screen.attrAt(21, 32), makeAttribute(12, 0)) << last;
+    EXPECT_EQ(cellOf(h.screen, cells::kFailedCalls), "   1") << last;
+    EXPECT_EQ(inkOf(h.screen, cells::kFailedCalls), makeAttribute(12, 0)) << last;
     const std::string& previous = c.lines[c.lines.size() - 2];
     const std::string message =
         "Mon 01 Jan 96, " + previous.substr(0, 45) + " (unable to process)";
@@ -138,7 +139,7 @@ TEST(IncomingCall, HumanCallerBeforeAnyCallerClassHasNoCell) {
   EXPECT_EQ(h.state.stats.callers[0], 1);
   EXPECT_EQ(h.state.stats.successfulConnects, 1);
   for (int row = 16; row <= 19; ++row) EXPECT_EQ(h.rowText(row, 1, 40), std::string(40, ' '));
-  EXPECT_EQ(h.rowText(20, 29, 32), "   1");
+  EXPECT_EQ(cellOf(h.screen, cells::kSuccessfulConnects), "   1");
   EXPECT_EQ(h.report(), "");
   EXPECT_FALSE(h.reader.handedBack());
 }

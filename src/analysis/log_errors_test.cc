@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure/run_end.h"
+#include "screen/cell_reading.h"
 #include "support/analysis_harness.h"
 #include "support/log_text.h"
 
@@ -52,8 +53,8 @@ TEST(LogErrors, ErrorAndNoteLines) {
       EXPECT_EQ(h.rowText(24), status + std::string(80 - status.size(), ' ')) << c.line;
       EXPECT_EQ(h.screen.attrAt(24, 1), makeAttribute(12, 0));
       EXPECT_EQ(h.screen.attrAt(24, 80), makeAttribute(12, 0));
-      EXPECT_EQ(h.rowText(21, 75, 77), "  1");
-      EXPECT_EQ(h.screen.attrAt(21, 77), makeAttribute(12, 0));
+      EXPECT_EQ(cellOf(h.screen, cells::kOtherErrors), "  1");
+      EXPECT_EQ(inkOf(h.screen, cells::kOtherErrors), makeAttribute(12, 0));
       EXPECT_EQ(h.screen.attribute(), makeAttribute(7, 0));  // after the pause
     } else {
       EXPECT_EQ(h.rowText(24), std::string(80, ' ')) << c.line;
@@ -81,7 +82,7 @@ TEST(LogErrors, WithoutBeepAndPause) {
   EXPECT_EQ(h.console.bells, 0);
   EXPECT_EQ(h.console.waits, 0);
   EXPECT_EQ(h.state.stats.otherErrors, 2.0f);
-  EXPECT_EQ(h.rowText(21, 75, 77), "  2");
+  EXPECT_EQ(cellOf(h.screen, cells::kOtherErrors), "  2");
   EXPECT_EQ(h.screen.attribute(), makeAttribute(12, 0));  // no pause ran
   EXPECT_EQ(h.rowText(24, 1, 20), " % 12:00:01  Two    ");
 }

@@ -7,6 +7,7 @@
 
 #include "failure/run_end.h"
 #include "log/line_words.h"
+#include "screen/cell_reading.h"
 #include "support/analysis_harness.h"
 #include "support/log_text.h"
 
@@ -123,7 +124,7 @@ TEST(OutgoingCall, ConnectionCountsInItsClass) {
   EXPECT_EQ(h.report(),
             "\r\n+ 12:00:00  Polling: Some BBS (2:123/456), 14400/ARQ/V32/LAPM\r\n");
   EXPECT_EQ(h.state.stats.pollClass, 6);
-  EXPECT_EQ(h.rowText(13, 8, 10), "  1");
+  EXPECT_EQ(cellOf(h.screen, cells::pollsOutCell(6)), "  1");
   EXPECT_TRUE(h.state.identity.identified);
   EXPECT_EQ(h.state.identity.akaList[0], "2:123/456");
   EXPECT_EQ(h.state.call.remoteName, " Some BBS (2:123/456)");

@@ -7,6 +7,7 @@
 
 #include "nodes/node_table.h"
 #include "failure/run_end.h"
+#include "screen/cell_reading.h"
 #include "support/analysis_harness.h"
 #include "support/log_text.h"
 
@@ -175,9 +176,9 @@ TEST(SessionLines, ErrorLinesAndTheirCounters) {
     bool ends;
     float other, tx, rx, password, handshake;
     const char* report;
-    const char* txCell;     // 21, 64-66
-    const char* rxCell;     // 20, 64-66
-    const char* otherCell;  // 21, 75-77
+    const char* txCell;     // the sent file errors
+    const char* rxCell;     // the received file errors
+    const char* otherCell;  // the other errors
   } cases[] = {
       {"? 12:00:00  Send FILE.ZIP 1234, (incomplete)", false, 0, 1, 0, 0, 0,
        "? 12:00:00    ERROR: Send FILE.ZIP 1234, (incomplete)\r\n", "  1", "   ", "   "},
@@ -218,9 +219,9 @@ TEST(SessionLines, ErrorLinesAndTheirCounters) {
     EXPECT_EQ(s.passwordErrors, c.password) << c.line;
     EXPECT_EQ(s.pollerHandshakeFailures, c.handshake) << c.line;
     EXPECT_EQ(h.report(), c.report) << c.line;
-    EXPECT_EQ(h.rowText(21, 64, 66), c.txCell) << c.line;
-    EXPECT_EQ(h.rowText(20, 64, 66), c.rxCell) << c.line;
-    EXPECT_EQ(h.rowText(21, 75, 77), c.otherCell) << c.line;
+    EXPECT_EQ(cellOf(h.screen, cells::kTxFileErrors), c.txCell) << c.line;
+    EXPECT_EQ(cellOf(h.screen, cells::kRxFileErrors), c.rxCell) << c.line;
+    EXPECT_EQ(cellOf(h.screen, cells::kOtherErrors), c.otherCell) << c.line;
     // The call ends (and forgets the remote) on a handshake failure only.
     EXPECT_EQ(h.state.identity.identified, !c.ends) << c.line;
     EXPECT_EQ(h.state.identity.akaList[0].empty(), c.ends) << c.line;
@@ -247,14 +248,15 @@ TEST(SessionLines, CountersAreShownInRed) {
     SessionLines::errorLine(h.analysis);
     if (i < 2) h.next();
   }
-  struct Cell {
-    int row, column;
+  struct Shown {
+    ScreenCell cell;
     const char* text;
-  } shown[] = {{21, 64, "  1"}, {20, 75, "  1"}, {21, 50, "   1"}};
-  for (const Cell& c : shown) {
-    const int width = static_cast<int>(std::string(c.text).size());
-    EXPECT_EQ(h.rowText(c.row, c.column, c.column + width - 1), c.text) << c.row;
-    EXPECT_EQ(h.screen.attrAt(c.row, c.column + width - 1), makeAttribute(12, 0));
+  } shown[] = {{cells::kTxFileErrors, "  1"},
+               {cells::kPasswordErrors, "  1"},
+               {cells::kPollingErrors, "   1"}};
+  for (const Shown& c : shown) {
+    EXPECT_EQ(cellOf(h.screen, c.cell), c.text) << c.cell.row << "," << c.cell.column;
+    EXPECT_EQ(inkOf(h.screen, c.cell), makeAttribute(12, 0)) << c.cell.row << "," << c.cell.column;
   }
   EXPECT_EQ(h.screen.attribute(), makeAttribute(2, 0));
 }
@@ -345,7 +347,7 @@ TEST(SessionLines, OnlineTimesAddUpInMinutesAndSeconds) {
     EXPECT_EQ(major, c.major) << c.words[0];
     EXPECT_EQ(minor, c.minor) << c.words[0];
     if (c.cell != nullptr) {
-      EXPECT_EQ(h.rowText(18, 49, 54), c.cell) << c.words[0];
+      EXPECT_EQ(cellOf(h.screen, cells::kPollerOnline), c.cell) << c.words[0];
     }
   }
 }

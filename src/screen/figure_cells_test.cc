@@ -8,6 +8,7 @@
 #include "failure/run_end.h"
 #include "platform/text_screen.h"
 #include "screen/deferred_figures.h"
+#include "screen/cell_reading.h"
 
 namespace talmor {
 namespace {
@@ -68,8 +69,8 @@ TEST(FigureCells, WriteCountKeepsTheColourAndEndsTheLine) {
   DeferredFigures figures(screen);
   screen.setColour(11, 1);
   showCount(figures, cells::kRejects, 42);
-  EXPECT_EQ(cellsText(screen, 21, 17, 4), "  42");
-  EXPECT_EQ(screen.attrAt(21, 20), makeAttribute(11, 1));
+  EXPECT_EQ(cellOf(screen, cells::kRejects), "  42");
+  EXPECT_EQ(inkOf(screen, cells::kRejects), makeAttribute(11, 1));
   EXPECT_EQ(screen.attribute(), makeAttribute(11, 1));
   EXPECT_EQ(screen.row(), 22);
   EXPECT_EQ(screen.column(), 1);
@@ -99,7 +100,7 @@ TEST(FigureCells, ByteTotalCell) {
   for (const auto& step : steps) {
     screen.setColour(10, 0);
     showByteTotal(figures, cell, step.total);
-    EXPECT_EQ(cellsText(screen, cell.row, cell.column, 5), step.shown) << step.total;
+    EXPECT_EQ(cellOf(screen, cell), step.shown) << step.total;
     EXPECT_EQ(screen.attrAt(cell.row, cell.column + 2), makeAttribute(10, 0)) << step.total;
     if (step.unitOffset >= 0) {
       EXPECT_EQ(screen.attrAt(cell.row, cell.column + step.unitOffset), makeAttribute(15, 0))
@@ -162,7 +163,7 @@ TEST(FigureCells, CostCell) {
     screen.write("  0.00");
     screen.setColour(9, 0);
     showCost(figures, c.cost);
-    EXPECT_EQ(cellsText(screen, 18, 72, 6), c.shown) << c.cost;
+    EXPECT_EQ(cellOf(screen, cells::kCost), c.shown) << c.cost;
     EXPECT_EQ(screen.attribute(), makeAttribute(2, 0));
   }
 }
