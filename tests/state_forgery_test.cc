@@ -120,20 +120,20 @@ void forge(const MailerDirectory& d, const Forgery& forgery) {
   talmor::Run& r = *records.run;
   if (forgery.nodes) r.keepNodeTable();
   RecordReader in(reading);
-  ASSERT_TRUE(ReadingState::restore(in, readingRecordsOf(r), ReadingLimits{UINT64_MAX}));
+  ASSERT_TRUE(ReadingState::restore(in, r.reading, ReadingLimits{UINT64_MAX}));
   if (forgery.records != nullptr) forgery.records(r, check.logOffset);
   std::string forged;
   RecordWriter out(forged);
   if (forgery.nodeFields == nullptr) {
-    ReadingState::save(readingRecordsOf(r), out);
+    ReadingState::save(r.reading, out);
   } else {
     // The state without its table (its last byte the flag that there is
     // none), then the table as changed.
     SavedNodeTable table = SavedNodeTable::of(r.nodeTable);
     forgery.nodeFields(table, r.reader.lineCounter(), check.logOffset);
-    ReadingRecords without = readingRecordsOf(r);
-    without.nodes = nullptr;
-    ReadingState::save(without, out);
+    r.nodes = nullptr;
+    ReadingState::save(r.reading, out);
+    r.nodes = &r.nodeTable;
     forged.back() = 1;
     table.write(out);
   }

@@ -12,9 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/clock_steps.h"
-#include "analysis/incoming_call.h"
-#include "analysis/outgoing_call.h"
 #include "analysis/session_lines.h"
 #include "app/binkd_run.h"
 #include "app/command_line.h"
@@ -47,9 +44,9 @@ constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr",
 
 // A stop signal that came during start-up ends the run there, as it does
 // at a read: " ABORTED!" once the window is drawn, and Aborted.
-void stopPoint(Run& run, bool windowDrawn) {
+void stopPoint(WindowView& view, bool windowDrawn) {
   if (!stopRequested()) return;
-  if (windowDrawn) run.view.showAborted();
+  if (windowDrawn) view.showAborted();
   throw Aborted{};
 }
 
@@ -58,18 +55,21 @@ void stopPoint(Run& run, bool windowDrawn) {
 bool stoppedFromOutside() { return stopSignalNote == SIGTERM || stopSignalNote == SIGHUP; }
 
 // The line a batch run stopped by a signal leaves on standard error: where
-// it stopped (the log's line `logLine`) and which report is in place.
-std::string stopLine(const Run& run, bool reportWritten, std::uint64_t logLine) {
+// it stopped (the log's line `logLine`; the line counter `lineCounter` for
+// a report put back as it was, `reportRestored`) and which report is in
+// place.
+std::string stopLine(const TextOutput& report, bool reportRestored, std::int32_t lineCounter,
+                     bool reportWritten, std::uint64_t logLine) {
   const std::string start = "Talmor: stopped by " + std::string(stopSignalName());
-  if (run.reportRestored) {
-    return start + " at log line " + std::to_string(run.reader.lineCounter()) +
-           "; the previous report " + run.report.hostName() + " was kept";
+  if (reportRestored) {
+    return start + " at log line " + std::to_string(lineCounter) + "; the previous report " +
+           report.hostName() + " was kept";
   }
   if (!reportWritten) return start + " before the log was read; no report was written";
   const std::string at = start + " at log line " + std::to_string(logLine);
-  if (!run.report.dropped()) return at + "; the report holds the lines up to there";
-  return run.report.hadFile() ? at + "; the previous report " + run.report.hostName() + " was kept"
-                              : at + "; no report was written to " + run.report.hostName();
+  if (!report.dropped()) return at + "; the report holds the lines up to there";
+  return report.hadFile() ? at + "; the previous report " + report.hostName() + " was kept"
+                          : at + "; no report was written to " + report.hostName();
 }
 
 // Opens the log for a full run: with a period, read from where its part
@@ -119,10 +119,10 @@ void startUp(Run& run) {
   PathResolver::resolve(run.options, run.environment, run.paths, screen,
                         run.console);
   RunIdentity::checkPaths(run);
-  stopPoint(run, false);
+  stopPoint(run.view, false);
   run.view.drawFrame(kVersionText);
   run.view.showStatus(statusLineText(run.paths.inputLogPath, run.paths.reportPath));
-  stopPoint(run, true);
+  stopPoint(run.view, true);
   run.state.stats = Statistics();
   if (run.options.nodeSummary || run.options.json) run.keepNodeTable();
   if (run.options.incremental && run.incremental.open(run)) return;
@@ -160,38 +160,8 @@ void startUp(Run& run) {
     Incremental::undoLeftChange(run.report.hostName());
   }
   const std::uint64_t producedLineAt = Driver::writeReportHeader(run);
-  if (run.options.incremental) run.incremental.started(run, producedLineAt);
-}
-
-// One pass per line taken: the steps for every line, then the analysis the
-// line starts. A call analysis may hand its last line back (it belongs to
-// what follows); the steps after it in the same pass look at that line too.
-// With kIncremental, the passes that begin with no line handed back are
-// where the run may keep its state (see Incremental); a run without the
-// option is built without those steps.
-template <bool kIncremental>
-void mainLoop(Run& run) {
-  AnalysisContext& context = run.analysis;
-  Reader& reader = run.reader;
-  for (;;) {
-    if (reader.atEnd()) {
-      if constexpr (kIncremental) {
-        if (!reader.handedBack()) run.incremental.reachedEnd(run);
-      }
-      return;
-    }
-    if constexpr (kIncremental) {
-      if (!reader.handedBack()) run.incremental.passStart(run);
-    }
-    context.call.clear();
-    reader.take();
-    daySeparatorStep(context);
-    timeStampStep(context);
-    if (context.line().word(3) == "RING") IncomingCall::run(context);
-    if (context.line().word(3) == "Calling") OutgoingCall::run(context);
-    if (context.line().chars(13, 38) == "Mail received, errorlevel=") {
-      tossTiming(context);
-    }
+  if (run.options.incremental) {
+    run.incremental.started(run.reader, producedLineAt, Driver::producedLine(run).size());
   }
 }
 
@@ -320,9 +290,9 @@ void finish(Run& run) {
   run.screen.setColour(run.savedForeground, run.savedBackground);
 }
 
-void closeQuietly(Run& run) {
-  run.reader.close();
-  run.report.closeQuietly();
+void closeQuietly(Reader& reader, TextOutput& report) {
+  reader.close();
+  report.closeQuietly();
 }
 
 }  // namespace
@@ -335,8 +305,6 @@ std::string Driver::reportDate(const std::string& systemDate) {
   return systemDate.substr(3, 2) + "-" + std::string(name) + "-" +
          systemDate.substr(6, 4);
 }
-
-void Driver::readOn(Run& run) { mainLoop<true>(run); }
 
 std::uint64_t Driver::logLineNumber(Run& run) {
   const std::uint64_t counter = static_cast<std::uint64_t>(run.reader.lineCounter());
@@ -399,15 +367,19 @@ int Driver::execute(Run& run) {
     try {
       try {
         startUp(run);
+        // With --incremental, the passes that begin with no line handed
+        // back are where the run may keep its state (see Incremental); a
+        // run without the option is built without those steps.
         if (run.options.incremental) {
-          mainLoop<true>(run);
+          readPasses(run.reading, run.incremental);
         } else {
-          mainLoop<false>(run);
+          NoPassWatch none;
+          readPasses(run.reading, none);
         }
       } catch (const EndOfLog&) {
       }
       finish(run);
-      if (run.options.incremental) run.incremental.save(run);
+      if (run.options.incremental) run.incremental.save(run.paths, run.options, run.console);
     } catch (const std::bad_alloc&) {
       throw Failure{kCodeOutOfMemory};
     } catch (const std::out_of_range&) {
@@ -421,17 +393,20 @@ int Driver::execute(Run& run) {
     // of the run before stays, unless this one is complete (one changed in
     // place by an incremental run is put back as it was). The user's own
     // stop keeps the report read so far.
-    run.reportRestored = run.incremental.ending(run, !stoppedFromOutside());
+    run.reportRestored = run.incremental.ending(run.report, !stoppedFromOutside());
     if (stoppedFromOutside() && !run.reportComplete) run.report.abandon();
     const bool notice = stopRequested() && !run.console.interactive();
     // Counted while the log is still open.
     const std::uint64_t logLine = notice && reportWritten ? logLineNumber(run) : 0;
-    closeQuietly(run);
+    closeQuietly(run.reader, run.report);
     status = kStatusAborted;
-    if (notice) run.console.notice(stopLine(run, reportWritten, logLine));
+    if (notice) {
+      run.console.notice(stopLine(run.report, run.reportRestored, run.reader.lineCounter(),
+                                  reportWritten, logLine));
+    }
   } catch (const ProgramEnd& end) {
-    run.reportRestored = run.incremental.ending(run, false);
-    closeQuietly(run);
+    run.reportRestored = run.incremental.ending(run.report, false);
+    closeQuietly(run.reader, run.report);
     status = end.status;
   } catch (const Failure& failure) {
     ErrorReport::handle(run, failure.code);

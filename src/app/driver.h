@@ -26,12 +26,6 @@ struct Driver {
   // created, "... before the log was read; no report was written").
   static int execute(Run& run);
 
-  // The main loop of a run with --incremental, for a run whose records
-  // are set and whose log is open at the start of a pass (to read a part
-  // of the log again). Returns at the end of the log; throws as the loop
-  // does (EndOfLog, Aborted, Failure) and what the run's Incremental
-  // throws to end it.
-  static void readOn(Run& run);
   // The report header's five lines. Returns where the fourth begins.
   static std::uint64_t writeReportHeader(Run& run);
   // The header's first three lines, with their line ends: the same in

@@ -95,7 +95,7 @@ void writeErrorFile(Run& run, const std::vector<std::string>& lines) {
 // is.
 std::string endReport(Run& run) {
   TextOutput& report = run.report;
-  run.reportRestored = run.incremental.ending(run, false) || run.reportRestored;
+  run.reportRestored = run.incremental.ending(run.report, false) || run.reportRestored;
   if (run.reportRestored) return "Talmor: the previous report " + report.hostName() + " was kept";
   if (report.isOpen()) {
     if (run.reportComplete) {

@@ -1,9 +1,5 @@
 #include "app/incremental.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +12,7 @@
 
 #include "nodes/node_table.h"
 #include "app/driver.h"
+#include "app/reading.h"
 #include "app/lock_wait.h"
 #include "app/reading_state.h"
 #include "app/report_intent.h"
@@ -34,26 +31,7 @@
 
 namespace talmor {
 
-ReadingRecords readingRecordsOf(Run& run) {
-  return ReadingRecords{run.screen,           run.reader,      run.view.liveLines(),
-                        run.state.logClock,   run.state.stats, run.state.identity,
-                        run.state.connectText, run.options, run.nodes};
-}
-
 namespace {
-
-// Closes a descriptor when it goes out of scope, unless taken.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  int take() {
-    const int taken = fd;
-    fd = -1;
-    return taken;
-  }
-};
 
 // Whether two host paths are one name, or name one file: the same file, or
 // (for a file not made yet) the same name in the same directory however
@@ -63,31 +41,47 @@ bool namesTheSameFile(const std::string& a, const std::string& b) {
   return nameOf(a) == nameOf(b) && sameFile(directoryOf(a), directoryOf(b));
 }
 
-std::uint64_t sizeOf(int fd) {
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || info.st_size < 0) return 0;
-  return static_cast<std::uint64_t>(info.st_size);
-}
+// The watch over a quiet reading again: it stops at the first pass start
+// that is a place to start from at or past `target`, or where a pause
+// changed the flags, and keeps the state there when that is at `target`.
+struct StopAt {
+  std::uint64_t target;
+  int beepFlag;
+  int pauseFlag;
+  bool reached = false;
+  std::string state;
+
+  bool passStart(Reading& reading) {
+    // No place to start from (see Incremental::passStart).
+    if (reading.reader.beforePart()) return true;
+    if (reading.keepsNodeTable() && reading.nodeTable.sessionOpen()) return true;
+    const std::uint64_t at = reading.reader.position();
+    if (at < target && reading.beepFlag == beepFlag && reading.pauseFlag == pauseFlag) return true;
+    if (at == target) {
+      RecordWriter out(state);
+      ReadingState::save(reading, out);
+      reached = true;
+    }
+    return false;
+  }
+  static void reachedEnd(Reading&) {}
+};
 
 }  // namespace
 
-Incremental::~Incremental() {
-  if (logFd_ >= 0) ::close(logFd_);
-}
-
-StateCheck Incremental::settings(const Run& run) const {
+StateCheck Incremental::settings(const MailerPaths& paths, const Options& options) const {
   StateCheck check;
   check.version = kVersionText;
-  check.logPath = run.paths.inputLogPath;
-  check.reportPath = run.paths.reportPath;
-  check.bbsDirectory = run.paths.bbsDirectory;
-  check.nodeText = run.options.nodeText;
+  check.logPath = paths.inputLogPath;
+  check.reportPath = paths.reportPath;
+  check.bbsDirectory = paths.bbsDirectory;
+  check.nodeText = options.nodeText;
   check.beepFlag = beepFlag_;
   check.pauseFlag = pauseFlag_;
-  check.nodeTable = run.nodes != nullptr;
-  if (run.options.since || run.options.until) {
-    check.period = (run.options.since ? isoDate(*run.options.since) : std::string()) + ".." +
-                   (run.options.until ? isoDate(*run.options.until) : std::string());
+  check.nodeTable = options.nodeSummary || options.json;
+  if (options.since || options.until) {
+    check.period = (options.since ? isoDate(*options.since) : std::string()) + ".." +
+                   (options.until ? isoDate(*options.until) : std::string());
   }
   return check;
 }
@@ -100,8 +94,7 @@ bool Incremental::open(Run& run) {
   if (statePath_.empty()) return false;  // a report named *.STA: no state
   intentPath_ = ReportIntent::nameFor(statePath_);
   // A report that is a device or a FIFO (/dev/null) gets no state beside it.
-  struct stat info;
-  if (::stat(reportHost.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  if (holdsNonRegularFile(reportHost)) return false;
   // Nor does a run whose log, report or JSON output has the state's name
   // (/LOG=TALMOR.STA), the name the new state is written under, or that of
   // the record of a change: the state would take that file's place.
@@ -153,20 +146,18 @@ bool Incremental::open(Run& run) {
   // The log as it is now: the state may be no larger than one taken at
   // its end could be.
   const std::string logHost = hostPath(run.paths.inputLogPath);
-  Descriptor log{::open(logHost.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  struct stat logInfo;
-  const bool logRegular = log.fd >= 0 && ::fstat(log.fd, &logInfo) == 0 &&
-                          S_ISREG(logInfo.st_mode) && logInfo.st_size >= 0;
+  ReadOnlyFile log = ReadOnlyFile::open(logHost);
+  const bool logRegular = log.regular();
   std::string bytes;
   StateCheck saved;
   std::string_view reading;
   bool decoded = false;
   try {
     const std::uint64_t most =
-        StateFile::maxSizeFor(logRegular ? static_cast<std::uint64_t>(logInfo.st_size) : 0);
+        StateFile::maxSizeFor(logRegular ? log.size() : 0);
     decoded = logRegular && readWholeFile(statePath_, static_cast<std::size_t>(most), bytes) &&
               StateFile::decode(bytes, kVersionText, saved, reading) &&
-              StateFile::sameSettings(saved, settings(run)) &&
+              StateFile::sameSettings(saved, settings(run.paths, run.options)) &&
               bytes.size() <= StateFile::maxSizeFor(saved.logOffset);
   } catch (const std::bad_alloc&) {
     // A state file larger than the memory the run may have is no state.
@@ -176,7 +167,7 @@ bool Incremental::open(Run& run) {
   removeFile(statePath_);
   if (!decoded) return false;
 
-  if (!StateFile::logFits(log.fd, saved)) return false;
+  if (!StateFile::logFits(log.descriptor(), saved)) return false;
   // This run's fourth line must take the place of the old one exactly,
   // where the header puts it, before the resume point.
   const std::string produced = Driver::producedLine(run);
@@ -187,20 +178,19 @@ bool Incremental::open(Run& run) {
   }
   std::string intent;
   {
-    const Descriptor report{
-        ::open(reportHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-    if (report.fd < 0 || !StateFile::reportFits(report.fd, saved)) return false;
+    const ReadOnlyFile report = ReadOnlyFile::open(reportHost, false);
+    if (!report.isOpen() || !StateFile::reportFits(report.descriptor(), saved)) return false;
     // A report of more names is never changed in place: it is replaced
     // whole, by a full run.
-    struct stat names;
-    if (::fstat(report.fd, &names) != 0 || names.st_nlink != 1) return false;
+    if (report.names() != 1) return false;
     // The header as this version writes it, its fourth line ended.
     std::string header;
-    if (!readFileAt(report.fd, 0, box.size(), header) || header != box ||
-        !readFileAt(report.fd, box.size() + produced.size(), 2, header) || header != "\r\n") {
+    if (!readFileAt(report.descriptor(), 0, box.size(), header) || header != box ||
+        !readFileAt(report.descriptor(), box.size() + produced.size(), 2, header) ||
+        header != "\r\n") {
       return false;
     }
-    if (!ReportIntent::make(report.fd, saved.reportLength, saved.producedLineAt,
+    if (!ReportIntent::make(report.descriptor(), saved.reportLength, saved.producedLineAt,
                             saved.producedLineLength, intent)) {
       return false;
     }
@@ -209,7 +199,7 @@ bool Incremental::open(Run& run) {
   run.reader.open(run.paths.inputLogPath, run.openFiles, saved.logOffset);
   // The state was kept inside the part of a period: only its end is left.
   run.reader.limitTo(std::nullopt, run.options.until);
-  if (!run.reader.logIsRegular() || !sameFile(run.reader.logDescriptor(), log.fd)) {
+  if (!run.reader.logIsRegular() || !sameFile(run.reader.logDescriptor(), log.descriptor())) {
     run.reader.close();  // replaced in between: read it whole
     return false;
   }
@@ -220,7 +210,7 @@ bool Incremental::open(Run& run) {
     return false;
   }
   RecordReader in(reading);
-  if (!ReadingState::restore(in, readingRecordsOf(run), ReadingLimits{saved.logOffset}) ||
+  if (!ReadingState::restore(in, run.reading, ReadingLimits{saved.logOffset}) ||
       !in.atEnd()) {
     removeFile(intentPath_);
     run.reader.close();
@@ -232,8 +222,8 @@ bool Incremental::open(Run& run) {
   run.report.extend(run.paths.reportPath, run.openFiles, saved.reportLength,
                     run.paths.reportPathTyped);
   run.report.overwrite(saved.producedLineAt, produced);
-  logFd_ = log.take();
-  logSizeAtOpen_ = sizeOf(logFd_);
+  log_ = std::move(log);
+  logSizeAtOpen_ = log_.size();
   producedLineAt_ = saved.producedLineAt;
   producedLineLength_ = saved.producedLineLength;
   nextCheckpoint_ = saved.logOffset;
@@ -248,12 +238,12 @@ void Incremental::reportComplete() {
   removeFile(intentPath_);
 }
 
-bool Incremental::ending(Run& run, bool keepWhatWasRead) {
+bool Incremental::ending(TextOutput& report, bool keepWhatWasRead) {
   if (!changing_) return false;
   changing_ = false;
   // Written in place: closing it leaves what was written, which the
   // record then takes back.
-  run.report.abandon();
+  report.abandon();
   if (keepWhatWasRead) {
     removeFile(intentPath_);
     return false;
@@ -273,58 +263,51 @@ void Incremental::undoLeftChange(const std::string& reportHostPath) {
   ReportIntent::undo(intent, reportHostPath);
 }
 
-bool Incremental::keepLog(Run& run) {
-  if (!run.reader.logIsRegular()) return false;
-  logFd_ = ::fcntl(run.reader.logDescriptor(), F_DUPFD_CLOEXEC, 0);
-  if (logFd_ < 0) return false;
-  logSizeAtOpen_ = sizeOf(logFd_);
+bool Incremental::keepLog(const Reader& reader) {
+  if (!reader.logIsRegular()) return false;
+  log_ = ReadOnlyFile::duplicate(reader.logDescriptor());
+  if (!log_.isOpen()) return false;
+  logSizeAtOpen_ = log_.size();
   return true;
 }
 
-void Incremental::started(Run& run, std::uint64_t producedLineAt) {
+void Incremental::started(const Reader& reader, std::uint64_t producedLineAt,
+                          std::uint64_t producedLineLength) {
   if (!active_) return;
-  if (!keepLog(run)) {
+  if (!keepLog(reader)) {
     active_ = false;
     return;
   }
   producedLineAt_ = producedLineAt;
-  producedLineLength_ = Driver::producedLine(run).size();
+  producedLineLength_ = producedLineLength;
   nextCheckpoint_ = 0;
 }
 
-void Incremental::passStart(Run& run) {
+bool Incremental::passStart(Reading& reading) {
   // Before the part of a period begins, the reading is not that of a log
   // holding only the part: no place to start from.
-  if (!active_ || run.reader.beforePart()) return;
+  if (!active_ || reading.reader.beforePart()) return true;
   // A session of the node table still open is no place to start from (the
   // table keeps only what ended).
-  if (run.nodes != nullptr && run.nodes->sessionOpen()) return;
-  const std::uint64_t at = run.reader.position();
+  if (reading.keepsNodeTable() && reading.nodeTable.sessionOpen()) return true;
+  const std::uint64_t at = reading.reader.position();
   lastStart_ = at;
-  if (at >= nextCheckpoint_ || run.options.beepFlag != checkpointBeep_ ||
-      run.options.pauseFlag != checkpointPause_) {
-    checkpoint(run);
+  if (at >= nextCheckpoint_ || reading.beepFlag != checkpointBeep_ ||
+      reading.pauseFlag != checkpointPause_) {
+    checkpoint(reading);
   }
+  return true;
 }
 
-void Incremental::checkpoint(Run& run) {
-  const std::uint64_t at = run.reader.position();
-  if (rereading_ && at != nextCheckpoint_) {
-    reachedStop_ = false;  // past it: not the reading it was
-    throw ReadAgainEnd{};
-  }
+void Incremental::checkpoint(Reading& reading) {
   reading_.clear();
   RecordWriter out(reading_);
-  ReadingState::save(readingRecordsOf(run), out);
-  logOffset_ = at;
-  reportLength_ = run.report.size();
+  ReadingState::save(reading, out);
+  logOffset_ = reading.reader.position();
+  reportLength_ = reading.report.size();
   haveCheckpoint_ = true;
-  checkpointBeep_ = run.options.beepFlag;
-  checkpointPause_ = run.options.pauseFlag;
-  if (rereading_) {
-    reachedStop_ = true;
-    throw ReadAgainEnd{};
-  }
+  checkpointBeep_ = reading.beepFlag;
+  checkpointPause_ = reading.pauseFlag;
   // Far from the end as it was at the start, a checkpoint now and then;
   // near it (and past it, for a log that grew), often. Never closer than
   // the state is long: copying a large state (a node table of many
@@ -342,77 +325,71 @@ void Incremental::checkpoint(Run& run) {
   }
 }
 
-void Incremental::reachedEnd(Run& run) {
-  if (!active_ || rereading_ || run.reader.beforePart()) return;
-  if (run.nodes != nullptr && run.nodes->sessionOpen()) return;
+void Incremental::reachedEnd(Reading& reading) {
+  if (!active_ || reading.reader.beforePart()) return;
+  if (reading.keepsNodeTable() && reading.nodeTable.sessionOpen()) return;
   // A last line without its line end may still grow, and a CR that was the
   // last byte may get its LF: the resume point stays at the checkpoint
   // before that line. Only a LF ends a line for good.
-  const std::uint64_t end = run.reader.position();
+  const std::uint64_t end = reading.reader.position();
   char last = '\n';
-  if (end > 0 && ::pread(logFd_, &last, 1, static_cast<off_t>(end - 1)) != 1) return;
+  if (end > 0 && !log_.byteAt(end - 1, last)) return;
   if (last == '\n') {
-    checkpoint(run);
+    checkpoint(reading);
     endCheckpoint_ = true;
   }
 }
 
-void Incremental::readAgain(Run& run, std::uint64_t target) {
+void Incremental::readAgain(const std::string& logPath, std::optional<DayNumber> until,
+                            bool nodeTable, std::uint64_t target) {
   TextScreen screen;
   BatchConsole console(stdout, stderr);
-  auto again = std::make_unique<Run>(screen, console, run.clock);
-  again->options = run.options;
-  again->paths = run.paths;
-  again->reportDate = run.reportDate;
-  if (run.nodes != nullptr) again->keepNodeTable();
+  OpenFiles openFiles;
+  TextOutput report;
+  int pauseFlag = 1;
+  int beepFlag = 1;
+  auto quiet = std::make_unique<Reading>(screen, console, report, pauseFlag, beepFlag);
+  if (nodeTable) quiet->keepNodeTable();
   RecordReader in(reading_);
-  if (!ReadingState::restore(in, readingRecordsOf(*again), ReadingLimits{logOffset_}) ||
-      !in.atEnd()) {
-    return;
-  }
-  Incremental& quiet = again->incremental;
-  quiet.active_ = true;
-  quiet.rereading_ = true;
-  quiet.nextCheckpoint_ = target;
-  quiet.checkpointBeep_ = again->options.beepFlag;
-  quiet.checkpointPause_ = again->options.pauseFlag;
+  if (!ReadingState::restore(in, *quiet, ReadingLimits{logOffset_}) || !in.atEnd()) return;
+  StopAt stop{.target = target, .beepFlag = beepFlag, .pauseFlag = pauseFlag, .reached = false, .state = {}};
   try {
     // What the report gets is only counted.
-    again->report.create("/dev/null", again->openFiles);
-    again->reader.open(run.paths.inputLogPath, again->openFiles, logOffset_);
-    again->reader.limitTo(std::nullopt, again->options.until);
-    if (!sameFile(again->reader.logDescriptor(), logFd_)) return;
-    Driver::readOn(*again);
-  } catch (const ReadAgainEnd&) {
-  } catch (...) {  // anything else: the checkpoint stands
+    report.create("/dev/null", openFiles);
+    quiet->reader.open(logPath, openFiles, logOffset_);
+    quiet->reader.limitTo(std::nullopt, until);
+    if (!sameFile(quiet->reader.logDescriptor(), log_.descriptor())) return;
+    readPasses(*quiet, stop);
+  } catch (...) {  // any ending of the reading: the checkpoint stands
     return;
   }
-  if (!quiet.reachedStop_) return;
-  reading_ = std::move(quiet.reading_);
-  reportLength_ += again->report.size();
+  if (!stop.reached) return;
+  reading_ = std::move(stop.state);
+  reportLength_ += report.size();
   logOffset_ = target;
 }
 
-void Incremental::save(Run& run) {
+void Incremental::save(const MailerPaths& paths, const Options& options, Console& console) {
   if (!active_ || !haveCheckpoint_) return;
-  if (!endCheckpoint_ && lastStart_ > logOffset_) readAgain(run, lastStart_);
-  StateCheck check = settings(run);
+  StateCheck check = settings(paths, options);
+  if (!endCheckpoint_ && lastStart_ > logOffset_) {
+    readAgain(paths.inputLogPath, options.until, check.nodeTable, lastStart_);
+  }
   check.producedLineAt = producedLineAt_;
   check.producedLineLength = producedLineLength_;
-  if (!StateFile::checkLog(logFd_, logOffset_, check)) return;
-  const std::string reportHost = hostPath(run.paths.reportPath, run.paths.reportPathTyped);
+  if (!StateFile::checkLog(log_.descriptor(), logOffset_, check)) return;
+  const std::string reportHost = hostPath(paths.reportPath, paths.reportPathTyped);
   {
-    const Descriptor report{
-        ::open(reportHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-    if (report.fd < 0 || !StateFile::checkReport(report.fd, reportLength_, check)) return;
+    const ReadOnlyFile report = ReadOnlyFile::open(reportHost, false);
+    if (!report.isOpen() || !StateFile::checkReport(report.descriptor(), reportLength_, check)) {
+      return;
+    }
   }
   // The state holds lines of the log: no more readable than the log.
-  struct stat log;
-  const mode_t permissions = ::fstat(logFd_, &log) == 0 ? (log.st_mode & 0666) : 0600;
-  const int error =
-      replaceWholeFile(statePath_, StateFile::encode(check, reading_), permissions);
+  const int error = replaceWholeFile(statePath_, StateFile::encode(check, reading_),
+                                     log_.permissions(0600));
   if (error != 0) {
-    run.console.notice("Talmor: cannot write " + statePath_ + ": " + std::strerror(error));
+    console.notice("Talmor: cannot write " + statePath_ + ": " + std::strerror(error));
   }
 }
 

@@ -32,27 +32,32 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "analysis/line_steps.h"
 #include "app/state_file.h"
+#include "log/day_date.h"
+#include "platform/read_only_file.h"
 
 namespace talmor {
 
-struct ReadingRecords;
+class Console;
+class TextOutput;
+struct MailerPaths;
+struct Options;
+struct Reading;
 struct Run;
-
-// The records of `run` that its reading state is made of.
-ReadingRecords readingRecordsOf(Run& run);
 
 class Incremental {
  public:
   Incremental() = default;
   Incremental(const Incremental&) = delete;
   Incremental& operator=(const Incremental&) = delete;
-  ~Incremental();
 
   // Start-up, in place of opening the log and creating the report, once
-  // the paths are known. Reads and removes the state file. When the state
+  // the paths are known (it looks at the paths, the options, the lock,
+  // the console, the window and the reading: most of the run). Reads and removes the state file. When the state
   // fits, the log is open at the resume point, the report cut there with
   // its fourth line rewritten for this run, the records restored and the
   // header left as it is: returns true. Otherwise nothing is open and the
@@ -65,23 +70,25 @@ class Incremental {
   // report being changed in place is closed and, unless keepWhatWasRead
   // (the user's own stop), the change undone. Returns true when the report
   // is the one from before the run again.
-  bool ending(Run& run, bool keepWhatWasRead);
+  bool ending(TextOutput& report, bool keepWhatWasRead);
   // Undoes a change of the report at `reportHostPath` that a killed run
   // left (the record beside its state); for a run that holds the report's
   // lock.
   static void undoLeftChange(const std::string& reportHostPath);
-  // A full run's log is open and its header written, the fourth line
-  // starting at `producedLineAt`.
-  void started(Run& run, std::uint64_t producedLineAt);
-  // A pass of the main loop starts with no line handed back and the log
-  // not at its end.
-  void passStart(Run& run);
-  // The main loop ends at its own end-of-log test with no line pending.
-  void reachedEnd(Run& run);
+  // A full run's log is open in `reader` and its header written, the
+  // fourth line starting at `producedLineAt`, `producedLineLength` bytes
+  // long without its line end.
+  void started(const Reader& reader, std::uint64_t producedLineAt,
+               std::uint64_t producedLineLength);
+  // The watch over the main loop's passes (see readPasses): a pass starts
+  // with no line handed back and the log not at its end (always goes on),
+  // and the loop ends at its own end-of-log test with no line pending.
+  bool passStart(Reading& reading);
+  void reachedEnd(Reading& reading);
   // The run has completed, its report and screens are in place: writes the
-  // new state file (a failure to is told as a notice; the run stays
-  // completed).
-  void save(Run& run);
+  // new state file for the run's paths and options (a failure to is told
+  // as a notice on `console`; the run stays completed).
+  void save(const MailerPaths& paths, const Options& options, Console& console);
 
   // Whether this run went on from a saved state.
   bool resumed() const { return resumed_; }
@@ -93,20 +100,20 @@ class Incremental {
   static constexpr std::uint64_t kNear = std::uint64_t{1} << 20;
 
  private:
-  // Ends the quiet reading again of readAgain().
-  struct ReadAgainEnd {};
-
-  void checkpoint(Run& run);
-  // Reads the log again, quietly (no report, a screen and a console of
-  // its own), from the last checkpoint to the pass start at `target`, and
-  // makes the state there the checkpoint. Leaves the checkpoint as it was
-  // when that cannot be done.
-  void readAgain(Run& run, std::uint64_t target);
-  // The settings part of a check for this run.
-  StateCheck settings(const Run& run) const;
-  // Takes a dup of the open log for the hashes at the end; false (and not
-  // active) for a log that is no regular file.
-  bool keepLog(Run& run);
+  void checkpoint(Reading& reading);
+  // Reads the log at `logPath` again, quietly (a reading of its own, with
+  // no report, a screen and a console of its own), from the last
+  // checkpoint to the pass start at `target`, limited to `until` as the
+  // run is, with a node table when `nodeTable`, and makes the state there
+  // the checkpoint. Leaves the checkpoint as it was when that cannot be
+  // done.
+  void readAgain(const std::string& logPath, std::optional<DayNumber> until, bool nodeTable,
+                 std::uint64_t target);
+  // The settings part of a check for a run of these paths and options.
+  StateCheck settings(const MailerPaths& paths, const Options& options) const;
+  // Takes a descriptor of its own of the log open in `reader` for the
+  // hashes at the end; false for a log that is no regular file.
+  bool keepLog(const Reader& reader);
 
   bool active_ = false;
   bool resumed_ = false;
@@ -118,7 +125,7 @@ class Incremental {
   std::string intent_;
   int beepFlag_ = 1;       // as the command line set them
   int pauseFlag_ = 1;
-  int logFd_ = -1;         // the log, for the hashes when saving
+  ReadOnlyFile log_;       // the log, for the hashes when saving
   std::uint64_t logSizeAtOpen_ = 0;
   std::uint64_t producedLineAt_ = 0;
   std::uint64_t producedLineLength_ = 0;
@@ -131,9 +138,6 @@ class Incremental {
   // from a checkpoint never meets a key that changed them.
   int checkpointBeep_ = -1;
   int checkpointPause_ = -1;
-  // While reading again: where to stop, and whether the stop was met.
-  bool rereading_ = false;
-  bool reachedStop_ = false;
   // The last checkpoint: the reading state and where it was taken.
   bool haveCheckpoint_ = false;
   std::string reading_;

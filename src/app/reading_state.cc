@@ -4,13 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
-#include "analysis/log_clock.h"
+#include "analysis/analysis_state.h"
+#include "app/reading.h"
 #include "nodes/node_table.h"
-#include "analysis/remote_identity.h"
-#include "analysis/statistics.h"
-#include "app/options.h"
-#include "log/line_words.h"
+#include "platform/field_list.h"
 #include "platform/record_coding.h"
 #include "platform/record_fields.h"
 #include "platform/text_screen.h"
@@ -19,137 +18,100 @@
 namespace talmor {
 namespace {
 
-constexpr int kCells = TextScreen::kRows * TextScreen::kColumns;
-
-// `limits` with `more` bytes allowed past the log read (a few blanks that
-// join words).
-ReadingLimits andMore(const ReadingLimits& limits, std::uint64_t more) {
-  return ReadingLimits{limits.logOffset > UINT64_MAX - more ? UINT64_MAX : limits.logOffset + more};
-}
-
-// A text taken from the log before the resume point: no longer than that.
-void readLogText(RecordReader& in, std::string& text, const ReadingLimits& limits) {
-  in.text(text, limits.logOffset);
-}
-
-// Everything read, before any of it is put into the run's records.
-struct Decoded {
-  std::array<std::uint8_t, kCells> characters;
-  std::array<std::uint8_t, kCells> attributes;
-  int row = 1;
-  int column = 1;
-  std::uint8_t attribute = 7;
+// The reader's place and the lines the live window shows.
+struct ReaderPlace {
   std::int32_t lineCounter = 0;
-  bool skipping = false;
-  std::string line;
+  bool skipping = false;  // inside a foreign section
+  std::string line;       // the current line
   std::array<std::string, 3> windowLines;  // older, previous, current
-  LogClock logClock;
-  Statistics stats;
-  RemoteIdentity identity;
-  std::string connectText;
+};
+
+// The error pause's flags.
+struct PauseFlags {
   int beepFlag = 1;
   int pauseFlag = 1;
+
+  template <class Self, class Visitor>
+  static void fields(Self& f, Visitor& v) {
+    v("beep_flag", f.beepFlag, field::Range{0, 1});
+    v("pause_flag", f.pauseFlag, field::Range{0, 1});
+  }
+};
+
+// Everything read, before any of it is put into the reading.
+struct Decoded {
+  TextScreen::Picture picture;
+  ReaderPlace place;
+  AnalysisState state;
+  PauseFlags flags;
   NodeTable nodes;
 };
 
 }  // namespace
 
-void ReadingState::save(const ReadingRecords& records, RecordWriter& out) {
-  TextScreen& screen = records.screen;
-  screen.flushDeferred();
-  std::string cells(2 * kCells, '\0');
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      const int at = (row - 1) * TextScreen::kColumns + (column - 1);
-      cells[2 * at] = static_cast<char>(screen.charAt(row, column));
-      cells[2 * at + 1] = static_cast<char>(screen.attrAt(row, column));
-    }
+void ReadingState::save(Reading& reading, RecordWriter& out) {
+  FieldWriter fields(out);
+  fields.record(reading.screen.picture());
+
+  out.i32(reading.reader.lineCounter());
+  out.flag(reading.reader.skipping());
+  out.text(reading.reader.line().text());
+  const LiveWindow& window = reading.view.liveLines();
+  for (const std::string_view line : {window.older(), window.previous(), window.current()}) {
+    out.text(line);
   }
-  out.raw(cells);
-  out.i32(screen.row());
-  out.i32(screen.column());
-  out.u8(screen.attribute());
 
-  out.i32(records.reader.lineCounter());
-  out.flag(records.reader.skipping());
-  out.text(records.reader.line().text());
-  out.text(records.window.older());
-  out.text(records.window.previous());
-  out.text(records.window.current());
-
-  FieldWriter analysis(out);
-  analysis.record(records.logClock);
-  analysis.record(records.stats);
-  analysis.record(records.identity);
-  out.text(records.connectText);
-  out.i32(records.options.beepFlag);
-  out.i32(records.options.pauseFlag);
-  out.flag(records.nodes != nullptr);
-  if (records.nodes != nullptr) records.nodes->save(out);
+  fields.record(static_cast<const AnalysisState&>(reading.state));
+  fields.record(PauseFlags{reading.beepFlag, reading.pauseFlag});
+  out.flag(reading.keepsNodeTable());
+  if (reading.keepsNodeTable()) reading.nodeTable.save(out);
 }
 
-bool ReadingState::restore(RecordReader& in, const ReadingRecords& records,
-                           const ReadingLimits& limits) {
+bool ReadingState::restore(RecordReader& in, Reading& reading, const ReadingLimits& limits) {
   auto decoded = std::make_unique<Decoded>();
   Decoded& d = *decoded;
-  const std::string_view cells = in.raw(2 * kCells);
-  for (int at = 0; at < kCells && cells.size() == 2 * kCells; ++at) {
-    d.characters[at] = static_cast<std::uint8_t>(cells[2 * at]);
-    d.attributes[at] = static_cast<std::uint8_t>(cells[2 * at + 1]);
-  }
-  d.row = in.i32In(1, TextScreen::kRows);
-  d.column = in.i32In(1, TextScreen::kColumns);
-  d.attribute = in.u8();
+  FieldReader(in, FieldLimits{}).record(d.picture);
 
   // A line has at least its line end, but the last one need not.
-  d.lineCounter = in.i32In(
-      0, static_cast<std::int32_t>(std::min<std::uint64_t>(INT32_MAX, andMore(limits, 1).logOffset)));
-  d.skipping = in.flag();
-  readLogText(in, d.line, limits);
-  for (std::string& line : d.windowLines) {
+  const std::uint64_t lines = limits.logOffset == UINT64_MAX ? UINT64_MAX : limits.logOffset + 1;
+  d.place.lineCounter =
+      in.i32In(0, static_cast<std::int32_t>(std::min<std::uint64_t>(INT32_MAX, lines)));
+  d.place.skipping = in.flag();
+  in.text(d.place.line, limits.logOffset);
+  for (std::string& line : d.place.windowLines) {
     in.text(line, std::min<std::uint64_t>(LiveWindow::kKept, limits.logOffset));
   }
-  // Texts from the log before the resume point; counts no larger than
-  // the lines read there.
-  FieldReader analysis(in, FieldLimits{.count = d.lineCounter, .textLength = limits.logOffset});
-  analysis.record(d.logClock);
-  analysis.record(d.stats);
-  analysis.record(d.identity);
-  // Words 4-7 of a line joined by 3 blanks.
-  readLogText(in, d.connectText, andMore(limits, 3));
-  d.beepFlag = in.i32In(0, 1);
-  d.pauseFlag = in.i32In(0, 1);
-  // A node table saved exactly when the run keeps one.
-  if (in.flag() != (records.nodes != nullptr)) in.fail();
-  if (records.nodes != nullptr && in.ok()) {
+  // Texts from the log before the resume point; counts no larger than the
+  // lines read there.
+  FieldReader(in, FieldLimits{.count = d.place.lineCounter, .textLength = limits.logOffset})
+      .record(d.state);
+  FieldReader(in, FieldLimits{}).record(d.flags);
+  // A node table saved exactly when the reading keeps one.
+  if (in.flag() != reading.keepsNodeTable()) in.fail();
+  if (reading.keepsNodeTable() && in.ok()) {
     // Its texts came from the log, its counts are no more than the lines
     // (each line counts once at most, over all the rows).
-    d.nodes.load(in, FieldLimits{.count = d.lineCounter, .textLength = limits.logOffset});
+    d.nodes.load(in, FieldLimits{.count = d.place.lineCounter, .textLength = limits.logOffset});
   }
   if (!in.ok()) return false;
 
-  TextScreen& screen = records.screen;
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      const int at = (row - 1) * TextScreen::kColumns + (column - 1);
-      screen.setCell(row, column, d.characters[at], d.attributes[at]);
-    }
+  // The window's lines in the order they were read, then the screen as it
+  // was saved (whose rows 3-5 they are, and whose cursor and colour stand).
+  for (const std::string& line : d.place.windowLines) {
+    reading.view.liveLines().show(reading.screen, line);
   }
-  // The window's lines in the order they were read; the rows they paint
-  // are those just put back.
-  for (const std::string& line : d.windowLines) records.window.show(screen, line);
-  screen.locate(d.row, d.column);
-  screen.setAttribute(d.attribute);
+  reading.screen.show(d.picture);
 
-  records.reader.resume(d.lineCounter, d.skipping);
-  records.reader.line().assign(d.line);
-  records.logClock = std::move(d.logClock);
-  records.stats = d.stats;
-  records.identity = std::move(d.identity);
-  records.connectText = std::move(d.connectText);
-  records.options.beepFlag = d.beepFlag;
-  records.options.pauseFlag = d.pauseFlag;
-  if (records.nodes != nullptr) *records.nodes = std::move(d.nodes);
+  reading.reader.resume(d.place.lineCounter, d.place.skipping);
+  reading.reader.line().assign(d.place.line);
+  AnalysisState& state = reading.state;
+  state.logClock = std::move(d.state.logClock);
+  state.stats = d.state.stats;
+  state.identity = std::move(d.state.identity);
+  state.connectText = std::move(d.state.connectText);
+  reading.beepFlag = d.flags.beepFlag;
+  reading.pauseFlag = d.flags.pauseFlag;
+  if (reading.keepsNodeTable()) reading.nodeTable = std::move(d.nodes);
   return true;
 }
 

@@ -26,7 +26,7 @@ std::string fixture(const std::string& name) {
 std::string saved(Run& run) {
   std::string bytes;
   RecordWriter out(bytes);
-  ReadingState::save(readingRecordsOf(run), out);
+  ReadingState::save(run.reading, out);
   return bytes;
 }
 
@@ -43,7 +43,7 @@ TEST(ReadingState, RoundTripOfFinishedRuns) {
 
     RunHarness fresh;
     RecordReader in(bytes);
-    ASSERT_TRUE(ReadingState::restore(in, readingRecordsOf(fresh.run), limits)) << name;
+    ASSERT_TRUE(ReadingState::restore(in, fresh.run.reading, limits)) << name;
     EXPECT_TRUE(in.atEnd()) << name;
     EXPECT_EQ(saved(fresh.run), bytes) << name;
     for (int row = 1; row <= 25; ++row) {
@@ -80,13 +80,13 @@ TEST(ReadingState, DamagedStateChangesNothing) {
   const std::string before = saved(fresh.run);
   for (std::size_t size = 0; size < bytes.size(); size += (size < 4100 ? 397 : 1)) {
     RecordReader in(std::string_view(bytes).substr(0, size));
-    ASSERT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run), limits)) << size;
+    ASSERT_FALSE(ReadingState::restore(in, fresh.run.reading, limits)) << size;
   }
   // The screen row saved right after the cells: 26 is out of range.
   std::string badRow = bytes;
   badRow[2 * 2000] = 26;
   RecordReader in(badRow);
-  EXPECT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run), limits));
+  EXPECT_FALSE(ReadingState::restore(in, fresh.run.reading, limits));
   EXPECT_EQ(saved(fresh.run), before);
 }
 
@@ -114,7 +114,7 @@ TEST(ReadingState, ValuesNoReadingLeavesAreNoState) {
     const std::string bytes = saved(full.run);
     RunHarness fresh;
     RecordReader in(bytes);
-    EXPECT_FALSE(ReadingState::restore(in, readingRecordsOf(fresh.run), limits)) << c.what;
+    EXPECT_FALSE(ReadingState::restore(in, fresh.run.reading, limits)) << c.what;
   }
   // The highest slot a reading leaves is still a state.
   RunHarness full;
@@ -123,7 +123,7 @@ TEST(ReadingState, ValuesNoReadingLeavesAreNoState) {
   const std::string bytes = saved(full.run);
   RunHarness fresh;
   RecordReader in(bytes);
-  EXPECT_TRUE(ReadingState::restore(in, readingRecordsOf(fresh.run), limits));
+  EXPECT_TRUE(ReadingState::restore(in, fresh.run.reading, limits));
 }
 
 }  // namespace

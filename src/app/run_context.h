@@ -8,23 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_context.h"
-#include "analysis/analysis_state.h"
-#include "analysis/line_steps.h"
 #include "app/incremental.h"
 #include "app/mailer_paths.h"
 #include "app/options.h"
-#include "log/log_reader.h"
-#include "nodes/node_table.h"
-#include "nodes/session_listener.h"
+#include "app/reading.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/output_lock.h"
 #include "platform/product_texts.h"
 #include "platform/text_output.h"
 #include "platform/text_screen.h"
-#include "screen/error_pause.h"
-#include "screen/window_view.h"
 
 namespace talmor {
 
@@ -59,26 +52,22 @@ struct Run {
   OutputLock outputLock;  // held while this run writes its outputs
   Incremental incremental;  // used with --incremental only
 
-  // The reading: the window as it shows the reading, the alert, the
-  // context the analyses work in (with what they change), and the
+  // The reading (see reading.h): the window as it shows the reading, the
+  // alert, the context the analyses work in (with what they change), the
   // reader (its log file, the current line, the line counter and its
-  // listener, the steps of every line read). The context takes the
-  // reader's place before the reader is made. The analyses report their
-  // sessions to a listener that keeps nothing until the run keeps a node
-  // table (keepNodeTable()).
-  WindowView view{screen};
-  ErrorPause pause{view, console, options.pauseFlag, options.beepFlag};
-  IgnoredSessions ignoredSessions;
-  AnalysisContext analysis{reader, report, view, pause, ignoredSessions};
-  AnalysisState& state = analysis.state();
-  Reader reader{console, view, analysis.logClock,
-                LogErrors(report, analysis.stats, analysis.call, analysis.logClock, view, pause)};
+  // listener, the steps of every line read) and the node table, kept
+  // while --nodes or --json= asks for it (keepNodeTable(); the analyses
+  // then report their sessions to it, and `nodes` is &nodeTable, null
+  // otherwise). The names below are its parts.
+  Reading reading{screen, console, report, options.pauseFlag, options.beepFlag};
+  WindowView& view = reading.view;
+  ErrorPause& pause = reading.pause;
+  AnalysisContext& analysis = reading.analysis;
+  AnalysisState& state = reading.state;
+  Reader& reader = reading.reader;
+  NodeTable& nodeTable = reading.nodeTable;
+  NodeTable*& nodes = reading.nodes;
 
-  // Who called and how much, kept while --nodes or --json= asks for it:
-  // `nodes` is then &nodeTable, which the analyses report their sessions
-  // to; null otherwise.
-  NodeTable nodeTable;
-  NodeTable* nodes = nullptr;
   // The JSON document is for standard output, which is the window's
   // terminal: it is written once the terminal is given back.
   bool jsonAfterWindow = false;
@@ -91,10 +80,7 @@ struct Run {
 
   LineWords& line() { return reader.line(); }
   // The run keeps its node table from here on.
-  void keepNodeTable() {
-    nodes = &nodeTable;
-    analysis.reportSessionsTo(nodeTable);
-  }
+  void keepNodeTable() { reading.keepNodeTable(); }
 };
 
 }  // namespace talmor

@@ -19,10 +19,10 @@ namespace talmor {
 namespace {
 
 // Ends the run with one line on the message stream (and the screen).
-[[noreturn]] void refuse(Run& run, std::string_view text) {
-  run.screen.write(text);
-  run.screen.lineEnd();
-  run.console.messageLine(text, MessageStream::Err);
+[[noreturn]] void refuse(TextScreen& screen, Console& console, std::string_view text) {
+  screen.write(text);
+  screen.lineEnd();
+  console.messageLine(text, MessageStream::Err);
   throw ProgramEnd{kStatusRejected};
 }
 
@@ -57,14 +57,14 @@ void RunIdentity::takeUser(Run& run) {
   if (!run.options.userGiven) return;
   const std::string& name = run.options.user;
   const std::optional<UserIdentity> user = findUser(name);
-  if (!user) refuse(run, "Talmor: --user=" + name + ": there is no such user");
+  if (!user) refuse(run.screen, run.console, "Talmor: --user=" + name + ": there is no such user");
   if (::geteuid() != 0 && user->uid != ::geteuid()) {
-    refuse(run, "Talmor: --user=" + name + " needs a run as root (this run is " +
+    refuse(run.screen, run.console, "Talmor: --user=" + name + " needs a run as root (this run is " +
                     userNameOf(::geteuid()) + "'s)");
   }
   const int error = takeIdentity(*user);
   if (error != 0) {
-    refuse(run, "Talmor: cannot run as " + name + ": " + std::strerror(error));
+    refuse(run.screen, run.console, "Talmor: cannot run as " + name + ": " + std::strerror(error));
   }
 }
 
@@ -95,7 +95,7 @@ void RunIdentity::checkPaths(Run& run) {
   places.push_back({hostPath(paths.mailerDirectory + "TALMOR.ERR"), false});
   for (const Place& place : places) {
     if (const std::optional<UntrustedPlace> unsafe = findUntrustedPlace(place.host, place.followLast)) {
-      refuse(run, untrustedLine(*unsafe));
+      refuse(run.screen, run.console, untrustedLine(*unsafe));
     }
   }
 }

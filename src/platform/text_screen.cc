@@ -134,6 +134,29 @@ void TextScreen::setCell(int row, int column, std::uint8_t character,
   ++changes_;
 }
 
+TextScreen::Picture TextScreen::picture() {
+  flushDeferred();
+  Picture picture;
+  for (int at = 0; at < kRows * kColumns; ++at) {
+    picture.characters[at] = cells_[at].character;
+    picture.attributes[at] = cells_[at].attribute;
+  }
+  picture.row = row_;
+  picture.column = column_;
+  picture.attribute = attribute_;
+  return picture;
+}
+
+void TextScreen::show(const Picture& picture) {
+  flushDeferred();
+  for (int at = 0; at < kRows * kColumns; ++at) {
+    cells_[at] = Cell{picture.characters[at], picture.attributes[at]};
+  }
+  ++changes_;
+  locate(picture.row, picture.column);
+  setAttribute(picture.attribute);
+}
+
 void TextScreen::paintPainters() {
   if (!deferred_ || painting_) return;
   deferred_ = false;

@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/field_list.h"
+
 namespace talmor {
 
 class TextScreen;
@@ -142,6 +144,31 @@ class TextScreen {
   // holder keep is put into the cells first, so nothing waiting
   // lands on the cell later. Positions outside the grid are ignored.
   void setCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
+
+  // Every cell, the cursor and the colour: a screen as it can be saved and
+  // put back.
+  struct Picture {
+    std::array<std::uint8_t, kRows * kColumns> characters{};  // row by row
+    std::array<std::uint8_t, kRows * kColumns> attributes{};
+    int row = 1;
+    int column = 1;
+    std::uint8_t attribute = 7;
+
+    template <class Self, class Visitor>
+    static void fields(Self& p, Visitor& v) {
+      v("characters", p.characters, field::Any{});
+      v("attributes", p.attributes, field::Any{});
+      v("row", p.row, field::Range{1, kRows});
+      v("column", p.column, field::Range{1, kColumns});
+      v("attribute", p.attribute, field::Any{});
+    }
+  };
+  // The screen as it stands (what the painters and the deferred fields
+  // hold put into the cells first).
+  Picture picture();
+  // Puts `picture` back: every cell as it stands (as setCell does), the
+  // cursor and the colour.
+  void show(const Picture& picture);
 
   // Registers a painter that draws on `rows` (bit r for row r; at most
   // kMaxPainters; the screen does not own it).

@@ -215,5 +215,40 @@ TEST(TextScreen, SetCellPutsOneCellBackWithoutMovingOrScrolling) {
   EXPECT_EQ(screen.charAt(24, 80), ' ');
 }
 
+// A picture of a screen, put on another, gives it every cell, the cursor
+// and the colour; what a deferred field held is in the picture.
+TEST(TextScreen, APicturePutBackIsTheScreenItWasTakenOf) {
+  TextScreen screen;
+  std::mt19937 random(11);
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      screen.setCell(row, column, static_cast<std::uint8_t>(random()),
+                     static_cast<std::uint8_t>(random()));
+    }
+  }
+  screen.locate(10, 20);
+  screen.writeLater(DeferredField{&formText, 0, 0, "field", 5});
+  screen.locate(7, 33);
+  screen.setColour(12, 3);
+  const TextScreen::Picture picture = screen.picture();
+  EXPECT_EQ(picture.row, 7);
+  EXPECT_EQ(picture.column, 33);
+  EXPECT_EQ(picture.attribute, screen.attribute());
+
+  TextScreen other;
+  other.locate(2, 2);
+  other.show(picture);
+  EXPECT_EQ(other.row(), 7);
+  EXPECT_EQ(other.column(), 33);
+  EXPECT_EQ(other.attribute(), screen.attribute());
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      ASSERT_EQ(other.charAt(row, column), screen.charAt(row, column)) << row << "," << column;
+      ASSERT_EQ(other.attrAt(row, column), screen.attrAt(row, column)) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(other.charAt(10, 20), 'f');
+}
+
 }  // namespace
 }  // namespace talmor
