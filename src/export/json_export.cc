@@ -11,6 +11,7 @@
 #include "nodes/node_table.h"
 #include "analysis/statistics.h"
 #include "figures/speed_classes.h"
+#include "platform/field_list.h"
 #include "platform/product_texts.h"
 #include "platform/text_output.h"
 
@@ -77,39 +78,43 @@ Json isoOrNull(const std::optional<std::string>& iso) {
 }
 
 Json statisticsOf(const Statistics& s) {
+  // The names of the figures that the statistics' field list gives them.
+  const auto name = [&s](const auto& figure) { return fieldName(s, figure); };
   Json classes = Json::array();
   for (int c = 1; c <= Statistics::kPollClasses; ++c) {
     const SpeedClass& k = kPollSpeedClasses[c - 1];
     classes.push_back(Json{{"class", c},
                            {"label", text(k.label)},
                            {"lowest_speed", k.lowestSpeed},
-                           {"outgoing_sessions", single(s.pollsOut[c])},
-                           {"incoming_sessions", single(s.pollsIn[c])},
-                           {"bytes_sent", s.bytesSent[c]},
-                           {"bytes_received", s.bytesReceived[c]},
-                           {"sending_seconds", single(s.secondsSent[c])},
-                           {"receiving_seconds", single(s.secondsReceived[c])},
-                           {"rate_sent", single(s.rateSent[c])},
-                           {"rate_received", single(s.rateReceived[c])}});
+                           {name(s.pollsOut), single(s.pollsOut[c])},
+                           {name(s.pollsIn), single(s.pollsIn[c])},
+                           {name(s.bytesSent), s.bytesSent[c]},
+                           {name(s.bytesReceived), s.bytesReceived[c]},
+                           {name(s.secondsSent), single(s.secondsSent[c])},
+                           {name(s.secondsReceived), single(s.secondsReceived[c])},
+                           {name(s.rateSent), single(s.rateSent[c])},
+                           {name(s.rateReceived), single(s.rateReceived[c])}});
   }
   Json callers = Json::array();
   callers.push_back(Json{{"class", 0},
                          {"label", nullptr},
                          {"lowest_speed", nullptr},
-                         {"callers", single(s.callers[0])}});
+                         {name(s.callers), single(s.callers[0])}});
   for (int k = 1; k <= Statistics::kCallerClasses; ++k) {
     const SpeedClass& c = kCallerSpeedClasses[k - 1];
     callers.push_back(Json{{"class", k},
                            {"label", text(c.label)},
                            {"lowest_speed", c.lowestSpeed},
-                           {"callers", single(s.callers[k])}});
+                           {name(s.callers), single(s.callers[k])}});
   }
+  // Counts that the document gives under names of its own: the files by
+  // kind, in a group per direction.
   return Json{
       {"speed_classes", classes},
       {"callers_by_speed", callers},
-      {"successful_connects", single(s.successfulConnects)},
-      {"rejects", single(s.rejects)},
-      {"failed_calls", single(s.failedCalls)},
+      {name(s.successfulConnects), single(s.successfulConnects)},
+      {name(s.rejects), single(s.rejects)},
+      {name(s.failedCalls), single(s.failedCalls)},
       {"files_sent",
        Json{{"bundles", single(s.txBundles)},
             {"packets", single(s.txPackets)},
@@ -121,16 +126,16 @@ Json statisticsOf(const Statistics& s) {
             {"tics", single(s.rxTics)},
             {"other", single(s.rxOtherFiles)}}},
       {"errors",
-       Json{{"poller_errors", single(s.pollerErrors)},
-            {"poller_handshake_failures", single(s.pollerHandshakeFailures)},
-            {"polling_errors", single(s.pollingErrors)},
-            {"password_errors", single(s.passwordErrors)},
-            {"received_file_errors", single(s.rxFileErrors)},
-            {"sent_file_errors", single(s.txFileErrors)},
-            {"other_errors", single(s.otherErrors)}}},
+       Json{{name(s.pollerErrors), single(s.pollerErrors)},
+            {name(s.pollerHandshakeFailures), single(s.pollerHandshakeFailures)},
+            {name(s.pollingErrors), single(s.pollingErrors)},
+            {name(s.passwordErrors), single(s.passwordErrors)},
+            {name(s.rxFileErrors), single(s.rxFileErrors)},
+            {name(s.txFileErrors), single(s.txFileErrors)},
+            {name(s.otherErrors), single(s.otherErrors)}}},
       {"poller_online_seconds", onlineSeconds(s.pollerOnlineMajor, s.pollerOnlineMinor)},
       {"polling_online_seconds", onlineSeconds(s.pollingOnlineMajor, s.pollingOnlineMinor)},
-      {"cost_hundredths", single(s.costTotal)},
+      {name(s.costTotal), single(s.costTotal)},
   };
 }
 
@@ -166,6 +171,9 @@ void JsonExport::write(const JsonRunFacts& facts, const LogClock& clock, const S
   // Before the first day line there is no date; a time stamp read before
   // it has none either.
   const bool dated = clock.firstDateSeen;
+  // The texts of the log's dates and times under the names that the
+  // clock's field list gives them.
+  const auto name = [&clock](const std::string& text) { return fieldName(clock, text); };
   Json document{
       {"format", "talmor-statistics"},
       {"format_version", kFormatVersion},
@@ -176,13 +184,13 @@ void JsonExport::write(const JsonRunFacts& facts, const LogClock& clock, const S
       {"log_path", path(facts.logPath)},
       {"report_path", path(facts.reportPath)},
       {"first_date", dated ? isoOrNull(LogDates::isoDate(clock.firstDate)) : nullptr},
-      {"first_date_text", textOrNull(dated, clock.firstDate)},
+      {name(clock.firstDate), textOrNull(dated, clock.firstDate)},
       {"first_time", isoOrNull(LogDates::isoDateTime(clock.firstTimeDate, clock.firstTimeStamp))},
-      {"first_time_text", textOrNull(clock.firstTimeSeen, clock.firstTimeStamp)},
+      {name(clock.firstTimeStamp), textOrNull(clock.firstTimeSeen, clock.firstTimeStamp)},
       {"last_date", dated ? isoOrNull(LogDates::isoDate(clock.currentDate)) : nullptr},
-      {"last_date_text", textOrNull(dated, clock.currentDate)},
+      {name(clock.currentDate), textOrNull(dated, clock.currentDate)},
       {"last_time", isoOrNull(LogDates::isoDateTime(clock.lastTimeDate, clock.lastTimeStamp))},
-      {"last_time_text", textOrNull(!clock.lastTimeStamp.empty(), clock.lastTimeStamp)},
+      {name(clock.lastTimeStamp), textOrNull(!clock.lastTimeStamp.empty(), clock.lastTimeStamp)},
       {"line_counter", facts.lineCounter},
   };
   if (facts.period) {

@@ -73,4 +73,28 @@ void walkFields(Record& record, Visitor& visitor) {
   std::remove_const_t<Record>::fields(record, visitor);
 }
 
+// The walker of fieldName(): the name of the field at `target`.
+template <class Member>
+struct FieldNameFinder {
+  const void* target;
+  const char* found = nullptr;
+  template <class T, class Kind>
+  void operator()(const char* name, const T& value, const Kind&) {
+    if (found == nullptr && static_cast<const void*>(&value) == target &&
+        std::is_same_v<T, Member>) {
+      found = name;
+    }
+  }
+};
+
+// The name that the field list of `record` gives `member`, one of its own
+// fields (found by its address, among the fields of the list itself, not
+// of records within them); null for anything else.
+template <class Record, class Member>
+const char* fieldName(const Record& record, const Member& member) {
+  FieldNameFinder<Member> finder{&member, nullptr};
+  walkFields(record, finder);
+  return finder.found;
+}
+
 }  // namespace talmor

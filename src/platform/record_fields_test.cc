@@ -199,6 +199,14 @@ TEST(RecordFields, AWalkerMeetsEveryFieldInItsOrder) {
   EXPECT_EQ(names.seen, (std::vector<std::string>{"flag", "slot", "hash", "figure", "precise",
                                                   "counts", "totals", "date", "words",
                                                   "short_text", "inner", "used"}));
+  // A field's name found by the field itself.
+  EXPECT_STREQ(fieldName(s, s.shortText), "short_text");
+  EXPECT_STREQ(fieldName(s, s.counts), "counts");
+  EXPECT_STREQ(fieldName(s, s.inner), "inner");
+  EXPECT_EQ(fieldName(s, s.inner.word), nullptr);  // a field of a record within
+  EXPECT_EQ(fieldName(s, s.counts[1]), nullptr);
+  const Sample other;
+  EXPECT_EQ(fieldName(s, other.flag), nullptr);
   static_assert(HasFieldList<Sample>);
   static_assert(HasFieldList<const Inner>);
   static_assert(!HasFieldList<std::string>);
