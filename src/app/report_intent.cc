@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/field_list.h"
 #include "platform/hash64.h"
 #include "platform/product_texts.h"
 #include "platform/record_coding.h"
+#include "platform/record_fields.h"
 #include "platform/whole_file.h"
 
 namespace talmor {
@@ -45,7 +47,9 @@ std::uint64_t guardFrom(std::uint64_t resumeAt, std::uint64_t lineAt, std::uint6
   return std::max(lineAt + lineLength + 2, resumeAt - std::min(ReportIntent::kGuardSpan, resumeAt));
 }
 
-// The record's values.
+// The record's values: the report's file (device and inode), the resume
+// point, the hash of the stretch before it, the header line's place and
+// text, and the report's end from the resume point on.
 struct Values {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -54,6 +58,19 @@ struct Values {
   std::uint64_t lineAt = 0;
   std::string line;
   std::string end;
+
+  template <class Self, class Visitor>
+  static void fields(Self& s, Visitor& v) {
+    v("device", s.device, field::Any{});
+    v("inode", s.inode, field::Any{});
+    v("resume_at", s.resumeAt, field::Any{});
+    v("guard_hash", s.guardHash, field::Any{});
+    v("line_at", s.lineAt, field::Any{});
+    v("line", s.line, field::Text{.most = ReportIntent::kGuardSpan});
+    v("end", s.end, field::Text{.most = ReportIntent::kMaxEnd});
+  }
+  // The header line lies before the resume point, its line end too.
+  bool consistent() const { return lineAt <= resumeAt && line.size() + 2 <= resumeAt - lineAt; }
 };
 
 bool decode(std::string_view bytes, Values& v) {
@@ -63,19 +80,8 @@ bool decode(std::string_view bytes, Values& v) {
   if (sum.u64() != hash64(body)) return false;
   RecordReader in(body.substr(kMark.size()));
   if (in.u32() != kFormat || in.text() != kVersionText) return false;
-  v.device = in.u64();
-  v.inode = in.u64();
-  v.resumeAt = in.u64();
-  v.guardHash = in.u64();
-  v.lineAt = in.u64();
-  in.text(v.line, ReportIntent::kGuardSpan);
-  in.text(v.end, ReportIntent::kMaxEnd);
-  // The header line lies before the resume point, its line end too.
-  if (!in.ok() || !in.atEnd() || v.lineAt > v.resumeAt ||
-      v.line.size() + 2 > v.resumeAt - v.lineAt) {
-    return false;
-  }
-  return true;
+  FieldReader(in, FieldLimits{}).record(v);
+  return in.ok() && in.atEnd();
 }
 
 }  // namespace
@@ -97,24 +103,21 @@ bool ReportIntent::make(int reportFd, std::uint64_t resumeAt, std::uint64_t line
       lineLength > kGuardSpan || lineLength + 2 > resumeAt - lineAt) {
     return false;
   }
-  std::string line;
-  std::string end;
-  std::uint64_t guard = 0;
-  if (!readFileAt(reportFd, lineAt, lineLength, line) || !readFileAt(reportFd, resumeAt, size - resumeAt, end) ||
-      !hashFileRange(reportFd, guardFrom(resumeAt, lineAt, lineLength), resumeAt, guard)) {
+  Values v;
+  v.device = static_cast<std::uint64_t>(info.st_dev);
+  v.inode = static_cast<std::uint64_t>(info.st_ino);
+  v.resumeAt = resumeAt;
+  v.lineAt = lineAt;
+  if (!readFileAt(reportFd, lineAt, lineLength, v.line) ||
+      !readFileAt(reportFd, resumeAt, size - resumeAt, v.end) ||
+      !hashFileRange(reportFd, guardFrom(resumeAt, lineAt, lineLength), resumeAt, v.guardHash)) {
     return false;
   }
   RecordWriter out(bytes);
   out.raw(kMark);
   out.u32(kFormat);
   out.text(kVersionText);
-  out.u64(static_cast<std::uint64_t>(info.st_dev));
-  out.u64(static_cast<std::uint64_t>(info.st_ino));
-  out.u64(resumeAt);
-  out.u64(guard);
-  out.u64(lineAt);
-  out.text(line);
-  out.text(end);
+  FieldWriter(out).record(v);
   out.u64(hash64(bytes));
   return true;
 }

@@ -1,11 +1,10 @@
 #include "app/state_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "platform/hash64.h"
 #include "platform/path_parts.h"
+#include "platform/read_only_file.h"
 #include "platform/record_coding.h"
 #include "platform/record_fields.h"
 #include "platform/whole_file.h"
@@ -14,13 +13,6 @@ namespace talmor {
 namespace {
 
 constexpr std::string_view kMark("TALMOR STATE\r\n\x1A\n", 16);
-
-bool fileSize(int fd, std::uint64_t& size) {
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
-  size = static_cast<std::uint64_t>(info.st_size);
-  return true;
-}
 
 }  // namespace
 
@@ -113,7 +105,7 @@ std::array<StateFile::Block, StateCheck::kLogBlocks> StateFile::logBlocks(std::u
 
 bool StateFile::checkLog(int logFd, std::uint64_t offset, StateCheck& check) {
   std::uint64_t size = 0;
-  if (!fileSize(logFd, size) || size < offset) return false;
+  if (!regularFileSize(logFd, size) || size < offset) return false;
   const std::uint64_t span = std::min(kHashedSpan, offset);
   check.logOffset = offset;
   if (!hashFileRange(logFd, 0, span, check.logHeadHash) ||
@@ -131,7 +123,7 @@ bool StateFile::checkLog(int logFd, std::uint64_t offset, StateCheck& check) {
 
 bool StateFile::checkReport(int reportFd, std::uint64_t length, StateCheck& check) {
   std::uint64_t size = 0;
-  if (!fileSize(reportFd, size) || size < length) return false;
+  if (!regularFileSize(reportFd, size) || size < length) return false;
   check.reportSize = size;
   check.reportLength = length;
   return hashFileRange(reportFd, length - std::min(kHashedSpan, length), length,
