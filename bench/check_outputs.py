@@ -18,9 +18,11 @@ paths. When the reference writes format 2 and the build format 3, the one
 difference between them is taken out of the build's document first:
 format 3 is format 2 with "mailer": "frontdoor" after the version, so the
 lines `"format_version": 3,` and `"mailer": "frontdoor",` stand in for
-`"format_version": 2,` (and nothing else may differ). Without --log, logs
-from the generator are used, one per seed (about 30 MB each, kept in
-bench/out); --fixtures adds the sample log and every log of
+`"format_version": 2,` (and nothing else may differ). With --incremental,
+a run of each with --incremental on the log's first 60% and then on the
+whole log gives a report and screens of its own, compared as well.
+Without --log, logs from the generator are used, one per seed (about 30 MB
+each, kept in bench/out); --fixtures adds the sample log and every log of
 tests/fixtures, --nasty the logs of bench/nasty_logs.py. Exits 1 when
 anything differs.
 
@@ -73,14 +75,24 @@ def generated_log(seed):
     return log
 
 
-def outputs(binary, log, work):
-    """The report (without its fourth line) and the screen files of a run."""
+def outputs(binary, log, work, incremental=False):
+    """The report (without its fourth line) and the screen files of a run.
+
+    With `incremental`, of the second of two runs with --incremental: the
+    first on the log up to the first line end past 60% of it, the second on
+    the whole log, going on from the state the first left."""
     work.mkdir()
-    shutil.copy(log, work / "FD.LOG")
     (work / "bbs").mkdir()
     env = dict(os.environ, FD=str(work))
-    process = subprocess.run([str(binary), "/NP", "/NB", f"/BBS={work / 'bbs'}/"],
-                             env=env, stdin=subprocess.DEVNULL,
+    command = [str(binary), *(["--incremental"] if incremental else []),
+               "/NP", "/NB", f"/BBS={work / 'bbs'}/"]
+    if incremental:
+        whole = pathlib.Path(log).read_bytes()
+        (work / "FD.LOG").write_bytes(whole[:whole.find(b"\n", len(whole) * 6 // 10) + 1])
+        subprocess.run(command, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.copy(log, work / "FD.LOG")
+    process = subprocess.run(command, env=env, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     # A failed run leaves no report (or the one before).
     path = work / "TALMOR.LOG"
@@ -206,6 +218,9 @@ def main():
     parser.add_argument("--nodes", action="store_true",
                         help="those runs also write the node summary and the JSON document")
     parser.add_argument("--skip-reference", action="store_true")
+    parser.add_argument("--incremental", action="store_true",
+                        help="also compare the outputs of a run with --incremental that goes "
+                             "on from the state of a run on the log's first 60%%")
     args = parser.parse_args()
     reference = None if args.skip_reference else reference_binary(args.reference)
     binary = pathlib.Path(args.binary) if args.binary else build(ROOT, ROOT / "build-bench")
@@ -231,6 +246,13 @@ def main():
             got = outputs(binary, log, pathlib.Path(scratch) / "checked")
             expected.update(document_outputs(reference, log, pathlib.Path(scratch) / "reference-json"))
             got.update(document_outputs(binary, log, pathlib.Path(scratch) / "checked-json"))
+            if args.incremental:
+                for name, text in outputs(reference, log, pathlib.Path(scratch) / "reference-incr",
+                                          True).items():
+                    expected[f"{name} (--incremental)"] = text
+                for name, text in outputs(binary, log, pathlib.Path(scratch) / "checked-incr",
+                                          True).items():
+                    got[f"{name} (--incremental)"] = text
         got["TALMOR.JSON"] = without_new_fields(expected["TALMOR.JSON"], got["TALMOR.JSON"])
         for name, text in expected.items():
             same = got[name] == text
