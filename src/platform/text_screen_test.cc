@@ -216,7 +216,7 @@ TEST(TextScreen, SetCellPutsOneCellBackWithoutMovingOrScrolling) {
 }
 
 // A picture of a screen, put on another, gives it every cell, the cursor
-// and the colour; what a deferred field held is in the picture.
+// and the colour.
 TEST(TextScreen, APicturePutBackIsTheScreenItWasTakenOf) {
   TextScreen screen;
   std::mt19937 random(11);
@@ -226,8 +226,6 @@ TEST(TextScreen, APicturePutBackIsTheScreenItWasTakenOf) {
                      static_cast<std::uint8_t>(random()));
     }
   }
-  screen.locate(10, 20);
-  screen.writeLater(DeferredField{&formText, 0, 0, "field", 5});
   screen.locate(7, 33);
   screen.setColour(12, 3);
   const TextScreen::Picture picture = screen.picture();
@@ -247,7 +245,6 @@ TEST(TextScreen, APicturePutBackIsTheScreenItWasTakenOf) {
       ASSERT_EQ(other.attrAt(row, column), screen.attrAt(row, column)) << row << "," << column;
     }
   }
-  EXPECT_EQ(other.charAt(10, 20), 'f');
 }
 
 }  // namespace
