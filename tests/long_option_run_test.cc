@@ -58,12 +58,6 @@ TEST(LongOptionRun, OptionsOfTheOtherKindOfLogAreRefused) {
   } cases[] = {
       {{"--year=2026"}, "--year= and --rotated are read only with --binkd."},
       {{"/NP", "--rotated"}, "--year= and --rotated are read only with --binkd."},
-      {{"--binkd", "/LOG=FD.LOG", "--incremental"},
-       "--incremental, --since= and --until= are not read with --binkd yet."},
-      {{"--binkd", "/LOG=FD.LOG", "--since=2026-01-01"},
-       "--incremental, --since= and --until= are not read with --binkd yet."},
-      {{"--binkd", "/LOG=FD.LOG", "--until=2026-01-01"},
-       "--incremental, --since= and --until= are not read with --binkd yet."},
   };
   for (const auto& c : cases) {
     RunHarness h;

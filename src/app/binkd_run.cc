@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@
 
 #include "app/command_line.h"
 #include "app/driver.h"
+#include "app/incremental.h"
 #include "app/error_report.h"
 #include "app/lock_wait.h"
 #include "app/long_options.h"
@@ -29,17 +32,20 @@
 #include "binkd/binkd_json.h"
 #include "binkd/binkd_line.h"
 #include "binkd/binkd_report.h"
+#include "binkd/binkd_state.h"
 #include "binkd/binkd_statistics.h"
 #include "binkd/log_year.h"
 #include "binkd/month_scan.h"
 #include "export/node_summary.h"
 #include "export/screen_export.h"
 #include "failure/run_end.h"
+#include "log/day_date.h"
 #include "platform/dos_path.h"
 #include "platform/input_file.h"
 #include "platform/keys.h"
 #include "platform/output_lock.h"
 #include "platform/product_texts.h"
+#include "platform/record_coding.h"
 #include "platform/same_file.h"
 #include "platform/signals.h"
 #include "binkd/binkd_window.h"
@@ -50,9 +56,40 @@ namespace {
 
 constexpr std::string_view kDefaultLog = "/var/log/binkd/binkd";
 
+// A rotated file read before the log, and what it was when the run began
+// (a state is for the same files).
+struct RotatedFile {
+  std::string path;
+  bool compressed = false;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds since 1970
+};
+
+struct BinkdParts;
+
+// The log read through the incremental state (see Incremental::Source).
+class BinkdSource final : public Incremental::Source {
+ public:
+  explicit BinkdSource(BinkdParts& parts) : parts_(parts) {}
+  std::string logKind() const override;
+  std::uint64_t bytesBefore() const override;
+  int openAt(Run& run, std::uint64_t offset) override;
+  void close(Run& run) override;
+  bool restore(Run& run, std::string_view reading, std::uint64_t offset) override;
+
+ private:
+  BinkdParts& parts_;
+};
+
 // What a binkd run keeps beside the run's records.
 struct BinkdParts {
-  explicit BinkdParts(Run& run) : report(run.report), analysis(stats, run.nodeTable, report) {}
+  explicit BinkdParts(Run& run)
+      : report(run.report), analysis(stats, run.nodeTable, report), source(*this) {}
+
+  BinkdRecords records(Run& run) {
+    return BinkdRecords{run.screen, run.view.liveLines(), stats, analysis,
+                        report,     run.nodeTable,        place};
+  }
 
   BinkdStatistics stats;
   BinkdReport report;
@@ -60,6 +97,12 @@ struct BinkdParts {
   bool yearGiven = false;
   int year = 0;
   InputFile input;
+  std::vector<RotatedFile> rotated;  // with --rotated, oldest first
+  // Where the reading of the log stands, and whether it goes on from a
+  // saved state at `resumedAt`.
+  BinkdPlace place;
+  BinkdSource source;
+  bool resumed = false;
 };
 
 [[noreturn]] void rejectYear(Run& run, std::string_view text) {
@@ -86,25 +129,56 @@ CivilDate localDate(std::time_t when) {
   return CivilDate{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
 }
 
-void startUp(Run& run, BinkdParts& parts) {
-  TextScreen& screen = run.screen;
-  screen.clear();
-  const std::uint8_t attribute = screen.attrAt(screen.row(), screen.column());
-  run.savedForeground = attribute & 7;
-  run.savedBackground = (attribute & 112) / 16;
-  run.options = Options();
-  run.reportDate = Driver::reportDate(run.clock.date());
-  run.options.logName = std::string(kDefaultLog);
-  LongOptions::take(run.commandTail, &run.typedTail, run.options);
-  run.options.commandLine = run.commandTail;
-  if (!run.commandTail.empty()) {
-    CommandLine::read(run.commandTail, run.options, screen, run.console, run.typedTail);
+// The rotated predecessors of the log, oldest first: NAME-YYYYMMDD[.gz] by
+// their dates, then NAME.N[.gz] from the highest N down.
+std::vector<RotatedFile> predecessors(const std::string& hostLog) {
+  namespace fs = std::filesystem;
+  const fs::path log(hostLog);
+  const std::string base = log.filename().string();
+  struct Found {
+    int kind;  // 0 dated, 1 numbered
+    long long order;
+    std::string path;
+    bool compressed;
+  };
+  std::vector<Found> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(log.parent_path().empty() ? fs::path(".") : log.parent_path(), error)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0) continue;
+    bool compressed = name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0;
+    std::string rest = name.substr(base.size(), name.size() - base.size() - (compressed ? 3 : 0));
+    const char mark = rest[0];
+    const std::string digits = rest.substr(1);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    if (mark == '-' && digits.size() == 8) {
+      found.push_back({0, std::stoll(digits), entry.path().string(), compressed});
+    } else if (mark == '.') {
+      found.push_back({1, -std::stoll(digits), entry.path().string(), compressed});
+    }
   }
-  CommandLine::checkLongOptions(run.options, screen, run.console, true);
-  CommandLine::readReading(run.options, screen, run.console);
-  LockWait::take(run);
-  // Who the run is, settled before any file is opened.
-  RunIdentity::takeUser(run);
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.kind != b.kind ? a.kind < b.kind : a.order < b.order;
+  });
+  std::vector<RotatedFile> files;
+  for (const Found& f : found) {
+    RotatedFile file{.path = f.path, .compressed = f.compressed};
+    struct stat info {};
+    if (::stat(f.path.c_str(), &info) == 0) {
+      file.size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+      file.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+void startUp(Run& run, BinkdParts& parts) {
+  Driver::readCommandLine(run, kDefaultLog, true);
+  TextScreen& screen = run.screen;
   parts.yearGiven = run.options.yearGiven;
   const std::string& yearText = run.options.yearText;
   if (parts.yearGiven) {
@@ -129,29 +203,20 @@ void startUp(Run& run, BinkdParts& parts) {
     run.view.showAborted();
     throw Aborted{};
   }
-  parts.input.open(run.paths.inputLogPath, run.openFiles);
-  run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
-  if (run.report.replacing() && !run.outputLock.held() &&
-      !sameFile(parts.input.descriptor(),
-                run.report.hostDirectory() + "/" + OutputLock::lockName(run.report.fileName()))) {
-    try {
-      if (!run.outputLock.acquire(run.report.hostDirectory(), run.report.fileName(),
-                                  [&run] { return run.console.pollKey() == kEscape; },
-                                  run.options.waitSeconds)) {
-        run.report.abandon();
-        endLockWait(run, run.report.hostDirectory() + "/" +
-                             OutputLock::lockName(run.report.fileName()));
-      }
-    } catch (const Aborted&) {
-      run.view.showAborted();
-      run.report.abandon();
-      throw;
-    } catch (...) {
-      run.report.abandon();
-      throw;
+  if (run.options.rotated) parts.rotated = predecessors(hostPath(run.paths.inputLogPath));
+  if (run.options.incremental) {
+    run.incremental.readThrough(&parts.source);
+    if (run.incremental.open(run)) {
+      parts.resumed = true;
+      return;
     }
   }
-  Driver::writeReportHeader(run);
+  parts.input.open(run.paths.inputLogPath, run.openFiles);
+  const std::uint64_t producedLineAt = Driver::openReport(run, parts.input.descriptor());
+  if (run.options.incremental) {
+    run.incremental.startedOn(run, parts.input.isRegular() ? parts.input.descriptor() : -1,
+                              producedLineAt);
+  }
 }
 
 // The lines of one file in turn: a plain file through InputFile, a
@@ -188,20 +253,23 @@ class FileLines {
   bool compressed_;
 };
 
-// The year of a file's first line: from a first look at the months of its
-// lines and its modification time (or the year given, for the last file).
-int firstYear(Run& run, BinkdParts& parts, const std::string& hostPath, bool compressed,
-              bool last) {
+// The date of a file's modification time (today's for one that is no
+// regular file), and whether it is a regular file.
+CivilDate modifiedDate(const std::string& hostPath, bool& regular) {
   struct stat info {};
-  const bool regular = ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  const CivilDate modified = localDate(regular ? info.st_mtime : std::time(nullptr));
-  if (!regular) {
-    // A pipe is read once: its lines count on from the year given, or
-    // from this year.
-    return parts.yearGiven ? parts.year : modified.year;
-  }
+  regular = ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return localDate(regular ? info.st_mtime : std::time(nullptr));
+}
+
+// The months of a file's lines from byte `from` on (a regular file only),
+// after a line of `month` and `day` when `month` is not 0.
+YearScan scanMonths(Run& run, const std::string& hostPath, bool compressed, std::uint64_t from,
+                    int month, int day) {
   YearScan scan;
-  const int fd = compressed ? -1 : ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (month != 0) scan.see(month, day);
+  const int fd = compressed || from > 0
+                     ? -1
+                     : ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {
     try {
       scanMonths(fd, scan);
@@ -211,58 +279,35 @@ int firstYear(Run& run, BinkdParts& parts, const std::string& hostPath, bool com
     }
     ::close(fd);
   } else {
-    // Through the reader: a file that cannot be opened fails as it would
-    // in the reading proper.
+    // Through the reader (from a resume point, or a compressed file): a
+    // file that cannot be opened fails as it would in the reading proper.
     InputFile plain;
+    if (!compressed && from > 0) plain.open(hostPath, run.openFiles, from);
     FileLines look(run, plain, hostPath, compressed);
     look.open();
-    int month = 0, day = 0;
+    int lineMonth = 0, lineDay = 0;
     for (std::string_view text; look.next(text);) {
-      if (BinkdLine::dateOf(text, month, day)) scan.see(month, day);
+      if (BinkdLine::dateOf(text, lineMonth, lineDay)) scan.see(lineMonth, lineDay);
     }
     look.close();
   }
-  const int lastYear = parts.yearGiven && last ? parts.year : scan.lastYear(modified);
-  return scan.firstYear(lastYear);
+  return scan;
 }
 
-// The rotated predecessors of the log, oldest first: NAME-YYYYMMDD[.gz] by
-// their dates, then NAME.N[.gz] from the highest N down.
-std::vector<std::pair<std::string, bool>> predecessors(const std::string& hostLog) {
-  namespace fs = std::filesystem;
-  const fs::path log(hostLog);
-  const std::string base = log.filename().string();
-  struct Found {
-    int kind;  // 0 dated, 1 numbered
-    long long order;
-    std::string path;
-    bool compressed;
-  };
-  std::vector<Found> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(log.parent_path().empty() ? fs::path(".") : log.parent_path(), error)) {
-    std::string name = entry.path().filename().string();
-    if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0) continue;
-    bool compressed = name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0;
-    std::string rest = name.substr(base.size(), name.size() - base.size() - (compressed ? 3 : 0));
-    const char mark = rest[0];
-    const std::string digits = rest.substr(1);
-    if (digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    if (mark == '-' && digits.size() == 8) {
-      found.push_back({0, std::stoll(digits), entry.path().string(), compressed});
-    } else if (mark == '.') {
-      found.push_back({1, -std::stoll(digits), entry.path().string(), compressed});
-    }
+// The year of a file's first line: from a first look at the months of its
+// lines and its modification time (or the year given, for the last file).
+int firstYear(Run& run, BinkdParts& parts, const std::string& hostPath, bool compressed,
+              bool last) {
+  bool regular = false;
+  const CivilDate modified = modifiedDate(hostPath, regular);
+  if (!regular) {
+    // A pipe is read once: its lines count on from the year given, or
+    // from this year.
+    return parts.yearGiven ? parts.year : modified.year;
   }
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return a.kind != b.kind ? a.kind < b.kind : a.order < b.order;
-  });
-  std::vector<std::pair<std::string, bool>> files;
-  for (const Found& f : found) files.emplace_back(f.path, f.compressed);
-  return files;
+  const YearScan scan = scanMonths(run, hostPath, compressed, 0, 0, 0);
+  const int lastYear = parts.yearGiven && last ? parts.year : scan.lastYear(modified);
+  return scan.firstYear(lastYear);
 }
 
 std::string rowDate(const CivilDate& date) {
@@ -274,34 +319,85 @@ std::string rowDate(const CivilDate& date) {
   return text;
 }
 
+// Whether the byte before `end` in the open file is a LF (true at its
+// start): only a LF ends a line for good, a CR may still get its LF.
+bool endsWithLineFeed(int fd, std::uint64_t end) {
+  if (end == 0) return true;
+  char last = 0;
+  return ::pread(fd, &last, 1, static_cast<off_t>(end - 1)) == 1 && last == '\n';
+}
+
+// Gives the run's state at `offset` of the log to the incremental run.
+void keepState(Run& run, BinkdParts& parts, std::uint64_t offset) {
+  std::string reading;
+  RecordWriter out(reading);
+  BinkdState::save(parts.records(run), out);
+  run.incremental.keep(std::move(reading), offset, run.report.size());
+}
+
 void readLog(Run& run, BinkdParts& parts) {
-  std::vector<std::pair<std::string, bool>> files;
   const std::string hostLog = hostPath(run.paths.inputLogPath);
-  if (run.options.rotated) files = predecessors(hostLog);
-  files.emplace_back(hostLog, false);
+  std::vector<RotatedFile> files;
+  // A run that goes on from a state reads the log from its resume point.
+  if (!parts.resumed) files = parts.rotated;
+  files.push_back(RotatedFile{.path = hostLog});
   BinkdLine line;
-  std::int32_t counter = 0;
-  bool firstShown = false;
+  std::int32_t counter = static_cast<std::int32_t>(parts.stats.lines);
+  bool firstShown = parts.stats.anyDate;
+  // With a period only the lines dated within it are read (the lines
+  // before the first dated one only when it has no first day), each dated
+  // by the years inferred for its whole file.
+  const std::optional<DayNumber> since = run.options.since;
+  const std::optional<DayNumber> until = run.options.until;
+  const bool period = since.has_value() || until.has_value();
+  BinkdPlace& place = parts.place;
+  if (!parts.resumed) place.inPart = !since.has_value();
+  // The state is kept at the log's end, or before a last line that has
+  // no LF yet (which may still grow), which is read again next time.
+  const bool keeping = run.incremental.keeping();
+  bool kept = false;
   auto lastShow = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const bool last = i + 1 == files.size();
     InputFile predecessor;
-    FileLines source(run, last ? parts.input : predecessor, files[i].first, files[i].second);
+    FileLines source(run, last ? parts.input : predecessor, files[i].path, files[i].compressed);
     YearTrack years;
-    years.start(firstYear(run, parts, files[i].first, files[i].second, last));
+    if (last && parts.resumed) {
+      years.resume(place.year, place.lastMonth);
+    } else {
+      years.start(firstYear(run, parts, files[i].path, files[i].compressed, last));
+    }
     source.open();
     for (std::string_view text;;) {
       if (run.console.pollKey() == kEscape) {
         run.view.showAborted();
         throw Aborted{};
       }
+      const std::uint64_t lineStart = last ? parts.input.position() : 0;
       if (!source.next(text)) break;
+      if (last && keeping && !kept && parts.input.drained() &&
+          !endsWithLineFeed(parts.input.descriptor(), parts.input.position())) {
+        place.year = years.year();
+        place.lastMonth = years.lastMonth();
+        keepState(run, parts, lineStart);
+        kept = true;
+      }
+      const bool framed = BinkdLine::parse(text, line);
+      const int year = framed ? years.yearOf(line.month) : 0;
+      if (framed) {
+        place.lastDay = line.day;
+        if (period) {
+          const std::int64_t day = daysFromCivil(year, line.month, line.day);
+          place.inPart = (!since || day >= *since) && (!until || day <= *until);
+        }
+      }
+      // A line without the frame goes with the dated line before it.
+      if (!place.inPart) continue;
       if (counter == INT32_MAX) throw Failure{kCodeOverflow};
       ++counter;
       ++parts.stats.lines;
       run.view.showLineRead(counter, text);
-      if (BinkdLine::parse(text, line)) {
-        const int year = years.yearOf(line.month);
+      if (framed) {
         parts.analysis.line(line, year);
         if (!firstShown) {
           firstShown = true;
@@ -318,6 +414,11 @@ void readLog(Run& run, BinkdParts& parts) {
           BinkdWindow::show(run.screen, parts.stats, run.nodeTable);
         }
       }
+    }
+    if (last && keeping && !kept) {
+      place.year = years.year();
+      place.lastMonth = years.lastMonth();
+      keepState(run, parts, parts.input.position());
     }
     if (!last) source.close();
   }
@@ -341,9 +442,15 @@ bool runOutputAt(const Run& run, std::string_view path, std::string_view typed) 
 }
 
 void writeJson(Run& run, const BinkdParts& parts, TextOutput& file) {
+  const Options& options = run.options;
+  const std::string since = options.since ? isoDate(*options.since) : std::string();
+  const std::string until = options.until ? isoDate(*options.until) : std::string();
   const BinkdJsonFacts facts{.programVersion = kVersionText,
                              .logPath = run.paths.inputLogPath,
-                             .reportPath = run.paths.reportPath};
+                             .reportPath = run.paths.reportPath,
+                             .period = options.since.has_value() || options.until.has_value(),
+                             .since = since,
+                             .until = until};
   BinkdJson::write(facts, parts.stats, run.nodeTable, file);
   file.close();
 }
@@ -357,6 +464,7 @@ void finish(Run& run, BinkdParts& parts) {
   ScreenExport::writeBoxedText(run.screen, run.report, false);
   run.report.flush();
   run.reportComplete = true;
+  run.incremental.reportComplete();
   ScreenExport::writeScreenFiles(run.screen, run.paths.bbsDirectory, run.options.nodeText,
                                  run.openFiles, &run.outputLock, {}, run.options.waitSeconds,
                                  [&run](const std::string& lockPath) {
@@ -402,6 +510,59 @@ void finish(Run& run, BinkdParts& parts) {
 
 }  // namespace
 
+std::string BinkdSource::logKind() const {
+  // The years of the lines come from the year given or the files'
+  // modification times, and the rotated files are read first.
+  std::string kind = "binkd";
+  if (parts_.yearGiven) kind += " year " + std::to_string(parts_.year);
+  for (const RotatedFile& file : parts_.rotated) {
+    kind += "\n" + file.path + " " + std::to_string(file.size) + " " + std::to_string(file.modified);
+  }
+  return kind;
+}
+
+std::uint64_t BinkdSource::bytesBefore() const {
+  // A compressed file holds many times its size; each file may end in a
+  // line without its line end.
+  constexpr std::uint64_t kCompressedRatio = 32;
+  std::uint64_t bytes = 0;
+  for (const RotatedFile& file : parts_.rotated) {
+    const std::uint64_t size = file.compressed ? file.size * kCompressedRatio : file.size;
+    bytes = size > UINT64_MAX / 2 - bytes ? UINT64_MAX / 2 : bytes + size + 1;
+  }
+  return bytes;
+}
+
+int BinkdSource::openAt(Run& run, std::uint64_t offset) {
+  parts_.input.open(run.paths.inputLogPath, run.openFiles, offset);
+  return parts_.input.isRegular() ? parts_.input.descriptor() : -1;
+}
+
+void BinkdSource::close(Run&) { parts_.input.close(); }
+
+bool BinkdSource::restore(Run& run, std::string_view reading, std::uint64_t offset) {
+  const std::string hostLog = hostPath(run.paths.inputLogPath);
+  RecordReader in(reading);
+  const BinkdLimits limits{.bytes = offset + bytesBefore()};
+  // The years a full run over the log as it is now would give its lines:
+  // the state's must be those (the log's modification time moves as it
+  // grows, and a year given names its new last line's).
+  return BinkdState::restore(in, parts_.records(run), limits, [&](BinkdPlace& place) {
+    bool regular = false;
+    const CivilDate modified = modifiedDate(hostLog, regular);
+    if (!regular) return false;
+    const YearScan scan = scanMonths(run, hostLog, false, offset, place.lastMonth, place.lastDay);
+    const int lastYear = parts_.yearGiven ? parts_.year : scan.lastYear(modified);
+    const int resumeYear = lastYear - scan.wraps();
+    if (place.lastMonth == 0) {
+      // No dated line before the resume point: the years start there.
+      place.year = resumeYear;
+      return true;
+    }
+    return place.year == resumeYear;
+  });
+}
+
 bool BinkdRun::looksLikeBinkd(const std::string& hostPath) {
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
@@ -435,6 +596,7 @@ int BinkdRun::execute(Run& run) {
       startUp(run, parts);
       readLog(run, parts);
       finish(run, parts);
+      if (run.options.incremental) run.incremental.save(run.paths, run.options, run.console);
     } catch (const std::bad_alloc&) {
       throw Failure{kCodeOutOfMemory};
     } catch (const std::out_of_range&) {
@@ -444,6 +606,10 @@ int BinkdRun::execute(Run& run) {
     }
   } catch (const Aborted&) {
     const bool reportWritten = run.report.isOpen();
+    // A report changed in place is put back as it was, unless the user
+    // stopped the run (Esc, Ctrl-C), which keeps what was read.
+    run.reportRestored =
+        run.incremental.ending(run.report, stopSignalNote != SIGTERM && stopSignalNote != SIGHUP);
     parts.input.close();
     run.report.closeQuietly();
     status = kStatusAborted;
@@ -455,6 +621,7 @@ int BinkdRun::execute(Run& run) {
   } catch (const GzDamaged& damaged) {
     // No failure screen: one line that names the file, and nothing of
     // this run in place of the outputs there were.
+    run.incremental.ending(run.report, false);
     parts.input.close();
     run.report.abandon();
     run.console.finish();
@@ -462,6 +629,7 @@ int BinkdRun::execute(Run& run) {
                  damaged.reason.c_str());
     status = kStatusFailed;
   } catch (const ProgramEnd& end) {
+    run.reportRestored = run.incremental.ending(run.report, false);
     parts.input.close();
     run.report.closeQuietly();
     status = end.status;

@@ -5,7 +5,12 @@
 // The log is the file /LOG= names, or /var/log/binkd/binkd; the outputs
 // go beside it unless /OUT= and /BBS= say otherwise (FD is not needed).
 // --year=YYYY gives the year of the log's last line instead of the one
-// its modification time gives.
+// its modification time gives. --since= and --until= read only the lines
+// dated within the period (by the years inferred for their file).
+// --incremental keeps the state of the reading at the log's end (before a
+// last line without its LF) in the state file, with the sessions still
+// open, and goes on from there when the state fits the log, its years and
+// its rotated files (see Incremental and BinkdState).
 #pragma once
 
 #include <string>

@@ -190,10 +190,6 @@ void CommandLine::checkLongOptions(const Options& options, TextScreen& screen,
     reject("--year= and --rotated are read only with --binkd.",
            "See the manual page, talmor(1).", screen, console);
   }
-  if (binkdLog && (options.incremental || options.sinceGiven || options.untilGiven)) {
-    reject("--incremental, --since= and --until= are not read with --binkd yet.",
-           "See the manual page, talmor(1).", screen, console);
-  }
 }
 
 void CommandLine::readPeriod(Options& options, TextScreen& screen, Console& console) {

@@ -48,9 +48,8 @@ struct CommandLine {
                               std::string& value, std::string* typed = nullptr);
   // After read(): a "--JSON=" without a path is rejected (its text, then
   // ProgramEnd with status 2), and so are the options that the kind of log
-  // read does not take: "--YEAR=" and "--ROTATED" without `binkdLog`;
-  // "--INCREMENTAL", "--SINCE=" and "--UNTIL=" with it, which a binkd run
-  // does not read yet (taken silently, they would do nothing).
+  // read does not take: "--YEAR=" and "--ROTATED" without `binkdLog`
+  // (taken silently, they would do nothing).
   static void checkLongOptions(const Options& options, TextScreen& screen,
                                Console& console, bool binkdLog = false);
   // After read(): the dates of "--SINCE=" and "--UNTIL=" given, read into

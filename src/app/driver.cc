@@ -94,30 +94,8 @@ void openLog(Run& run) {
 }
 
 void startUp(Run& run) {
-  TextScreen& screen = run.screen;
-  screen.clear();
-  const std::uint8_t attribute = screen.attrAt(screen.row(), screen.column());
-  run.savedForeground = attribute & 7;
-  run.savedBackground = (attribute & 112) / 16;
-  run.options = Options();
-  run.reportDate = Driver::reportDate(run.clock.date());
-  run.producedAt = run.clock.moment();
-  run.options.logName = "FD.LOG";
-  // Long options leave the tail before its tokens are read.
-  LongOptions::take(run.commandTail, &run.typedTail, run.options);
-  run.options.commandLine = run.commandTail;
-  if (!run.commandTail.empty()) {
-    CommandLine::read(run.commandTail, run.options, screen, run.console,
-                      run.typedTail);
-  }
-  CommandLine::checkLongOptions(run.options, screen, run.console);
-  LockWait::take(run);
-  // Who the run is, settled before any file is opened.
-  RunIdentity::takeUser(run);
-  CommandLine::readPeriod(run.options, screen, run.console);
-  CommandLine::readReading(run.options, screen, run.console);
-  PathResolver::resolve(run.options, run.environment, run.paths, screen,
-                        run.console);
+  Driver::readCommandLine(run, "FD.LOG", false);
+  PathResolver::resolve(run.options, run.environment, run.paths, run.screen, run.console);
   RunIdentity::checkPaths(run);
   stopPoint(run.view, false);
   run.view.drawFrame(kVersionText);
@@ -127,39 +105,7 @@ void startUp(Run& run) {
   if (run.options.nodeSummary || run.options.json) run.keepNodeTable();
   if (run.options.incremental && run.incremental.open(run)) return;
   openLog(run);
-  run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
-  // An incremental run holds the lock already, from before it looked at
-  // its state. A log at the lock file's name is never taken for it: the
-  // lock file goes when the lock is let go.
-  if (run.report.replacing() && !run.outputLock.held() &&
-      !sameFile(run.reader.logDescriptor(),
-                run.report.hostDirectory() + "/" + OutputLock::lockName(run.report.fileName()))) {
-    // A run on the same report waits here until the one before has put
-    // its files in place, with the window shown and Esc taken as at a
-    // read. Stopped while waiting, it has written nothing: the report that
-    // is there stays.
-    try {
-      if (!run.outputLock.acquire(run.report.hostDirectory(), run.report.fileName(),
-                                  [&run] { return run.console.pollKey() == kEscape; },
-                                  run.options.waitSeconds)) {
-        run.report.abandon();
-        endLockWait(run, run.report.hostDirectory() + "/" +
-                             OutputLock::lockName(run.report.fileName()));
-      }
-    } catch (const Aborted&) {
-      run.view.showAborted();
-      run.report.abandon();
-      throw;
-    } catch (...) {
-      run.report.abandon();
-      throw;
-    }
-    // A change of the report that a killed incremental run left is undone
-    // before the report is replaced, so that a run that fails keeps the
-    // one from before that run.
-    Incremental::undoLeftChange(run.report.hostName());
-  }
-  const std::uint64_t producedLineAt = Driver::writeReportHeader(run);
+  const std::uint64_t producedLineAt = Driver::openReport(run, run.reader.logDescriptor());
   if (run.options.incremental) {
     run.incremental.started(run.reader, producedLineAt, Driver::producedLine(run).size());
   }
@@ -345,6 +291,65 @@ std::string Driver::reportHeaderBox() {
   title += std::string(" ") + kMakerName + " " + kMakerFidoAddress + " " +
            kMakerEmail + " \xB3";
   return "\xDA" + rule + "\xBF\r\n" + title + "\r\n\xC0" + rule + "\xD9\r\n";
+}
+
+void Driver::readCommandLine(Run& run, std::string_view defaultLog, bool binkdLog) {
+  TextScreen& screen = run.screen;
+  screen.clear();
+  const std::uint8_t attribute = screen.attrAt(screen.row(), screen.column());
+  run.savedForeground = attribute & 7;
+  run.savedBackground = (attribute & 112) / 16;
+  run.options = Options();
+  run.reportDate = Driver::reportDate(run.clock.date());
+  run.producedAt = run.clock.moment();
+  run.options.logName = std::string(defaultLog);
+  // Long options leave the tail before its tokens are read.
+  LongOptions::take(run.commandTail, &run.typedTail, run.options);
+  run.options.commandLine = run.commandTail;
+  if (!run.commandTail.empty()) {
+    CommandLine::read(run.commandTail, run.options, screen, run.console, run.typedTail);
+  }
+  CommandLine::checkLongOptions(run.options, screen, run.console, binkdLog);
+  LockWait::take(run);
+  // Who the run is, settled before any file is opened.
+  RunIdentity::takeUser(run);
+  CommandLine::readPeriod(run.options, screen, run.console);
+  CommandLine::readReading(run.options, screen, run.console);
+}
+
+std::uint64_t Driver::openReport(Run& run, int logFd) {
+  run.report.create(run.paths.reportPath, run.openFiles, run.paths.reportPathTyped);
+  // An incremental run holds the lock already, from before it looked at
+  // its state. A log at the lock file's name is never taken for it: the
+  // lock file goes when the lock is let go.
+  if (run.report.replacing() && !run.outputLock.held() &&
+      !sameFile(logFd, run.report.hostDirectory() + "/" + OutputLock::lockName(run.report.fileName()))) {
+    // A run on the same report waits here until the one before has put
+    // its files in place, with the window shown and Esc taken as at a
+    // read. Stopped while waiting, it has written nothing: the report that
+    // is there stays.
+    try {
+      if (!run.outputLock.acquire(run.report.hostDirectory(), run.report.fileName(),
+                                  [&run] { return run.console.pollKey() == kEscape; },
+                                  run.options.waitSeconds)) {
+        run.report.abandon();
+        endLockWait(run, run.report.hostDirectory() + "/" +
+                             OutputLock::lockName(run.report.fileName()));
+      }
+    } catch (const Aborted&) {
+      run.view.showAborted();
+      run.report.abandon();
+      throw;
+    } catch (...) {
+      run.report.abandon();
+      throw;
+    }
+    // A change of the report that a killed incremental run left is undone
+    // before the report is replaced, so that a run that fails keeps the
+    // one from before that run.
+    Incremental::undoLeftChange(run.report.hostName());
+  }
+  return writeReportHeader(run);
 }
 
 std::uint64_t Driver::writeReportHeader(Run& run) {

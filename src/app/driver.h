@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace talmor {
 
@@ -26,6 +27,22 @@ struct Driver {
   // created, "... before the log was read; no report was written").
   static int execute(Run& run);
 
+  // The start of every run, up to its files: the screen cleared and the
+  // user's colours kept, the defaults (`defaultLog` the log's name), the
+  // command tail read (the long options, then the DOS-style ones; help or
+  // a refused option end the run with ProgramEnd), the options that the
+  // kind of log does not take refused, the waiting limit, the user the
+  // run is taken on as, and the period.
+  static void readCommandLine(Run& run, std::string_view defaultLog, bool binkdLog);
+  // The report created, for a log open at descriptor `logFd` (which is
+  // never taken for the report's lock file); the report's lock taken when
+  // the run does not hold it yet (waiting with the window shown, Esc taken
+  // as at a read) and a change of the report that a killed incremental
+  // run left undone; the header written. Returns where its fourth line
+  // begins. Throws as creating and writing the report do, Aborted when the
+  // waiting is stopped (nothing written), and ends the run as LockWait
+  // does when the lock is not had in time.
+  static std::uint64_t openReport(Run& run, int logFd);
   // The report header's five lines. Returns where the fourth begins.
   static std::uint64_t writeReportHeader(Run& run);
   // The header's first three lines, with their line ends: the same in

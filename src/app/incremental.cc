@@ -71,7 +71,10 @@ struct StopAt {
 
 StateCheck Incremental::settings(const MailerPaths& paths, const Options& options) const {
   StateCheck check;
+  // A state of another kind of log is of another version: no run over
+  // one log takes the state of the other for its own.
   check.version = kVersionText;
+  if (source_ != nullptr) check.version += " " + source_->logKind();
   check.logPath = paths.inputLogPath;
   check.reportPath = paths.reportPath;
   check.bbsDirectory = paths.bbsDirectory;
@@ -153,12 +156,14 @@ bool Incremental::open(Run& run) {
   std::string_view reading;
   bool decoded = false;
   try {
-    const std::uint64_t most =
-        StateFile::maxSizeFor(logRegular ? log.size() : 0);
+    // A state may hold what the files read before the log put into it.
+    const std::uint64_t before = source_ != nullptr ? source_->bytesBefore() : 0;
+    const std::uint64_t most = StateFile::maxSizeFor((logRegular ? log.size() : 0) + before);
+    const StateCheck now = settings(run.paths, run.options);
     decoded = logRegular && readWholeFile(statePath_, static_cast<std::size_t>(most), bytes) &&
-              StateFile::decode(bytes, kVersionText, saved, reading) &&
-              StateFile::sameSettings(saved, settings(run.paths, run.options)) &&
-              bytes.size() <= StateFile::maxSizeFor(saved.logOffset);
+              StateFile::decode(bytes, now.version, saved, reading) &&
+              StateFile::sameSettings(saved, now) &&
+              bytes.size() <= StateFile::maxSizeFor(saved.logOffset + before);
   } catch (const std::bad_alloc&) {
     // A state file larger than the memory the run may have is no state.
   }
@@ -196,25 +201,44 @@ bool Incremental::open(Run& run) {
     }
   }
 
-  run.reader.open(run.paths.inputLogPath, run.openFiles, saved.logOffset);
-  // The state was kept inside the part of a period: only its end is left.
-  run.reader.limitTo(std::nullopt, run.options.until);
-  if (!run.reader.logIsRegular() || !sameFile(run.reader.logDescriptor(), log.descriptor())) {
-    run.reader.close();  // replaced in between: read it whole
-    return false;
-  }
-  // Recorded before the report is changed; without the record the run
-  // replaces the report whole instead.
-  if (replaceWholeFile(intentPath_, intent) != 0) {
-    run.reader.close();
-    return false;
-  }
-  RecordReader in(reading);
-  if (!ReadingState::restore(in, run.reading, ReadingLimits{saved.logOffset}) ||
-      !in.atEnd()) {
-    removeFile(intentPath_);
-    run.reader.close();
-    return false;
+  if (source_ != nullptr) {
+    const int opened = source_->openAt(run, saved.logOffset);
+    if (opened < 0 || !sameFile(opened, log.descriptor())) {
+      source_->close(run);  // replaced in between: read it whole
+      return false;
+    }
+    // Recorded before the report is changed; without the record the run
+    // replaces the report whole instead.
+    if (replaceWholeFile(intentPath_, intent) != 0) {
+      source_->close(run);
+      return false;
+    }
+    if (!source_->restore(run, reading, saved.logOffset)) {
+      removeFile(intentPath_);
+      source_->close(run);
+      return false;
+    }
+  } else {
+    run.reader.open(run.paths.inputLogPath, run.openFiles, saved.logOffset);
+    // The state was kept inside the part of a period: only its end is left.
+    run.reader.limitTo(std::nullopt, run.options.until);
+    if (!run.reader.logIsRegular() || !sameFile(run.reader.logDescriptor(), log.descriptor())) {
+      run.reader.close();  // replaced in between: read it whole
+      return false;
+    }
+    // Recorded before the report is changed; without the record the run
+    // replaces the report whole instead.
+    if (replaceWholeFile(intentPath_, intent) != 0) {
+      run.reader.close();
+      return false;
+    }
+    RecordReader in(reading);
+    if (!ReadingState::restore(in, run.reading, ReadingLimits{saved.logOffset}) ||
+        !in.atEnd()) {
+      removeFile(intentPath_);
+      run.reader.close();
+      return false;
+    }
   }
   intent_ = std::move(intent);
   reportHost_ = reportHost;
@@ -281,6 +305,27 @@ void Incremental::started(const Reader& reader, std::uint64_t producedLineAt,
   producedLineAt_ = producedLineAt;
   producedLineLength_ = producedLineLength;
   nextCheckpoint_ = 0;
+}
+
+void Incremental::startedOn(Run& run, int logFd, std::uint64_t producedLineAt) {
+  if (!active_) return;
+  if (logFd >= 0) log_ = ReadOnlyFile::duplicate(logFd);
+  if (logFd < 0 || !log_.isOpen()) {
+    active_ = false;
+    return;
+  }
+  logSizeAtOpen_ = log_.size();
+  producedLineAt_ = producedLineAt;
+  producedLineLength_ = Driver::producedLine(run).size();
+}
+
+void Incremental::keep(std::string reading, std::uint64_t logOffset, std::uint64_t reportLength) {
+  if (!active_) return;
+  reading_ = std::move(reading);
+  logOffset_ = logOffset;
+  reportLength_ = reportLength;
+  haveCheckpoint_ = true;
+  endCheckpoint_ = true;  // nothing to read again
 }
 
 bool Incremental::passStart(Reading& reading) {

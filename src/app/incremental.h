@@ -51,6 +51,32 @@ struct Run;
 
 class Incremental {
  public:
+  // A reading of another kind of log than the one the Run's reader reads
+  // (binkd's), which keeps its state in the same state file: it opens its
+  // log at the resume point and restores its own records, in place of the
+  // reader and ReadingState, and gives its state (see keep()).
+  class Source {
+   public:
+    virtual ~Source() = default;
+    // The kind of log and what else a state of it must have been saved
+    // with (the settings and files that give its lines their years); it
+    // follows the program version in the state's version text. Not empty.
+    virtual std::string logKind() const = 0;
+    // The bytes read before the log (rotated files), which a state may
+    // hold figures and texts of beside those of the log.
+    virtual std::uint64_t bytesBefore() const = 0;
+    // Opens the log for reading from `offset`, a resume point saved
+    // before, and returns its descriptor (-1 when that cannot be done).
+    // Throws Failure as opening the log does.
+    virtual int openAt(Run& run, std::uint64_t offset) = 0;
+    // Closes what openAt() opened.
+    virtual void close(Run& run) = 0;
+    // Restores the records from `reading`, a state saved at `offset`;
+    // false (the records as they were) when it is not a state that a
+    // reading up to there can have left.
+    virtual bool restore(Run& run, std::string_view reading, std::uint64_t offset) = 0;
+  };
+
   Incremental() = default;
   Incremental(const Incremental&) = delete;
   Incremental& operator=(const Incremental&) = delete;
@@ -85,6 +111,19 @@ class Incremental {
   // and the loop ends at its own end-of-log test with no line pending.
   bool passStart(Reading& reading);
   void reachedEnd(Reading& reading);
+  // The run reads its log through `source` (which must outlive it), from
+  // before open() on.
+  void readThrough(Source* source) { source_ = source; }
+  // For a run through a Source whose log is open (descriptor `logFd`, -1
+  // for none that is a regular file): started() in its place.
+  void startedOn(Run& run, int logFd, std::uint64_t producedLineAt);
+  // Whether the run keeps a state (a regular log, a report with room for
+  // the state beside it).
+  bool keeping() const { return active_; }
+  // For a run through a Source: the state at the resume point `logOffset`
+  // of its log, where the report was `reportLength` bytes long. The last
+  // one given before save() is saved.
+  void keep(std::string reading, std::uint64_t logOffset, std::uint64_t reportLength);
   // The run has completed, its report and screens are in place: writes the
   // new state file for the run's paths and options (a failure to is told
   // as a notice on `console`; the run stays completed).
@@ -115,6 +154,7 @@ class Incremental {
   // hashes at the end; false for a log that is no regular file.
   bool keepLog(const Reader& reader);
 
+  Source* source_ = nullptr;
   bool active_ = false;
   bool resumed_ = false;
   std::string statePath_;  // host path; empty: no state for this report

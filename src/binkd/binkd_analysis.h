@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "binkd/binkd_line.h"
 #include "binkd/binkd_session.h"
@@ -58,6 +59,22 @@ class BinkdAnalysis {
   // The log is done: the sessions still open are unfinished.
   void finish();
   BinkdSessions& sessions() { return sessions_; }
+
+  // What the analysis keeps between lines (the open sessions, the last
+  // date and time read), for a visitor that writes or reads it (see
+  // binkd_state.h).
+  template <class Visitor>
+  void fields(Visitor& v) {
+    sessions_.fields(v);
+    v.date(lastDate_);
+    v.text(lastTime_);
+  }
+  // Takes what `other` keeps between lines in place of its own.
+  void takeOver(BinkdAnalysis& other) {
+    std::swap(sessions_, other.sessions_);
+    std::swap(lastDate_, other.lastDate_);
+    std::swap(lastTime_, other.lastTime_);
+  }
 
  private:
   void startSession(const BinkdLine& line, const BinkdMessage& message, const CivilDate& date);

@@ -110,7 +110,7 @@ void BinkdJson::write(const BinkdJsonFacts& facts, const BinkdStatistics& s, con
                         {"bytes_sent", day.bytesSent},
                         {"bytes_received", day.bytesReceived}});
   }
-  const Json document = {
+  Json document = {
       {"format", "talmor-statistics"},
       {"format_version", kFormatVersion},
       {"mailer", "binkd"},
@@ -130,6 +130,14 @@ void BinkdJson::write(const BinkdJsonFacts& facts, const BinkdStatistics& s, con
       {"days", days},
       {"nodes", Json::array()},
   };
+  if (facts.period) {
+    const auto day = [](std::string_view text) { return text.empty() ? Json() : Json(text); };
+    // Before the nodes, which must stay the last member.
+    Json period = {{"since", day(facts.since)}, {"until", day(facts.until)}};
+    document.erase("nodes");
+    document["period"] = std::move(period);
+    document["nodes"] = Json::array();
+  }
   // The nodes one by one into the empty list at the end.
   std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
   const std::size_t list = text.rfind("[]");

@@ -8,7 +8,9 @@
 // by the hour of the day the sessions started), "days" (by the date of
 // their "done" lines, ISO 8601 and as the lines write it) and "nodes" (the
 // node table in its sorted order, one object per row on a line of its
-// own, the last session's start as ISO 8601 and as the lines write it). Texts from the log whose bytes are no UTF-8 get U+FFFD in their
+// own, the last session's start as ISO 8601 and as the lines write it),
+// and for a run over a period "period" (its first and last day, null for
+// one not given). Texts from the log whose bytes are no UTF-8 get U+FFFD in their
 // place. Throws the Failure of the file layer on a write error.
 #pragma once
 
@@ -26,6 +28,11 @@ struct BinkdJsonFacts {
   std::string_view programVersion;
   std::string_view logPath;
   std::string_view reportPath;
+  // A run over a period (--since=, --until=): its first and last day as
+  // YYYY-MM-DD, empty for one not given; "period" is written only then.
+  bool period = false;
+  std::string_view since;
+  std::string_view until;
 };
 
 struct BinkdJson {

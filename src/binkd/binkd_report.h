@@ -37,6 +37,15 @@ class BinkdReport final : public BinkdSessionSink {
   void callFailed(const CivilDate& date, std::string_view time, std::string_view address,
                   std::string_view reason) override;
 
+  // The date of the last day line written, for a visitor that writes or
+  // reads it (see binkd_state.h).
+  template <class Visitor>
+  void fields(Visitor& v) {
+    v.date(written_);
+  }
+  // Takes the last day line written of `other` as its own.
+  void takeOver(const BinkdReport& other) { written_ = other.written_; }
+
   // "Fri 25 Dec 2026".
   static std::string dateText(const CivilDate& date);
 

@@ -26,6 +26,17 @@ struct BinkdFile {
   std::string how;  // Skipped: how it was not moved
   std::int64_t size = 0;
   double cps = 0;
+
+  // The fields in their order, for a visitor that writes or reads them
+  // (see binkd_state.h).
+  template <class Visitor>
+  void fields(Visitor& v) {
+    v.choice(kind, 3);
+    v.text(name);
+    v.text(how);
+    v.bytes(size);
+    v.figure(cps);
+  }
 };
 
 struct BinkdSession {
@@ -51,6 +62,42 @@ struct BinkdSession {
   std::int64_t fileBytesSent = 0, fileBytesReceived = 0;
   std::int64_t fileLinesSent = 0, fileLinesReceived = 0;
   double secondsSent = 0, secondsReceived = 0;
+
+  // The fields in their order; of the lists only the used part.
+  template <class Visitor>
+  void fields(Visitor& v) {
+    v.key(idKey);
+    v.text(id);
+    v.flag(started);
+    v.choice(direction, 3);
+    v.flag(called);
+    v.text(calledAddress);
+    v.date(startDate);
+    v.day(startDay);
+    v.second(startSecond);
+    v.text(startTime);
+    v.text(host);
+    v.text(ip);
+    addressCount = v.listSize(addressCount);
+    if (addresses.size() < addressCount) addresses.resize(addressCount);
+    for (std::size_t i = 0; i < addressCount; ++i) v.text(addresses[i]);
+    v.text(systemName);
+    v.text(sysop);
+    v.text(location);
+    v.text(mailer);
+    v.flag(secure);
+    v.text(secureKind);
+    fileCount = v.listSize(fileCount);
+    if (files.size() < fileCount) files.resize(fileCount);
+    for (std::size_t i = 0; i < fileCount; ++i) files[i].fields(v);
+    v.text(lastError);
+    v.bytes(fileBytesSent);
+    v.bytes(fileBytesReceived);
+    v.count(fileLinesSent);
+    v.count(fileLinesReceived);
+    v.figure(secondsSent);
+    v.figure(secondsReceived);
+  }
 
   // Empties the record for a new session of `idKey`, keeping its room.
   void reset(std::uint64_t key, std::string_view idText);
@@ -84,6 +131,19 @@ class BinkdSessions {
   void close(BinkdSession& session);
   std::size_t openCount() const { return open_; }
   BinkdSession& at(std::size_t index) { return records_[index]; }
+
+  // The open sessions, oldest first (at most kMaxOpen).
+  template <class Visitor>
+  void fields(Visitor& v) {
+    const std::size_t open = v.listSize(open_);
+    if (open > kMaxOpen) {
+      v.fail();
+      return;
+    }
+    if (records_.size() < open) records_.resize(open);
+    open_ = open;
+    for (std::size_t i = 0; i < open_; ++i) records_[i].fields(v);
+  }
 
  private:
   // The open sessions are the first open_ records, oldest first.

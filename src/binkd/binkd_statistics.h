@@ -20,6 +20,15 @@ struct BinkdDay {
   std::int64_t failed = 0;
   std::int64_t bytesSent = 0;
   std::int64_t bytesReceived = 0;
+
+  template <class Visitor>
+  void fields(Visitor& v) {
+    v.date(date);
+    v.count(sessions);
+    v.count(failed);
+    v.bytes(bytesSent);
+    v.bytes(bytesReceived);
+  }
 };
 
 struct BinkdStatistics {
@@ -51,6 +60,43 @@ struct BinkdStatistics {
   bool anyDate = false;
   CivilDate firstDate, lastDate;
   std::string firstTime, lastTime;
+
+  // The fields in their order, for a visitor that writes or reads them
+  // (see binkd_state.h).
+  template <class Visitor>
+  void fields(Visitor& v) {
+    for (std::int64_t& value : sessionsIn) v.count(value);
+    for (std::int64_t& value : sessionsOut) v.count(value);
+    v.count(secure);
+    v.count(unsecure);
+    v.count(unfinished);
+    v.count(failedCalls);
+    v.bytes(bytesSent);
+    v.bytes(bytesReceived);
+    // The "done" lines' totals, as large as their bytes may be.
+    v.bytes(filesSent);
+    v.bytes(filesReceived);
+    v.bytes(fileBytesSent);
+    v.bytes(fileBytesReceived);
+    v.figure(secondsSent);
+    v.figure(secondsReceived);
+    v.count(skippedFiles);
+    v.count(disagreements);
+    v.figure(onlineSeconds);
+    for (std::int64_t& value : failures) v.count(value);
+    for (std::int64_t& value : hourSessions) v.count(value);
+    for (std::int64_t& value : hourBytes) v.bytes(value);
+    const std::size_t dayCount = v.listSize(days.size());
+    days.resize(dayCount);
+    for (BinkdDay& day : days) day.fields(v);
+    v.count(lines);
+    v.count(unreadable);
+    v.flag(anyDate);
+    v.date(firstDate);
+    v.date(lastDate);
+    v.text(firstTime);
+    v.text(lastTime);
+  }
 
   std::int64_t sessions() const {
     return sessionsIn[0] + sessionsIn[1] + sessionsOut[0] + sessionsOut[1];

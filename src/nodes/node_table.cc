@@ -296,7 +296,7 @@ void NodeTable::save(RecordWriter& out) const {
   if (rows_.unknownUsed) writer.record(rows_.unknown);
 }
 
-bool NodeTable::load(RecordReader& in, const Limits& limits) {
+bool NodeTable::load(RecordReader& in, const Limits& limits, const Allowances& allowances) {
   *this = NodeTable();
   const std::uint64_t most = static_cast<std::uint64_t>(std::max<std::int64_t>(0, limits.count));
   // The first date is the empty one the table starts with; each other came
@@ -328,7 +328,7 @@ bool NodeTable::load(RecordReader& in, const Limits& limits) {
   }
   rows_.unknownUsed = in.flag();
   if (rows_.unknownUsed) reader.record(rows_.unknown);
-  if (!in.ok() || !withinLimits(limits)) {
+  if (!in.ok() || !withinLimits(limits, allowances)) {
     *this = NodeTable();
     in.fail();
     return false;
@@ -336,7 +336,7 @@ bool NodeTable::load(RecordReader& in, const Limits& limits) {
   return true;
 }
 
-bool NodeTable::withinLimits(const Limits& limits) const {
+bool NodeTable::withinLimits(const Limits& limits, const Allowances& allowances) const {
   if (dates_.empty()) return false;
   for (const std::string& date : dates_) {
     if (date.size() > dateLength(limits)) return false;
@@ -356,15 +356,19 @@ bool NodeTable::withinLimits(const Limits& limits) const {
                                     row.filesSent,      row.filesReceived, row.incompleteSent,
                                     row.incompleteReceived};
     for (int i = 0; i < 7; ++i) {
+      const bool files = i == 3 || i == 4;
+      const std::int64_t most = files && allowances.files >= 0 ? allowances.files : limits.count;
       if (values[i] < 0 || __builtin_add_overflow(counts[i], values[i], &counts[i]) ||
-          counts[i] > limits.count) {
+          counts[i] > most) {
         return false;
       }
     }
-    // A row is made by a session that ended, which fails once at most.
+    // A row is made by a session that ended, which fails once at most (or
+    // by a call that never connected, which fails without a session).
     std::int64_t sessions = 0;
-    if (__builtin_add_overflow(row.sessionsIn, row.sessionsOut, &sessions) || sessions < 1 ||
-        row.failed > sessions) {
+    if (__builtin_add_overflow(row.sessionsIn, row.sessionsOut, &sessions)) return false;
+    if (allowances.failedCalls ? sessions + row.failed < 1
+                           : sessions < 1 || row.failed > sessions) {
       return false;
     }
     if (__builtin_add_overflow(bytesSent, row.bytesSent, &bytesSent) ||

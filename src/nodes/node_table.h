@@ -96,6 +96,15 @@ struct NodeListing {
   std::int64_t moved;  // row->bytesMoved(), kept here for sorting
 };
 
+// What a table read back may hold besides (binkd's): files of each kind
+// summed up to `files` where a line counts many (the totals of "done"
+// lines; below 0: the count limit), and failures without a session (calls
+// that never connected, each a line of its own).
+struct NodeTableAllowances {
+  std::int64_t files = -1;
+  bool failedCalls = false;
+};
+
 class NodeTable final : public SessionListener {
  public:
   static constexpr std::string_view kUnknownAddress = "(unknown)";
@@ -157,8 +166,10 @@ class NodeTable final : public SessionListener {
   // summed over the rows in the 64-bit range, on-line times and costs
   // finite summed, each row's date one of the dates).
   // Neither throws but std::bad_alloc.
+  using Allowances = NodeTableAllowances;
   void save(RecordWriter& out) const;
-  bool load(RecordReader& in, const Limits& limits = Limits());
+  bool load(RecordReader& in, const Limits& limits = Limits(),
+            const Allowances& allowances = Allowances());
 
  private:
   struct Entry {
@@ -222,7 +233,7 @@ class NodeTable final : public SessionListener {
   // Opens the session (none is open) with date index `date`.
   void startSession(CallSide side, std::uint32_t date, std::string_view time);
   // Whether the rows and dates lie within `limits` (see load()).
-  bool withinLimits(const Limits& limits) const;
+  bool withinLimits(const Limits& limits, const Allowances& allowances) const;
   std::uint32_t dateIndex(std::string_view date);
 
   mutable Rows rows_;

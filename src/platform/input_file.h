@@ -81,6 +81,9 @@ class InputFile {
   // stop signal has come and the line needs more bytes, and Failure{14}
   // (out of string space) for a line of more than 16 MiB.
   std::string_view nextLine();
+  // Whether every byte read so far has been handed out (the last line
+  // handed out may then have ended at the end of the file).
+  bool drained() const { return begin_ == end_; }
   // The first byte of the next line. Call only when atEnd() has just
   // answered false.
   char nextByte() const { return text_[begin_]; }
