@@ -4,7 +4,9 @@
 // binkd log.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,37 @@ TEST(BinkdRun, TheYearGivenIsTheLastLinesYear) {
   const std::vector<std::string> lines = linesOf(d.file("TALMOR.LOG"));
   EXPECT_TRUE(contains(lines, "----------  Mon 31 Dec 2029"));
   EXPECT_TRUE(contains(lines, "----------  Tue 01 Jan 2030"));
+}
+
+// A stop from outside (SIGTERM, SIGHUP) keeps the report of the run before,
+// as a failure does, and says so; the log is a FIFO that the run waits on.
+TEST(BinkdRun, AStopFromOutsideKeepsTheReportOfTheRunBefore) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    BinkdDirectory d;
+    ASSERT_EQ(d.run({"--binkd", "/LOG=" + d.h.path("binkd.log"), "/OUT=R.LOG", "/NP"}),
+              kStatusCompleted);
+    const std::string before = d.file("R.LOG");
+    ASSERT_EQ(::mkfifo(d.h.path("fifo.log").c_str(), 0600), 0);
+    BinaryRun binary;
+    binary.directory = d.h.directory;
+    binary.fd = "/nonexistent";
+    binary.arguments = {"--binkd", "/LOG=" + d.h.path("fifo.log"), "/OUT=R.LOG", "/NP"};
+    const pid_t pid = startBinary(binary);
+    const int log = ::open(d.h.path("fifo.log").c_str(), O_WRONLY);
+    ASSERT_GE(log, 0);
+    const std::string lines = readWholeFile(kFixtures + "forms.log").substr(0, 400);
+    ASSERT_EQ(::write(log, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ::usleep(300000);
+    ::kill(pid, signal);
+    EXPECT_EQ(waitBinary(pid), kStatusAborted);
+    ::close(log);
+    EXPECT_EQ(d.file("R.LOG"), before);
+    const std::string err = d.file("stderr.txt");
+    EXPECT_TRUE(err.find("; the previous report " + d.h.path("R.LOG") + " was kept") !=
+                    std::string::npos ||
+                err.find(" before the log was read; no report was written") != std::string::npos)
+        << err;
+  }
 }
 
 TEST(BinkdRun, AYearThatIsNoneIsRejected) {

@@ -161,10 +161,13 @@ TEST(OutputClosed, JsonIntoAReaderThatStopsEarly) {
 TEST(OutputClosed, HelpVersionAndSmallJsonOnAPipeWithoutReader) {
   const std::vector<std::string> cases[] = {
       {"--help"}, {"-h"}, {"/?"}, {"--version"}, {"/NP", "--json=-"}, {"--json=/dev/stdout"},
+      {"--binkd", "/LOG=binkd.log", "/NP", "--json=-"},
   };
   for (const auto& arguments : cases) {
     MailerDirectory d;
     writeWholeFile(d.file("FD.LOG"), "----------  Mon 01 Jan 96, FD 2.20.mL\r\n");
+    writeWholeFile(d.file("binkd.log"),
+                   "- 31 Dec 10:00:00 [100] incoming from 192.0.2.7 (40512)\n");
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     ::close(pipeFds[0]);

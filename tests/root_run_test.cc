@@ -220,6 +220,16 @@ const Planted kPlanted[] = {
        a.push_back("/LOG=" + shared + "/FD.LOG");
      },
      "shared/FD.LOG, which belongs to nobody in the shared directory", kAsNobody},
+    {"RotatedLogOfTheUserInASharedStickyDirectory",
+     [](RootRunTest& t, std::string& fd, std::vector<std::string>& a) {
+       mailerOfRoot(t, fd);
+       const std::string shared = t.directory("shared", 0, 01777);
+       put(shared + "/binkd", "- 31 Dec 10:00:00 [100] incoming from 192.0.2.7 (40512)\n");
+       ASSERT_EQ(::symlink(t.h.path("root-only/VICTIM").c_str(), (shared + "/binkd.1").c_str()), 0);
+       ASSERT_EQ(::lchown((shared + "/binkd.1").c_str(), t.nobody.uid, t.nobody.gid), 0);
+       a.insert(a.end(), {"--binkd", "--rotated", "/LOG=" + shared + "/binkd", "/OUT=" + fd + "/R.LOG"});
+     },
+     "shared/binkd.1, which belongs to nobody in the shared directory", kAsNobody},
     {"ErrorReportInTheUsersDirectory",
      [](RootRunTest& t, std::string& fd, std::vector<std::string>& a) {
        fd = t.directory("fd", t.nobody.uid, 0755);

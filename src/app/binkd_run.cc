@@ -41,6 +41,7 @@
 #include "failure/run_end.h"
 #include "log/day_date.h"
 #include "platform/dos_path.h"
+#include "platform/path_parts.h"
 #include "platform/input_file.h"
 #include "platform/keys.h"
 #include "platform/output_lock.h"
@@ -190,12 +191,18 @@ void startUp(Run& run, BinkdParts& parts) {
   // The outputs go beside the log: its directory stands for the mailer
   // directory (the current one for a bare name).
   const std::string& log = run.options.logName;
-  const std::size_t separator = log.find_last_of("\\/");
-  std::string directory = separator == std::string::npos ? std::string(".") : log.substr(0, separator);
+  const std::size_t nameStart = dosNameStartOf(log);
+  std::string directory = nameStart == 0 ? std::string(".") : log.substr(0, nameStart - 1);
   if (directory.empty()) directory = "/";
   const std::vector<std::string> environment = {"FD=" + directory};
   PathResolver::resolve(run.options, environment, run.paths, screen, run.console);
   RunIdentity::checkPaths(run);
+  // The rotated files are read as the log is: as root, none through a
+  // place another user controls.
+  if (run.options.rotated) {
+    parts.rotated = predecessors(hostPath(run.paths.inputLogPath));
+    for (const RotatedFile& file : parts.rotated) RunIdentity::checkRead(run, file.path);
+  }
   if (stopRequested()) throw Aborted{};
   BinkdWindow::draw(screen, kVersionText);
   run.view.showStatus(statusLineText(run.paths.inputLogPath, run.paths.reportPath));
@@ -203,7 +210,6 @@ void startUp(Run& run, BinkdParts& parts) {
     run.view.showAborted();
     throw Aborted{};
   }
-  if (run.options.rotated) parts.rotated = predecessors(hostPath(run.paths.inputLogPath));
   if (run.options.incremental) {
     run.incremental.readThrough(&parts.source);
     if (run.incremental.open(run)) {
@@ -441,18 +447,33 @@ bool runOutputAt(const Run& run, std::string_view path, std::string_view typed) 
   return false;
 }
 
+// The JSON document into `file` (open), which is closed. A pipe whose
+// reader has gone is no failure of the run: the document is dropped and
+// run.jsonReaderGone set.
 void writeJson(Run& run, const BinkdParts& parts, TextOutput& file) {
-  const Options& options = run.options;
-  const std::string since = options.since ? isoDate(*options.since) : std::string();
-  const std::string until = options.until ? isoDate(*options.until) : std::string();
-  const BinkdJsonFacts facts{.programVersion = kVersionText,
-                             .logPath = run.paths.inputLogPath,
-                             .reportPath = run.paths.reportPath,
-                             .period = options.since.has_value() || options.until.has_value(),
-                             .since = since,
-                             .until = until};
-  BinkdJson::write(facts, parts.stats, run.nodeTable, file);
-  file.close();
+  try {
+    const Options& options = run.options;
+    const std::string since = options.since ? isoDate(*options.since) : std::string();
+    const std::string until = options.until ? isoDate(*options.until) : std::string();
+    // The files as the file system names them, from where the run began.
+    const std::string logHost = hostPath(run.paths.inputLogPath);
+    const std::string logPath = Driver::pathAsNamed(run, logHost).value_or(logHost);
+    const std::string reportPath =
+        Driver::pathAsNamed(run, run.report.hostName()).value_or(run.report.hostName());
+    const BinkdJsonFacts facts{
+        .programVersion = kVersionText,
+        .logPath = logPath,
+        .reportPath = reportPath,
+        .period = options.since.has_value() || options.until.has_value(),
+        .since = since,
+        .until = until};
+    BinkdJson::write(facts, parts.stats, run.nodeTable, file);
+    file.close();
+  } catch (const Failure&) {
+    if (file.lastError() != EPIPE) throw;
+    file.abandon();
+    run.jsonReaderGone = true;
+  }
 }
 
 void finish(Run& run, BinkdParts& parts) {
@@ -606,17 +627,20 @@ int BinkdRun::execute(Run& run) {
     }
   } catch (const Aborted&) {
     const bool reportWritten = run.report.isOpen();
-    // A report changed in place is put back as it was, unless the user
-    // stopped the run (Esc, Ctrl-C), which keeps what was read.
-    run.reportRestored =
-        run.incremental.ending(run.report, stopSignalNote != SIGTERM && stopSignalNote != SIGHUP);
+    // Stopped from outside, the run ends as a failed one does: the report
+    // of the run before stays, unless this one is complete (one changed in
+    // place by an incremental run is put back as it was). The user's own
+    // stop keeps the report read so far.
+    const bool outside = Driver::stoppedFromOutside();
+    run.reportRestored = run.incremental.ending(run.report, !outside);
+    if (outside && !run.reportComplete) run.report.abandon();
     parts.input.close();
     run.report.closeQuietly();
     status = kStatusAborted;
     if (stopRequested() && !run.console.interactive()) {
-      const std::string start = "Talmor: stopped by " + std::string(stopSignalName());
-      run.console.notice(reportWritten ? start + "; the report holds the sessions up to there"
-                                       : start + " before the log was read; no report was written");
+      const std::int64_t line = parts.stats.lines;
+      run.console.notice(Driver::stopLine(run.report, run.reportRestored, line, reportWritten,
+                                          static_cast<std::uint64_t>(line)));
     }
   } catch (const GzDamaged& damaged) {
     // No failure screen: one line that names the file, and nothing of
@@ -653,6 +677,7 @@ int BinkdRun::execute(Run& run) {
       status = kStatusAborted;
     }
   }
+  if (status == kStatusCompleted && run.jsonReaderGone) status = kStatusOutputClosed;
   return status;
 }
 

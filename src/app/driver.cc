@@ -50,16 +50,14 @@ void stopPoint(WindowView& view, bool windowDrawn) {
   throw Aborted{};
 }
 
-// A stop from outside the run (SIGTERM: a shutdown, systemctl stop;
-// SIGHUP: a closed session) rather than the user's own (Esc, Ctrl-C).
-bool stoppedFromOutside() { return stopSignalNote == SIGTERM || stopSignalNote == SIGHUP; }
+}  // namespace
 
-// The line a batch run stopped by a signal leaves on standard error: where
-// it stopped (the log's line `logLine`; the line counter `lineCounter` for
-// a report put back as it was, `reportRestored`) and which report is in
-// place.
-std::string stopLine(const TextOutput& report, bool reportRestored, std::int32_t lineCounter,
-                     bool reportWritten, std::uint64_t logLine) {
+bool Driver::stoppedFromOutside() {
+  return stopSignalNote == SIGTERM || stopSignalNote == SIGHUP;
+}
+
+std::string Driver::stopLine(const TextOutput& report, bool reportRestored,
+                             std::int64_t lineCounter, bool reportWritten, std::uint64_t logLine) {
   const std::string start = "Talmor: stopped by " + std::string(stopSignalName());
   if (reportRestored) {
     return start + " at log line " + std::to_string(lineCounter) + "; the previous report " +
@@ -71,6 +69,16 @@ std::string stopLine(const TextOutput& report, bool reportRestored, std::int32_t
   return report.hadFile() ? at + "; the previous report " + report.hostName() + " was kept"
                           : at + "; no report was written to " + report.hostName();
 }
+
+std::optional<std::string> Driver::pathAsNamed(const Run& run, const std::string& host) {
+  std::string_view logicalDirectory;
+  for (const std::string& entry : run.environment) {
+    if (entry.starts_with("PWD=")) logicalDirectory = std::string_view(entry).substr(4);
+  }
+  return absolutePath(host, logicalDirectory);
+}
+
+namespace {
 
 // Opens the log for a full run: with a period, read from where its part
 // begins (see findPeriodStart) and limited to the part.
@@ -176,19 +184,15 @@ void writeNodeOutputs(Run& run) {
 // run: the document is dropped and run.jsonReaderGone set.
 void writeJson(Run& run, TextOutput& file) {
   try {
-    // The files as the file system names them, from where the run began.
-    std::string_view logicalDirectory;
-    for (const std::string& entry : run.environment) {
-      if (entry.starts_with("PWD=")) logicalDirectory = std::string_view(entry).substr(4);
-    }
     const Options& options = run.options;
     const std::string since = options.since ? isoDate(*options.since) : std::string();
     const std::string until = options.until ? isoDate(*options.until) : std::string();
     const JsonRunFacts facts{
         .programVersion = kVersionText,
         .producedAt = run.producedAt,
-        .logPath = absolutePath(hostPath(run.paths.inputLogPath), logicalDirectory),
-        .reportPath = absolutePath(run.report.hostName(), logicalDirectory),
+        // The files as the file system names them, from where the run began.
+        .logPath = Driver::pathAsNamed(run, hostPath(run.paths.inputLogPath)),
+        .reportPath = Driver::pathAsNamed(run, run.report.hostName()),
         .lineCounter = run.reader.lineCounter(),
         .period = run.options.since.has_value() || run.options.until.has_value(),
         .since = since,

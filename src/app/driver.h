@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace talmor {
 
 struct Run;
+class TextOutput;
 
 struct Driver {
   // Runs the whole program on `run` (environment and command tail filled
@@ -56,6 +58,22 @@ struct Driver {
   // period that begins on a day, the lines of the log before its part
   // (counted in the log, which must be open). Never throws.
   static std::uint64_t logLineNumber(Run& run);
+  // Whether the stop signal that came is one from outside the run
+  // (SIGTERM: a shutdown, systemctl stop; SIGHUP: a closed session) rather
+  // than the user's own (Esc, Ctrl-C): such a run keeps the report of the
+  // run before, as a failed one does.
+  static bool stoppedFromOutside();
+  // The notice a batch run stopped by a signal leaves on standard error
+  // (see execute): where it stopped (the log's line `logLine`; the line
+  // counter `lineCounter` for a report put back as it was,
+  // `reportRestored`) and which report is in place.
+  static std::string stopLine(const TextOutput& report, bool reportRestored,
+                              std::int64_t lineCounter, bool reportWritten, std::uint64_t logLine);
+  // The host path `host` as the file system names it from where the run
+  // began (a relative one taken from the PWD of the run's environment), as
+  // the JSON document gives the log and the report; nothing for a relative
+  // path when the current directory is gone (see absolutePath).
+  static std::optional<std::string> pathAsNamed(const Run& run, const std::string& host);
   // DD-Mon-YYYY from the clock's MM-DD-YYYY.
   static std::string reportDate(const std::string& systemDate);
 };

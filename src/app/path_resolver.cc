@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "failure/run_end.h"
 #include "platform/console.h"
+#include "platform/path_parts.h"
 #include "platform/product_texts.h"
 #include "platform/text_screen.h"
 
@@ -123,8 +124,8 @@ void PathResolver::resolve(const Options& options,
   // Without FD the error report goes beside the report: its directory in
   // the spelling typed, with its separator (empty: the current directory).
   if (!set) {
-    const std::size_t last = paths.reportPathTyped.find_last_of("\\/");
-    if (last != std::string::npos) paths.mailerDirectory = paths.reportPathTyped.substr(0, last + 1);
+    const std::size_t nameStart = dosNameStartOf(paths.reportPathTyped);
+    if (nameStart != 0) paths.mailerDirectory = paths.reportPathTyped.substr(0, nameStart);
   }
 }
 

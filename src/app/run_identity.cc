@@ -100,4 +100,11 @@ void RunIdentity::checkPaths(Run& run) {
   }
 }
 
+void RunIdentity::checkRead(Run& run, const std::string& host) {
+  if (::geteuid() != 0) return;
+  if (const std::optional<UntrustedPlace> unsafe = findUntrustedPlace(host, true)) {
+    refuse(run.screen, run.console, untrustedLine(*unsafe));
+  }
+}
+
 }  // namespace talmor

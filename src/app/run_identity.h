@@ -6,6 +6,8 @@
 // writes to any file with a link.
 #pragma once
 
+#include <string>
+
 namespace talmor {
 
 struct Run;
@@ -24,6 +26,9 @@ struct RunIdentity {
   // that names it and its owner and suggests --user= (ProgramEnd, the
   // rejected status). Nothing for a run of another user.
   static void checkPaths(Run& run);
+  // The same for one more file the run reads, `host` (a host path, its
+  // links followed), found after checkPaths: a rotated log, for example.
+  static void checkRead(Run& run, const std::string& host);
 };
 
 }  // namespace talmor

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/path_parts.h"
+
 namespace talmor {
 namespace {
 
@@ -34,8 +36,7 @@ bool takeText(std::string_view& text, std::string_view expected) {
 }
 
 std::string_view lastComponent(std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return path.substr(dosNameStartOf(path));
 }
 
 // "PATH (SIZE, CPS CPS, AKA)" of the "sent:" and "rcvd:" lines.

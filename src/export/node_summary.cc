@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "nodes/node_table.h"
+#include "platform/path_parts.h"
 #include "platform/text_output.h"
 #include "screen/number_format.h"
 
@@ -159,8 +160,7 @@ class Writer {
 }  // namespace
 
 std::string NodeSummary::pathFor(std::string_view reportPath) {
-  const std::size_t separator = reportPath.find_last_of("\\/");
-  const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
+  const std::size_t nameStart = dosNameStartOf(reportPath);
   const std::size_t dot = reportPath.find_last_of('.');
   std::string path(reportPath);
   if (dot != std::string_view::npos && dot >= nameStart) path.resize(dot);

@@ -28,5 +28,16 @@ TEST(PathParts, DirectoryNameAndPrefix) {
   }
 }
 
+TEST(PathParts, NameStartTheDosWay) {
+  const struct {
+    const char* path;
+    std::size_t start;
+  } cases[] = {
+      {"C:\\FD\\TALMOR.LOG", 6}, {"/var/fd/TALMOR.LOG", 8}, {"fd\\sub/X", 7},
+      {"TALMOR.LOG", 0},         {"C:\\", 3},                {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dosNameStartOf(c.path), c.start) << c.path;
+}
+
 }  // namespace
 }  // namespace talmor
