@@ -613,27 +613,15 @@ int BinkdRun::execute(Run& run) {
   int status = kStatusCompleted;
   BinkdParts parts(run);
   try {
-    try {
+    Driver::withLibraryFailures([&] {
       startUp(run, parts);
       readLog(run, parts);
       finish(run, parts);
       if (run.options.incremental) run.incremental.save(run.paths, run.options, run.console);
-    } catch (const std::bad_alloc&) {
-      throw Failure{kCodeOutOfMemory};
-    } catch (const std::out_of_range&) {
-      throw Failure{kCodeSubscript};
-    } catch (const std::length_error&) {
-      throw Failure{kCodeOutOfMemory};
-    }
+    });
   } catch (const Aborted&) {
     const bool reportWritten = run.report.isOpen();
-    // Stopped from outside, the run ends as a failed one does: the report
-    // of the run before stays, unless this one is complete (one changed in
-    // place by an incremental run is put back as it was). The user's own
-    // stop keeps the report read so far.
-    const bool outside = Driver::stoppedFromOutside();
-    run.reportRestored = run.incremental.ending(run.report, !outside);
-    if (outside && !run.reportComplete) run.report.abandon();
+    Driver::settleStoppedReport(run);
     parts.input.close();
     run.report.closeQuietly();
     status = kStatusAborted;

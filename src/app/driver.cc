@@ -56,6 +56,12 @@ bool Driver::stoppedFromOutside() {
   return stopSignalNote == SIGTERM || stopSignalNote == SIGHUP;
 }
 
+void Driver::settleStoppedReport(Run& run) {
+  const bool outside = stoppedFromOutside();
+  run.reportRestored = run.incremental.ending(run.report, !outside);
+  if (outside && !run.reportComplete) run.report.abandon();
+}
+
 std::string Driver::stopLine(const TextOutput& report, bool reportRestored,
                              std::int64_t lineCounter, bool reportWritten, std::uint64_t logLine) {
   const std::string start = "Talmor: stopped by " + std::string(stopSignalName());
@@ -373,7 +379,7 @@ int Driver::execute(Run& run) {
   }
   int status = kStatusCompleted;
   try {
-    try {
+    withLibraryFailures([&] {
       try {
         startUp(run);
         // With --incremental, the passes that begin with no line handed
@@ -389,21 +395,10 @@ int Driver::execute(Run& run) {
       }
       finish(run);
       if (run.options.incremental) run.incremental.save(run.paths, run.options, run.console);
-    } catch (const std::bad_alloc&) {
-      throw Failure{kCodeOutOfMemory};
-    } catch (const std::out_of_range&) {
-      throw Failure{kCodeSubscript};
-    } catch (const std::length_error&) {
-      throw Failure{kCodeOutOfMemory};
-    }
+    });
   } catch (const Aborted&) {
     const bool reportWritten = run.report.isOpen();
-    // Stopped from outside, the run ends as a failed one does: the report
-    // of the run before stays, unless this one is complete (one changed in
-    // place by an incremental run is put back as it was). The user's own
-    // stop keeps the report read so far.
-    run.reportRestored = run.incremental.ending(run.report, !stoppedFromOutside());
-    if (stoppedFromOutside() && !run.reportComplete) run.report.abandon();
+    settleStoppedReport(run);
     const bool notice = stopRequested() && !run.console.interactive();
     // Counted while the log is still open.
     const std::uint64_t logLine = notice && reportWritten ? logLineNumber(run) : 0;

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "failure/run_end.h"
 
 namespace talmor {
 
@@ -63,6 +67,28 @@ struct Driver {
   // than the user's own (Esc, Ctrl-C): such a run keeps the report of the
   // run before, as a failed one does.
   static bool stoppedFromOutside();
+  // The report a run stopped by a signal leaves (either log): stopped from
+  // outside, the report of the run before stays, as after a failure,
+  // unless this one is complete (one changed in place by an incremental
+  // run is put back as it was); the user's own stop keeps the report read
+  // so far. Sets run.reportRestored. Never throws.
+  static void settleStoppedReport(Run& run);
+  // Runs `body` (a run's reading and finish, either log) with the standard
+  // library's failures as the run's own: out of memory or a string too
+  // long (Failure{kCodeOutOfMemory}), a subscript out of range
+  // (Failure{kCodeSubscript}). Throws what `body` throws otherwise.
+  template <class Body>
+  static void withLibraryFailures(Body&& body) {
+    try {
+      body();
+    } catch (const std::bad_alloc&) {
+      throw Failure{kCodeOutOfMemory};
+    } catch (const std::out_of_range&) {
+      throw Failure{kCodeSubscript};
+    } catch (const std::length_error&) {
+      throw Failure{kCodeOutOfMemory};
+    }
+  }
   // The notice a batch run stopped by a signal leaves on standard error
   // (see execute): where it stopped (the log's line `logLine`; the line
   // counter `lineCounter` for a report put back as it was,
