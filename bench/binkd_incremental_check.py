@@ -60,8 +60,9 @@ def outputs(directory, variant):
     if "--nodes" in VARIANTS[variant]:
         files["nodes"] = (directory / "TALMOR.NOD").read_bytes()
     if "json" in variant:
+        # The document names the run's directory as the file system does.
         files["json"] = (directory / "stats.json").read_bytes().replace(
-            str(directory).upper().encode(), b"DIR")
+            str(directory).encode(), b"DIR").replace(str(directory).upper().encode(), b"DIR")
     return files
 
 
@@ -80,7 +81,7 @@ def main():
     parser.add_argument("--size", default="24M")
     parser.add_argument("--cuts", type=int, default=12)
     args = parser.parse_args()
-    binary = pathlib.Path(args.binary) if args.binary else build()
+    binary = pathlib.Path(args.binary).resolve() if args.binary else build()
     differ = False
     for seed in (int(s) for s in args.seeds.split(",")):
         source = OUT / f"binkd-incremental-check-{seed}-{args.size}.log"
