@@ -45,9 +45,24 @@ PieceEnd scanPiece(int fd, off_t from, off_t to, YearScan& scan) {
   int month = 0;
   int day = 0;
   bool tooLong = false;
+  // The bytes " DD Mon " of the last line seen. A line that has them too
+  // would be seen with the same day and month, which changes nothing, and
+  // one without the frame is not seen: either way it is passed over
+  // without a look at its frame. Most lines are such lines. (The eight
+  // bytes are readable for any line: the buffer has room after its text,
+  // and a line too short to hold them has no frame.)
+  std::uint64_t seenDate = 0;
+  bool anySeen = false;
   const auto see = [&](const char* line, std::size_t size) {
     if (size > InputFile::kMaxLineLength) tooLong = true;
-    if (BinkdLine::dateOf(std::string_view(line, size), month, day)) scan.see(month, day);
+    std::uint64_t date;
+    std::memcpy(&date, line + 1, sizeof date);
+    if (anySeen && date == seenDate) return;
+    if (BinkdLine::dateOf(std::string_view(line, size), month, day)) {
+      scan.see(month, day);
+      seenDate = date;
+      anySeen = true;
+    }
   };
   for (;;) {
     if (stopRequested()) return PieceEnd{.stopped = true};

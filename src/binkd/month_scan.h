@@ -4,7 +4,9 @@
 // offset does not move) and its lines are split as the log reader splits
 // them (at LF, CR LF or a lone CR; the empty lines between a CR and its
 // LF have no frame, so CR and LF are each taken as a line end), without a
-// call per line for the search: 64 bytes at a time.
+// call per line for the search: 64 bytes at a time. A line whose day and
+// month bytes are those of the last framed line is passed over without a
+// look at its frame (framed or not, it changes nothing).
 //
 // A file of two pieces' size (32 MiB) or more is cut at line starts into up to four pieces
 // that are scanned at once, each on a thread of its own (the first on the
