@@ -150,10 +150,12 @@ BinkdMessage BinkdMessage::read(char level, std::string_view text) {
     switch (text.empty() ? '\0' : text[0]) {
       case 's':
         if (startsWith(text, "sent: ")) {
-          BinkdMessage transfer;
-          if (!readTransfer(text.substr(6), transfer)) return m;
-          transfer.kind = Kind::Sent;
-          return transfer;
+          if (!readTransfer(text.substr(6), m)) {
+            m = BinkdMessage();  // a line of no use after all
+            return m;
+          }
+          m.kind = Kind::Sent;
+          return m;
         }
         if (startsWith(text, "session with ")) {
           m.kind = Kind::SessionStart;
@@ -171,18 +173,22 @@ BinkdMessage BinkdMessage::read(char level, std::string_view text) {
         break;
       case 'r':
         if (startsWith(text, "rcvd: ")) {
-          BinkdMessage transfer;
-          if (!readTransfer(text.substr(6), transfer)) return m;
-          transfer.kind = Kind::Received;
-          return transfer;
+          if (!readTransfer(text.substr(6), m)) {
+            m = BinkdMessage();  // a line of no use after all
+            return m;
+          }
+          m.kind = Kind::Received;
+          return m;
         }
         break;
       case 'd':
         if (startsWith(text, "done ")) {
-          BinkdMessage done;
-          if (!readDone(text.substr(5), done)) return BinkdMessage{};
-          done.kind = Kind::Done;
-          return done;
+          if (!readDone(text.substr(5), m)) {
+            m = BinkdMessage();  // a line of no use after all
+            return m;
+          }
+          m.kind = Kind::Done;
+          return m;
         }
         break;
       case 'a':

@@ -32,18 +32,32 @@ struct BinkdMessage {
     Error,          // another error line: reason
   };
 
-  Kind kind = Kind::Other;
-  BinkdDirection direction = BinkdDirection::Unknown;
+  Kind kind;
+  BinkdDirection direction;
   std::string_view address;  // without a "," after it
   std::string_view host;
   std::string_view ip;
   std::string_view name;     // a file's name (its last path component)
   std::string_view value;
   std::string_view reason;
-  std::uint64_t size = 0;
-  double cps = 0;
-  bool ok = false;           // Done
-  std::uint64_t filesSent = 0, filesReceived = 0, bytesSent = 0, bytesReceived = 0;
+  std::uint64_t size;
+  double cps;
+  bool ok;                   // Done
+  std::uint64_t filesSent, filesReceived, bytesSent, bytesReceived;
+
+  // Kind::Other, no direction, every view empty and every figure 0. A
+  // message is made for every line: set field by field, which takes a few
+  // stores, where the compiler would clear a record of this size with a
+  // block instruction that costs more than the rest of a line's reading.
+  BinkdMessage() {
+    kind = Kind::Other;
+    direction = BinkdDirection::Unknown;
+    address = host = ip = name = value = reason = std::string_view();
+    size = 0;
+    cps = 0;
+    ok = false;
+    filesSent = filesReceived = bytesSent = bytesReceived = 0;
+  }
 
   // Reads the message text of a line of level `level`. Never throws.
   static BinkdMessage read(char level, std::string_view text);

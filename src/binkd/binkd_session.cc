@@ -50,18 +50,20 @@ std::string_view BinkdSession::firstAddress() const {
 }
 
 BinkdSession& BinkdSessions::open(std::uint64_t idKey, std::string_view idText) {
-  if (open_ == records_.size()) records_.emplace_back();
-  BinkdSession& session = records_[open_++];
+  if (open_ == records_.size()) records_.push_back(std::make_unique<BinkdSession>());
+  BinkdSession& session = *records_[open_++];
   session.reset(idKey, idText);
   return session;
 }
 
-BinkdSession& BinkdSessions::oldest() { return records_[0]; }
+BinkdSession& BinkdSessions::oldest() { return *records_[0]; }
 
 void BinkdSessions::close(BinkdSession& session) {
   // The order of the others stays (oldest first): the record moves to the
   // end of the open ones, which then leave it out.
-  std::size_t index = static_cast<std::size_t>(&session - records_.data());
+  std::size_t index = 0;
+  while (index < open_ && records_[index].get() != &session) ++index;
+  if (index == open_) return;  // not open
   for (; index + 1 < open_; ++index) std::swap(records_[index], records_[index + 1]);
   --open_;
 }

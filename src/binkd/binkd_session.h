@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,7 +118,7 @@ class BinkdSessions {
   // The open session of the ID, or nullptr.
   BinkdSession* find(std::uint64_t idKey) {
     for (std::size_t i = 0; i < open_; ++i) {
-      if (records_[i].idKey == idKey) return &records_[i];
+      if (records_[i]->idKey == idKey) return records_[i].get();
     }
     return nullptr;
   }
@@ -130,7 +131,7 @@ class BinkdSessions {
   // Gives the record's place back.
   void close(BinkdSession& session);
   std::size_t openCount() const { return open_; }
-  BinkdSession& at(std::size_t index) { return records_[index]; }
+  BinkdSession& at(std::size_t index) { return *records_[index]; }
 
   // The open sessions, oldest first (at most kMaxOpen).
   template <class Visitor>
@@ -140,14 +141,15 @@ class BinkdSessions {
       v.fail();
       return;
     }
-    if (records_.size() < open) records_.resize(open);
+    while (records_.size() < open) records_.push_back(std::make_unique<BinkdSession>());
     open_ = open;
-    for (std::size_t i = 0; i < open_; ++i) records_[i].fields(v);
+    for (std::size_t i = 0; i < open_; ++i) records_[i]->fields(v);
   }
 
  private:
-  // The open sessions are the first open_ records, oldest first.
-  std::vector<BinkdSession> records_;
+  // The open sessions are the first open_ records, oldest first. Each
+  // record stays where it is made: closing one moves pointers only.
+  std::vector<std::unique_ptr<BinkdSession>> records_;
   std::size_t open_ = 0;
 };
 
