@@ -74,6 +74,40 @@ TEST(MonthScan, TheFramedLinesDatesInOrderWholeOrInPieces) {
   }
 }
 
+// Most lines have the day and month of the line before; the lines between
+// them without the frame (some with the same date's bytes, some with
+// another's) change nothing, and a framed line of a date seen before, but
+// not just before, still counts.
+TEST(MonthScan, RunsOfOneDateWithUnframedLinesBetween) {
+  struct Case {
+    std::vector<std::string> lines;
+    int wraps, lastMonth, lastDay;
+  };
+  const std::string mar5 = "+ 05 Mar 10:00:00 [1] a";
+  const std::string feb4 = "+ 04 Feb 10:00:00 [1] b";
+  const Case cases[] = {
+      {{mar5, mar5, "+ 04 Feb 99:00:00 [1] not framed", mar5}, 0, 3, 5},
+      {{mar5, "+ 04 Feb 99:00:00 [1] not framed", feb4, feb4}, 1, 2, 4},
+      {{mar5, "+ 05 Mar 10:00:00 [] not framed", feb4, mar5, feb4}, 2, 2, 4},
+      {{"+ 05 Mar", mar5, "- 05 Mar 1", feb4, "+ 04 Feb", "x 04 Feb ok", mar5}, 1, 3, 5},
+      {{"+ 04 Feb 10:00:00 [] not framed", mar5, feb4}, 1, 2, 4},
+      {{mar5, "? 05 Mar 10:00:00 [2] same date, other level", feb4}, 1, 2, 4},
+  };
+  TempDirectory d;
+  for (const Case& c : cases) {
+    std::string text;
+    for (const std::string& line : c.lines) text += line + "\n";
+    d.writeFile("binkd.log", text);
+    for (const std::uint64_t leastPiece : {std::uint64_t{1} << 40, std::uint64_t{1}}) {
+      const Scanned got = scanFile(d.path("binkd.log"), leastPiece);
+      EXPECT_TRUE(got.any) << text;
+      EXPECT_EQ(got.wraps, c.wraps) << text << leastPiece;
+      EXPECT_EQ(got.lastMonth, c.lastMonth) << text << leastPiece;
+      EXPECT_EQ(got.lastDay, c.lastDay) << text << leastPiece;
+    }
+  }
+}
+
 TEST(MonthScan, AFileWithoutFramedLinesHasNoDate) {
   TempDirectory d;
   for (const std::string& text : {std::string(), std::string("\r\n\r\n"),
