@@ -103,19 +103,22 @@ TEST(Driver, EscWhileWaitingForAnotherRunOnTheReportEndsTheRun) {
 }
 
 // A run that waits for another run on the same BBS screens takes Esc and
-// the stop signals there as at the report's lock. Its report is complete
-// by then, and is put in place; the screens of the run before stay.
+// the stop signals there as at the report's lock; the screens of the run
+// before stay. Its report holds the whole log by then: the user's own stop
+// puts it in place, a stop from outside keeps the report of the run before
+// with the screens.
 TEST(Driver, StopWhileWaitingForAnotherRunOnTheScreens) {
   struct Case {
     const char* name;
     int key;     // what the console gives while the run waits
     int signal;  // or the stop signal that comes then
-    std::vector<std::string> notices;
+    bool newReport;
+    std::vector<std::string> notices;  // PATH for the report's path
   };
   const Case cases[] = {
-      {"Esc", kEscape, 0, {}},
-      {"SIGTERM", kNoKey, SIGTERM,
-       {"Talmor: stopped by SIGTERM at log line 1; the report holds the lines up to there"}},
+      {"Esc", kEscape, 0, true, {}},
+      {"SIGTERM", kNoKey, SIGTERM, false,
+       {"Talmor: stopped by SIGTERM at log line 1; the previous report PATH was kept"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,6 +127,8 @@ TEST(Driver, StopWhileWaitingForAnotherRunOnTheScreens) {
     for (const char* name : {"TALMOR.ASC", "TALMOR.ANS", "TALMOR.ASL"}) {
       h.writeFile(std::string("bbs/") + name, "the screen of the run before");
     }
+    const std::string before = "the report of the run before\r\n";
+    h.writeFile("TALMOR.LOG", before);
     OutputLock other;
     ASSERT_TRUE(other.acquire(h.path("bbs"), "TALMOR"));
     std::atomic<bool> ran{false};
@@ -149,9 +154,19 @@ TEST(Driver, StopWhileWaitingForAnotherRunOnTheScreens) {
       EXPECT_EQ(h.readFile(std::string("bbs/") + name), "the screen of the run before") << name;
     }
     const std::string report = h.readFile("TALMOR.LOG");
-    EXPECT_NE(report.find("\xD5\xCD\xCD"), std::string::npos);  // with its screen copy
+    if (c.newReport) {
+      EXPECT_NE(report.find("\xD5\xCD\xCD"), std::string::npos);  // with its screen copy
+    } else {
+      EXPECT_EQ(report, before);
+    }
     EXPECT_EQ(h.rowText(24, 72, 80), " ABORTED!");
-    EXPECT_EQ(h.console.notices, c.notices);
+    std::vector<std::string> notices = c.notices;
+    for (std::string& notice : notices) {
+      if (const std::size_t at = notice.find("PATH"); at != std::string::npos) {
+        notice.replace(at, 4, h.run.report.hostName());
+      }
+    }
+    EXPECT_EQ(h.console.notices, notices);
   }
 }
 

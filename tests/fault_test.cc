@@ -127,12 +127,16 @@ TEST(Faults, ReportBeyondTheFileSizeLimit) {
 TEST(Faults, ScreenDirectoryMissing) {
   RunHarness h;
   h.writeFile("FD.LOG", kDay);
+  h.writeFile("TALMOR.LOG", "the report of the run before\r\n");
   EXPECT_EQ(runTalmor(h, {"/BBS=NOSUCH"}), kStatusFailed);
-  EXPECT_EQ(h.readFile("stderr.txt").substr(0, 38),
-            "Oh No! The File or path was not found!");
+  const std::string err = h.readFile("stderr.txt");
+  EXPECT_EQ(err.substr(0, 38), "Oh No! The File or path was not found!");
   EXPECT_FALSE(h.fileExists("TALMOR.ERR"));
-  // The report keeps its screen copy, written before the screen files.
-  EXPECT_NE(h.readFile("TALMOR.LOG").find("\xD5\xCD\xCD"), std::string::npos);
+  // The report is put in place only with the screens: the one before stays.
+  EXPECT_EQ(h.readFile("TALMOR.LOG"), "the report of the run before\r\n");
+  EXPECT_NE(err.find("Talmor: the previous report " + h.path("TALMOR.LOG") + " was kept\n"),
+            std::string::npos)
+      << err;
 }
 
 TEST(Faults, ScreenDirectoryNotWritable) {

@@ -75,11 +75,12 @@ const Hostile kCases[] = {
       "TALMOR1.LOG"},
      "FD.LOG"},
     // A screen file that would replace the log or the report fails as a
-    // file already open; the screens are put in place all three or none.
+    // file already open; the run's outputs are put in place all or none,
+    // so neither the screens nor the report are.
     {"LogNamedAsTheAnsiScreen", "BBS/TALMOR.ANS", kDay, "/LOG=BBS\\TALMOR.ANS /BBS=BBS",
-     1, {"BBS", "BBS/TALMOR.ANS", "TALMOR.ERR", "TALMOR.LOG"}, "BBS/TALMOR.ANS"},
+     1, {"BBS", "BBS/TALMOR.ANS", "TALMOR.ERR"}, "BBS/TALMOR.ANS"},
     {"ReportNamedAsTheAnsiScreen", "FD.LOG", kDay, "/OUT=BBS\\TALMOR.ANS /BBS=BBS", 1,
-     {"BBS", "BBS/TALMOR.ANS", "FD.LOG", "TALMOR.ERR"}, "FD.LOG"},
+     {"BBS", "FD.LOG", "TALMOR.ERR"}, "FD.LOG"},
     // The error report would replace the log: refused. The run failed
     // while reading, so it leaves no report.
     {"LogNamedAsTheErrorReport", "TALMOR.ERR", kOverflowLog, "/LOG=TALMOR.ERR", 1,

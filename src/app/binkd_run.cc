@@ -45,6 +45,7 @@
 #include "platform/input_file.h"
 #include "platform/keys.h"
 #include "platform/output_lock.h"
+#include "platform/output_set.h"
 #include "platform/product_texts.h"
 #include "platform/record_coding.h"
 #include "platform/same_file.h"
@@ -447,9 +448,9 @@ bool runOutputAt(const Run& run, std::string_view path, std::string_view typed) 
   return false;
 }
 
-// The JSON document into `file` (open), which is closed. A pipe whose
-// reader has gone is no failure of the run: the document is dropped and
-// run.jsonReaderGone set.
+// The JSON document into `file` (open), written out (the file is left for
+// the caller to close or put in place). A pipe whose reader has gone is no
+// failure of the run: the document is dropped and run.jsonReaderGone set.
 void writeJson(Run& run, const BinkdParts& parts, TextOutput& file) {
   try {
     const Options& options = run.options;
@@ -468,7 +469,7 @@ void writeJson(Run& run, const BinkdParts& parts, TextOutput& file) {
         .since = since,
         .until = until};
     BinkdJson::write(facts, parts.stats, run.nodeTable, file);
-    file.close();
+    file.flush();
   } catch (const Failure&) {
     if (file.lastError() != EPIPE) throw;
     file.abandon();
@@ -484,29 +485,30 @@ void finish(Run& run, BinkdParts& parts) {
   run.report.endLine();
   ScreenExport::writeBoxedText(run.screen, run.report, false);
   run.report.flush();
-  run.reportComplete = true;
-  run.incremental.reportComplete();
+  // Every output is written before any is put in place (see Driver).
+  OutputSet outputs;
   ScreenExport::writeScreenFiles(run.screen, run.paths.bbsDirectory, run.options.nodeText,
                                  run.openFiles, &run.outputLock, {}, run.options.waitSeconds,
                                  [&run](const std::string& lockPath) {
                                    run.report.abandon();
                                    endLockWait(run, lockPath);
-                                 });
+                                 },
+                                 &outputs);
   if (run.options.nodeSummary) {
     const std::string path = NodeSummary::pathFor(run.paths.reportPath);
     const std::string typed = NodeSummary::pathFor(run.paths.reportPathTyped);
     if (runOutputAt(run, path, typed)) throw Failure{kCodeFileAlreadyOpen};
-    TextOutput file;
+    TextOutput& file = outputs.add();
     file.create(path, run.openFiles, typed);
     NodeSummary::write(run.nodeTable, file);
-    file.close();
+    file.flush();
   }
   if (run.options.json) {
     if (run.options.jsonPath == "-" && run.console.interactive()) {
       // Standard output is the window's terminal: after it is given back.
       run.jsonAfterWindow = true;
     } else {
-      TextOutput file;
+      TextOutput& file = outputs.add();
       if (run.options.jsonPath == "-") {
         file.attachStandardOutput();
       } else {
@@ -524,7 +526,10 @@ void finish(Run& run, BinkdParts& parts) {
     }
   }
   parts.input.close();
-  run.report.close();
+  outputs.include(run.report);
+  outputs.putInPlace();
+  run.reportComplete = true;
+  run.incremental.reportComplete();
   run.view.showCompleted();
   run.screen.setColour(run.savedForeground, run.savedBackground);
 }
@@ -657,6 +662,7 @@ int BinkdRun::execute(Run& run) {
     try {
       file.attachStandardOutput();
       writeJson(run, parts, file);
+      file.close();
     } catch (const Failure&) {
       std::fprintf(stderr, "Talmor: cannot write standard output: %s\n",
                    std::strerror(file.lastError()));

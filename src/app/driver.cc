@@ -31,6 +31,7 @@
 #include "platform/absolute_path.h"
 #include "platform/dos_path.h"
 #include "platform/output_lock.h"
+#include "platform/output_set.h"
 #include "platform/product_texts.h"
 #include "platform/same_file.h"
 #include "platform/signals.h"
@@ -126,7 +127,8 @@ void startUp(Run& run) {
 }
 
 // The node table as the .NOD file beside the report and the statistics as
-// JSON, each created, written and closed in turn, when asked for.
+// JSON, when asked for, each created and written out in turn and handed to
+// `outputs`, which puts them in place with the run's other outputs.
 void writeJson(Run& run, TextOutput& file);
 
 // Whether a file of this run stands at `path` already: the report, a BBS
@@ -151,7 +153,7 @@ bool runOutputAt(const Run& run, std::string_view path, std::string_view typed,
   return false;
 }
 
-void writeNodeOutputs(Run& run) {
+void writeNodeOutputs(Run& run, OutputSet& outputs) {
   NodeTable* nodes = run.nodes;
   if (nodes == nullptr) return;
   if (run.options.nodeSummary) {
@@ -159,10 +161,10 @@ void writeNodeOutputs(Run& run) {
     const std::string typed = NodeSummary::pathFor(run.paths.reportPathTyped);
     // Not over the report or a BBS screen of this run.
     if (runOutputAt(run, path, typed, false)) throw Failure{kCodeFileAlreadyOpen};
-    TextOutput file;
+    TextOutput& file = outputs.add();
     file.create(path, run.openFiles, typed);
     NodeSummary::write(*nodes, file);
-    file.close();
+    file.flush();
   }
   if (run.options.json) {
     // Standard output is the window's terminal in an interactive run: the
@@ -171,7 +173,7 @@ void writeNodeOutputs(Run& run) {
       run.jsonAfterWindow = true;
       return;
     }
-    TextOutput file;
+    TextOutput& file = outputs.add();
     if (run.options.jsonPath == "-") {
       file.attachStandardOutput();
     } else {
@@ -185,9 +187,10 @@ void writeNodeOutputs(Run& run) {
   }
 }
 
-// The JSON document into `file` (open), which is closed. A pipe whose
-// reader has gone (a `head`, a filter that failed) is no failure of the
-// run: the document is dropped and run.jsonReaderGone set.
+// The JSON document into `file` (open), written out (the file is left for
+// the caller to close or put in place). A pipe whose reader has gone (a
+// `head`, a filter that failed) is no failure of the run: the document is
+// dropped and run.jsonReaderGone set.
 void writeJson(Run& run, TextOutput& file) {
   try {
     const Options& options = run.options;
@@ -204,7 +207,7 @@ void writeJson(Run& run, TextOutput& file) {
         .since = since,
         .until = until};
     JsonExport::write(facts, run.state.logClock, run.state.stats, *run.nodes, file);
-    file.close();
+    file.flush();
   } catch (const Failure&) {
     if (file.lastError() != EPIPE) throw;
     file.abandon();
@@ -219,29 +222,35 @@ void finish(Run& run) {
   run.report.endLine();
   ScreenExport::writeBoxedText(run.screen, run.report, false);
   // Written out before the screens are made, so that a report that cannot
-  // be written leaves the screens of the run before as well. From here on
-  // the report holds the whole run: a failure with the BBS screens still
-  // puts it in place.
+  // be written is found before anything else is written.
   run.report.flush();
-  run.reportComplete = true;
-  run.incremental.reportComplete();
+  // The outputs are written in turn and put in place together with the
+  // report, once all of them are written; a failure before that (a full
+  // disk at any of them) leaves every output of the run before.
+  OutputSet outputs;
   // A run on the same screens waits here as at the report's lock.
   try {
     ScreenExport::writeScreenFiles(run.screen, run.paths.bbsDirectory, run.options.nodeText,
                                    run.openFiles, &run.outputLock,
                                    [&run] { return run.console.pollKey() == kEscape; },
-                                   run.options.waitSeconds, [&run](const std::string& lockPath) {
+                                   run.options.waitSeconds,
+                                   [&run](const std::string& lockPath) {
                                      run.report.abandon();
                                      endLockWait(run, lockPath);
-                                   });
+                                   },
+                                   &outputs);
   } catch (const Aborted&) {
     run.view.showAborted();
     throw;
   }
   SessionLines::logEnded(run.analysis);
-  writeNodeOutputs(run);
+  writeNodeOutputs(run, outputs);
   run.reader.close();
-  run.report.close();
+  outputs.include(run.report);
+  outputs.putInPlace();
+  // The report holds the whole run, in place with the other outputs.
+  run.reportComplete = true;
+  run.incremental.reportComplete();
   run.view.showCompleted();
   run.screen.setColour(run.savedForeground, run.savedBackground);
 }
@@ -427,6 +436,7 @@ int Driver::execute(Run& run) {
     try {
       file.attachStandardOutput();
       writeJson(run, file);
+      file.close();
     } catch (const Failure&) {
       std::fprintf(stderr, "Talmor: cannot write standard output: %s\n",
                    std::strerror(file.lastError()));

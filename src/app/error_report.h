@@ -20,8 +20,8 @@ struct ErrorReport {
   // TALMOR.ERR for unexpected codes and closes the log and the report.
   // Never throws: when TALMOR.ERR cannot be written, the console gets the
   // notice "Talmor: cannot write PATH: REASON" and the run ends as before.
-  // The report is put in place when it holds the whole run (its closing
-  // screen copy written, run.reportComplete); otherwise the new, partial
+  // The report is put in place when it holds the whole run
+  // (run.reportComplete); otherwise the new, unfinished
   // one is dropped, the previous one stays, and the console gets the
   // notice "Talmor: the previous report PATH was kept" (or "Talmor: no
   // report was written to PATH" when there was none). A report that an

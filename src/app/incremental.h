@@ -90,7 +90,8 @@ class Incremental {
   // caller goes on as a full run (and calls started()). Throws Failure
   // as opening the log and the report do.
   bool open(Run& run);
-  // The report holds the whole run: the record of its change is let go.
+  // The report holds the whole run, and the run's other outputs are in
+  // place with it: the record of its change is let go.
   void reportComplete();
   // The run ends before its report is complete (a failure, a stop): a
   // report being changed in place is closed and, unless keepWhatWasRead

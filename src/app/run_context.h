@@ -43,8 +43,9 @@ struct Run {
   MailerPaths paths;
   OpenFiles openFiles;
   TextOutput report;  // the session report
-  // Set once the report holds its closing screen copy: an ending after
-  // that puts it in place whatever happens to the BBS screens.
+  // Set once the report holds the whole run and is in place with the
+  // run's other outputs (the BBS screens, the node summary, the JSON
+  // document), which are put in place together or not at all.
   bool reportComplete = false;
   // Set when a report changed in place by an incremental run was put back
   // as it was before the run.

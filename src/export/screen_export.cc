@@ -3,6 +3,7 @@
 #include "failure/run_end.h"
 #include "platform/dos_path.h"
 #include "platform/output_lock.h"
+#include "platform/output_set.h"
 #include "platform/path_parts.h"
 #include "platform/text_output.h"
 #include "platform/text_screen.h"
@@ -73,23 +74,26 @@ void ScreenExport::writeScreenFiles(TextScreen& screen, std::string_view bbsDire
                                     std::string_view nodeText, OpenFiles& openFiles,
                                     const OutputLock* heldLock,
                                     const std::function<bool()>& escape, int waitSeconds,
-                                    const std::function<void(const std::string&)>& lockBusy) {
+                                    const std::function<void(const std::string&)>& lockBusy,
+                                    OutputSet* into) {
   if (bbsDirectory.empty()) return;
   const std::string setName = "TALMOR" + std::string(nodeText);
   const std::string stem = std::string(bbsDirectory) + setName;
+  OutputSet own;
+  OutputSet& outputs = into != nullptr ? *into : own;
 
   // Runs that write the screens of one directory take their turns, so
   // that the three files there are always of one run. A lock file that
   // cannot be made (a directory where this user may make no file) leaves
   // the screens unlocked: the files' creation then decides. The lock held
-  // for the report already covers the screens when it is the same.
-  OutputLock setLock;
+  // for the report already covers the screens when it is the same. It is
+  // held until the screens are in place.
   const std::string host = hostPath(stem + ".ANS");
   const std::string directory = directoryOf(host);
   if (heldLock == nullptr || !heldLock->isLockFile(directory + "/" + OutputLock::lockName(setName))) {
     bool held = true;
     try {
-      held = setLock.acquire(directory, setName, escape, waitSeconds);
+      held = outputs.lock().acquire(directory, setName, escape, waitSeconds);
     } catch (const Failure&) {
     }
     if (!held) {
@@ -98,26 +102,24 @@ void ScreenExport::writeScreenFiles(TextScreen& screen, std::string_view bbsDire
     }
   }
 
-  // Each written out in full before the next is begun; a file not put in
-  // place is dropped when it goes out of scope.
-  TextOutput boxed;
+  // Each written out in full before the next is begun; the set puts them
+  // in place together, or drops them.
+  TextOutput& boxed = outputs.add();
   boxed.create(stem + ".ASC", openFiles);
   writeBoxedText(screen, boxed, true);
   boxed.flush();
 
-  TextOutput ansi;
+  TextOutput& ansi = outputs.add();
   ansi.create(stem + ".ANS", openFiles);
   writeAnsi(screen, ansi);
   ansi.flush();
 
-  TextOutput plain;
+  TextOutput& plain = outputs.add();
   plain.create(stem + ".ASL", openFiles);
   writePlainText(screen, plain);
   plain.flush();
 
-  boxed.close();
-  ansi.close();
-  plain.close();
+  if (into == nullptr) own.putInPlace();
 }
 
 void ScreenExport::writeBoxedText(TextScreen& screen, TextOutput& file,

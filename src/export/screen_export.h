@@ -18,6 +18,7 @@ namespace talmor {
 class TextOutput;
 class TextScreen;
 class OpenFiles;
+class OutputSet;
 
 struct ScreenExport {
   // When bbsDirectory (ending in a separator) is not empty, writes
@@ -32,13 +33,16 @@ struct ScreenExport {
   // then `lockBusy` is called with the lock file's path, to end the run
   // (without one, or when it returns, Failure 55). Throws Aborted when the
   // wait is ended, the Failure of the file layer when a file cannot be
-  // created or written; the old screens then stay.
+  // created or written; the old screens then stay. With `into`, the three
+  // written files and the lock are handed to that set instead, to be put
+  // in place (and the lock let go) with the run's other outputs.
   static void writeScreenFiles(TextScreen& screen, std::string_view bbsDirectory,
                                std::string_view nodeText, OpenFiles& openFiles,
                                const OutputLock* heldLock = nullptr,
                                const std::function<bool()>& escape = {},
                                int waitSeconds = OutputLock::kDefaultWaitSeconds,
-                               const std::function<void(const std::string&)>& lockBusy = {});
+                               const std::function<void(const std::string&)>& lockBusy = {},
+                               OutputSet* into = nullptr);
   // Row 23, an empty line and rows 6-22 (columns 2-79, line characters
   // kept); with bbsStyle (the ".ASC" screen) the title bar in a box first,
   // the dashes of row 23 blanked and control codes written as "?". Lines

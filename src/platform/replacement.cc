@@ -180,6 +180,11 @@ void Replacement::removeAbandonedTemporaries(const OpenFiles* inUse) const {
 }
 
 int Replacement::putInPlace(int fd) {
+  const int error = nameTemporarily(fd);
+  return error != 0 ? error : putInPlace();
+}
+
+int Replacement::nameTemporarily(int fd) {
   if (!active()) return EBADF;
   int error = 0;
   if (unnamed_ && makeTemporary(0, fd, error) < 0) {
@@ -187,6 +192,17 @@ int Replacement::putInPlace(int fd) {
     return error;
   }
   unnamed_ = false;
+  return 0;
+}
+
+int Replacement::putInPlace() {
+  if (!active()) return EBADF;
+  if (unnamed_) {
+    // Never named: there is nothing at a name to rename.
+    close();
+    return EBADF;
+  }
+  int error = 0;
   if (swapAndFreeAside()) {
     close();
     return 0;

@@ -57,9 +57,20 @@ class Replacement {
   const std::string& name() const { return name_; }
 
   // Renames the new file (descriptor `fd`, all of it written) onto the
-  // name. Returns 0, or the errno; the new file is then dropped and the
-  // name left as it was. No longer active afterwards either way.
+  // name: nameTemporarily(fd), then putInPlace(). Returns 0, or the errno;
+  // the new file is then dropped and the name left as it was. No longer
+  // active afterwards either way.
   int putInPlace(int fd);
+  // Gives the new file (descriptor `fd`) its temporary name in the
+  // directory, if it has none yet (an unnamed file), so that the file may
+  // be closed before it is put in place. Returns 0, or the errno (a full
+  // directory, say); the new file is then dropped and no longer active.
+  int nameTemporarily(int fd);
+  // Renames the new file, named already (nameTemporarily), onto the name:
+  // a rename, and nothing else that can fail. Returns 0, or the errno;
+  // the new file is then dropped and the name left as it was. No longer
+  // active afterwards either way.
+  int putInPlace();
 
   // A replaced file at least this long is freed away from the run.
   static constexpr off_t kFreedAside = off_t{4} << 20;

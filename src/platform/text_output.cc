@@ -294,7 +294,7 @@ void TextOutput::extend(std::string_view dosPath, OpenFiles& openFiles,
 }
 
 void TextOutput::overwrite(std::uint64_t at, std::string_view bytes) {
-  if (fd_ < 0) return;
+  if (!isOpen()) return;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -343,7 +343,7 @@ void TextOutput::handOver() {
 }
 
 void TextOutput::writeThrough(std::string_view bytes) {
-  if (fd_ < 0) return;
+  if (!isOpen()) return;
   if (writeError_ != 0) fail(writeError_);
   if (behind_) {
     // Full buffers go to the writing thread, however long the bytes.
@@ -395,7 +395,7 @@ void TextOutput::writeOut(const char* data, std::size_t size) {
 }
 
 void TextOutput::flush() {
-  if (fd_ < 0) return;
+  if (!isOpen()) return;
   if (writeError_ != 0) fail(writeError_);
   if (behind_) {
     if (used_ > 0) behind_->handOver(buffer_, used_);
@@ -431,7 +431,13 @@ void TextOutput::release() {
 }
 
 void TextOutput::close() {
-  if (fd_ < 0) return;
+  finishWriting();
+  const int error = putInPlace();
+  if (error != 0) fail(error);
+}
+
+void TextOutput::finishWriting() {
+  if (!isOpen()) return;
   try {
     flush();
   } catch (...) {
@@ -439,17 +445,43 @@ void TextOutput::close() {
     throw;
   }
   release();
-  const int fd = fd_;
-  fd_ = -1;
   if (replacement_.active()) {
-    const int error = replacement_.putInPlace(fd);  // drops the file when it fails
+    // A file without a name yet gets its temporary one; on a full
+    // directory that fails, and the file is dropped. The descriptor stays
+    // open, and with it the lock that tells other runs the file is no
+    // leftover, until the file is in place.
+    const int error = replacement_.nameTemporarily(fd_);
     if (error != 0) {
       dropped_ = true;
-      ::close(fd);
+      ::close(fd_);
+      fd_ = -1;
       fail(error);
     }
+    finished_ = true;
+    return;
   }
+  const int fd = fd_;
+  fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) fail(errno);
+}
+
+int TextOutput::putInPlace() {
+  if (!awaitingPlace()) return 0;
+  finished_ = false;
+  const int fd = fd_;
+  fd_ = -1;
+  const int error = replacement_.putInPlace();  // drops the file when it fails
+  if (error != 0) {
+    dropped_ = true;
+    lastError_ = error;
+    ::close(fd);
+    return error;
+  }
+  if (::close(fd) != 0 && errno != EINTR) {
+    lastError_ = errno;
+    return lastError_;
+  }
+  return 0;
 }
 
 bool TextOutput::closeQuietly() {
@@ -461,6 +493,14 @@ bool TextOutput::closeQuietly() {
 }
 
 void TextOutput::abandon() {
+  if (awaitingPlace()) {
+    replacement_.drop();
+    ::close(fd_);
+    fd_ = -1;
+    finished_ = false;
+    dropped_ = true;
+    return;
+  }
   if (fd_ < 0) return;
   dropped_ = replacement_.active();
   if (!dropped_) {

@@ -82,7 +82,8 @@ class TextOutput {
   // stands, nothing emptied, the bytes written here. Throws Failure when the
   // descriptor cannot be copied (no standard output).
   void attachStandardOutput();
-  bool isOpen() const { return fd_ >= 0; }
+  // True while the file may be written (not after finishWriting()).
+  bool isOpen() const { return fd_ >= 0 && !finished_; }
   // The bytes the file holds with what was written, buffered bytes
   // included (from 0 after create(), from `keep` after extend()).
   std::uint64_t size() const { return handed_ + used_; }
@@ -103,16 +104,32 @@ class TextOutput {
     write(text);
     endLine();
   }
-  // Writes out the buffer, puts the file in place and closes; throws
-  // Failure on a write error or when the file cannot be put in place,
-  // after dropping it (the name keeps what it had).
+  // Writes out the buffer, puts the file in place and closes
+  // (finishWriting(), then putInPlace()); throws Failure on a write error
+  // or when the file cannot be put in place, after dropping it (the name
+  // keeps what it had).
   void close();
+  // The first half of close(): writes out the buffer and gives a new file
+  // its temporary name, but leaves the name as it was until putInPlace()
+  // (awaitingPlace() is true until then, isOpen() false). Throws Failure
+  // on a write error, or when the new file cannot be named (a full
+  // directory), after dropping it. A file written directly or in place is
+  // closed: nothing is left to put in place (Failure when closing fails).
+  void finishWriting();
+  // True while a finished new file waits to be put in place.
+  bool awaitingPlace() const { return finished_; }
+  // The second half of close(): renames the finished new file onto the
+  // name, and nothing else that can fail, then closes it. Returns 0 (also
+  // when nothing waits), or the errno: of the rename (the file dropped,
+  // dropped() true, the name as it was), or of the closing after it (the
+  // file in place). Never throws.
+  int putInPlace();
   // close() without reporting errors (used at the endings of a run).
   // Returns false when the file was dropped instead.
   bool closeQuietly();
-  // Closes and drops the new file: the name keeps what it had. A file
-  // written directly (FIFO, device) gets what was written, as far as it
-  // can, and is closed.
+  // Closes and drops the new file, or the finished one awaiting its place:
+  // the name keeps what it had. A file written directly (FIFO, device)
+  // gets what was written, as far as it can, and is closed.
   void abandon();
   // True when the last file was dropped rather than put in place.
   bool dropped() const { return dropped_; }
@@ -168,6 +185,7 @@ class TextOutput {
   int lastError_ = 0;
   int writeError_ = 0;  // the errno of a failed write, until closed
   bool dropped_ = false;
+  bool finished_ = false;  // written, named, open, and not yet in place
   bool hadFile_ = false;
   bool ownDescriptor_ = false;        // the name leads to a descriptor of this process
   const char* refusal_ = nullptr;     // why the last create() refused the file at the name
