@@ -289,6 +289,7 @@ TEST(BinkdIncremental, AForgedStateMakesAFullRun) {
     std::function<void(Records&, std::uint64_t offset)> records;
   } cases[] = {
       {"the state of the other log", [](StateCheck& c) { c.version = "2.11"; }, nullptr},
+      {"a state of the earlier coding", [](StateCheck& c) { c.version = "2.11 binkd"; }, nullptr},
       {"count past the lines read", nullptr,
        [](Records& r, std::uint64_t) { r.stats.sessionsOut[1] = r.stats.lines + 1; }},
       {"text longer than the log read", nullptr,
@@ -312,7 +313,7 @@ TEST(BinkdIncremental, AForgedStateMakesAFullRun) {
     std::string_view reading;
     const std::string bytes = readWholeFile(statePath);
     // A binkd state's version names the kind of log after the program's.
-    ASSERT_TRUE(StateFile::decode(bytes, "2.11 binkd", check, reading)) << c.name;
+    ASSERT_TRUE(StateFile::decode(bytes, "2.11 binkd 2", check, reading)) << c.name;
     auto records = std::make_unique<Records>();
     RecordReader in(reading);
     ASSERT_TRUE(BinkdState::restore(in, records->records(), BinkdLimits{.bytes = 1 << 20},

@@ -538,8 +538,9 @@ void finish(Run& run, BinkdParts& parts) {
 
 std::string BinkdSource::logKind() const {
   // The years of the lines come from the year given or the files'
-  // modification times, and the rotated files are read first.
-  std::string kind = "binkd";
+  // modification times, and the rotated files are read first. "2": the
+  // state's records coded through their field lists.
+  std::string kind = "binkd 2";
   if (parts_.yearGiven) kind += " year " + std::to_string(parts_.year);
   for (const RotatedFile& file : parts_.rotated) {
     kind += "\n" + file.path + " " + std::to_string(file.size) + " " + std::to_string(file.modified);

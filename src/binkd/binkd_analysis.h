@@ -61,13 +61,12 @@ class BinkdAnalysis {
   BinkdSessions& sessions() { return sessions_; }
 
   // What the analysis keeps between lines (the open sessions, the last
-  // date and time read), for a visitor that writes or reads it (see
-  // binkd_state.h).
-  template <class Visitor>
-  void fields(Visitor& v) {
-    sessions_.fields(v);
-    v.date(lastDate_);
-    v.text(lastTime_);
+  // date and time read), for the state (see binkd_state.h).
+  template <class Self, class Visitor>
+  static void fields(Self& a, Visitor& v) {
+    v("sessions", a.sessions_, field::Any{});
+    v("last_date", a.lastDate_, field::Any{});
+    v("last_time", a.lastTime_, binkd_field::kText);
   }
   // Takes what `other` keeps between lines in place of its own.
   void takeOver(BinkdAnalysis& other) {

@@ -12,6 +12,10 @@ namespace talmor {
 
 enum class BinkdDirection { Unknown, Incoming, Outgoing };
 
+// Sizes and totals at or past this are no figures binkd writes: a line
+// that has one is not taken, and no total of a log reaches it.
+inline constexpr std::int64_t kBinkdTooLarge = std::int64_t{1} << 62;
+
 struct BinkdMessage {
   enum class Kind {
     Other,

@@ -37,11 +37,11 @@ class BinkdReport final : public BinkdSessionSink {
   void callFailed(const CivilDate& date, std::string_view time, std::string_view address,
                   std::string_view reason) override;
 
-  // The date of the last day line written, for a visitor that writes or
-  // reads it (see binkd_state.h).
-  template <class Visitor>
-  void fields(Visitor& v) {
-    v.date(written_);
+  // The date of the last day line written, for the state (see
+  // binkd_state.h).
+  template <class Self, class Visitor>
+  static void fields(Self& r, Visitor& v) {
+    v("written", r.written_, field::Any{});
   }
   // Takes the last day line written of `other` as its own.
   void takeOver(const BinkdReport& other) { written_ = other.written_; }

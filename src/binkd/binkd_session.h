@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "binkd/binkd_fields.h"
 #include "binkd/binkd_message.h"
 #include "binkd/log_year.h"
 
@@ -28,15 +29,14 @@ struct BinkdFile {
   std::int64_t size = 0;
   double cps = 0;
 
-  // The fields in their order, for a visitor that writes or reads them
-  // (see binkd_state.h).
-  template <class Visitor>
-  void fields(Visitor& v) {
-    v.choice(kind, 3);
-    v.text(name);
-    v.text(how);
-    v.bytes(size);
-    v.figure(cps);
+  template <class Self, class Visitor>
+  static void fields(Self& f, Visitor& v) {
+    using namespace binkd_field;
+    v("kind", f.kind, field::Range{0, 2});
+    v("name", f.name, kText);
+    v("how", f.how, kText);
+    v("size", f.size, kBytes);
+    v("cps", f.cps, kFigure);
   }
 };
 
@@ -64,40 +64,37 @@ struct BinkdSession {
   std::int64_t fileLinesSent = 0, fileLinesReceived = 0;
   double secondsSent = 0, secondsReceived = 0;
 
-  // The fields in their order; of the lists only the used part.
-  template <class Visitor>
-  void fields(Visitor& v) {
-    v.key(idKey);
-    v.text(id);
-    v.flag(started);
-    v.choice(direction, 3);
-    v.flag(called);
-    v.text(calledAddress);
-    v.date(startDate);
-    v.day(startDay);
-    v.second(startSecond);
-    v.text(startTime);
-    v.text(host);
-    v.text(ip);
-    addressCount = v.listSize(addressCount);
-    if (addresses.size() < addressCount) addresses.resize(addressCount);
-    for (std::size_t i = 0; i < addressCount; ++i) v.text(addresses[i]);
-    v.text(systemName);
-    v.text(sysop);
-    v.text(location);
-    v.text(mailer);
-    v.flag(secure);
-    v.text(secureKind);
-    fileCount = v.listSize(fileCount);
-    if (files.size() < fileCount) files.resize(fileCount);
-    for (std::size_t i = 0; i < fileCount; ++i) files[i].fields(v);
-    v.text(lastError);
-    v.bytes(fileBytesSent);
-    v.bytes(fileBytesReceived);
-    v.count(fileLinesSent);
-    v.count(fileLinesReceived);
-    v.figure(secondsSent);
-    v.figure(secondsReceived);
+  // Of the lists only the used part.
+  template <class Self, class Visitor>
+  static void fields(Self& s, Visitor& v) {
+    using namespace binkd_field;
+    v("id_key", s.idKey, field::Any{});
+    v("id", s.id, kText);
+    v("started", s.started, field::Any{});
+    v("direction", s.direction, field::Range{0, 2});
+    v("called", s.called, field::Any{});
+    v("called_address", s.calledAddress, kText);
+    v("start_date", s.startDate, field::Any{});
+    v("start_day", s.startDay, kDay);
+    v("start_second", s.startSecond, kSecondOfDay);
+    v("start_time", s.startTime, kText);
+    v("host", s.host, kText);
+    v("ip", s.ip, kText);
+    v("addresses", field::firstOf(s.addresses, s.addressCount), kText);
+    v("system_name", s.systemName, kText);
+    v("sysop", s.sysop, kText);
+    v("location", s.location, kText);
+    v("mailer", s.mailer, kText);
+    v("secure", s.secure, field::Any{});
+    v("secure_kind", s.secureKind, kText);
+    v("files", field::firstOf(s.files, s.fileCount), field::Any{});
+    v("last_error", s.lastError, kText);
+    v("file_bytes_sent", s.fileBytesSent, kBytes);
+    v("file_bytes_received", s.fileBytesReceived, kBytes);
+    v("file_lines_sent", s.fileLinesSent, kCount);
+    v("file_lines_received", s.fileLinesReceived, kCount);
+    v("seconds_sent", s.secondsSent, kFigure);
+    v("seconds_received", s.secondsReceived, kFigure);
   }
 
   // Empties the record for a new session of `idKey`, keeping its room.
@@ -134,16 +131,9 @@ class BinkdSessions {
   BinkdSession& at(std::size_t index) { return *records_[index]; }
 
   // The open sessions, oldest first (at most kMaxOpen).
-  template <class Visitor>
-  void fields(Visitor& v) {
-    const std::size_t open = v.listSize(open_);
-    if (open > kMaxOpen) {
-      v.fail();
-      return;
-    }
-    while (records_.size() < open) records_.push_back(std::make_unique<BinkdSession>());
-    open_ = open;
-    for (std::size_t i = 0; i < open_; ++i) records_[i]->fields(v);
+  template <class Self, class Visitor>
+  static void fields(Self& s, Visitor& v) {
+    v("open", field::firstOf(s.records_, s.open_, kMaxOpen), field::Any{});
   }
 
  private:

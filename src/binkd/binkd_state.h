@@ -8,13 +8,16 @@
 // have gathered, the last date and time read, the report's last day line,
 // the node table, and where the reading of the log stands (the year and
 // month of its last dated line, its day, whether the lines belong to the
-// run's period). Each record lists its fields in a `fields(Visitor&)`
-// member; the visitor here writes them, or reads them back with every
-// value checked against what the log before the resume point allows.
+// run's period). Each record lists its fields beside its struct (see
+// platform/field_list.h); the state is written and read back through the
+// shared FieldWriter and FieldReader, every value checked against its kind
+// measured by what the log before the resume point allows.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+
+#include "platform/field_list.h"
 
 namespace talmor {
 
@@ -34,12 +37,12 @@ struct BinkdPlace {
   int lastDay = 0;
   bool inPart = true;  // the lines read lie in the run's period
 
-  template <class Visitor>
-  void fields(Visitor& v) {
-    v.year(year);
-    v.month(lastMonth);
-    v.monthDay(lastDay);
-    v.flag(inPart);
+  template <class Self, class Visitor>
+  static void fields(Self& p, Visitor& v) {
+    v("year", p.year, field::Range{0, 9999});
+    v("last_month", p.lastMonth, field::Range{0, 12});
+    v("last_day", p.lastDay, field::Range{0, 31});
+    v("in_part", p.inPart, field::Any{});
   }
 };
 

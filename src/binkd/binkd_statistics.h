@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "binkd/binkd_fields.h"
 #include "binkd/failure_reason.h"
 #include "binkd/log_year.h"
 
@@ -21,13 +22,14 @@ struct BinkdDay {
   std::int64_t bytesSent = 0;
   std::int64_t bytesReceived = 0;
 
-  template <class Visitor>
-  void fields(Visitor& v) {
-    v.date(date);
-    v.count(sessions);
-    v.count(failed);
-    v.bytes(bytesSent);
-    v.bytes(bytesReceived);
+  template <class Self, class Visitor>
+  static void fields(Self& d, Visitor& v) {
+    using namespace binkd_field;
+    v("date", d.date, field::Any{});
+    v("sessions", d.sessions, kCount);
+    v("failed", d.failed, kCount);
+    v("bytes_sent", d.bytesSent, kBytes);
+    v("bytes_received", d.bytesReceived, kBytes);
   }
 };
 
@@ -61,41 +63,38 @@ struct BinkdStatistics {
   CivilDate firstDate, lastDate;
   std::string firstTime, lastTime;
 
-  // The fields in their order, for a visitor that writes or reads them
-  // (see binkd_state.h).
-  template <class Visitor>
-  void fields(Visitor& v) {
-    for (std::int64_t& value : sessionsIn) v.count(value);
-    for (std::int64_t& value : sessionsOut) v.count(value);
-    v.count(secure);
-    v.count(unsecure);
-    v.count(unfinished);
-    v.count(failedCalls);
-    v.bytes(bytesSent);
-    v.bytes(bytesReceived);
+  template <class Self, class Visitor>
+  static void fields(Self& s, Visitor& v) {
+    using namespace binkd_field;
+    v("sessions_in", s.sessionsIn, kCount);
+    v("sessions_out", s.sessionsOut, kCount);
+    v("secure", s.secure, kCount);
+    v("unsecure", s.unsecure, kCount);
+    v("unfinished", s.unfinished, kCount);
+    v("failed_calls", s.failedCalls, kCount);
+    v("bytes_sent", s.bytesSent, kBytes);
+    v("bytes_received", s.bytesReceived, kBytes);
     // The "done" lines' totals, as large as their bytes may be.
-    v.bytes(filesSent);
-    v.bytes(filesReceived);
-    v.bytes(fileBytesSent);
-    v.bytes(fileBytesReceived);
-    v.figure(secondsSent);
-    v.figure(secondsReceived);
-    v.count(skippedFiles);
-    v.count(disagreements);
-    v.figure(onlineSeconds);
-    for (std::int64_t& value : failures) v.count(value);
-    for (std::int64_t& value : hourSessions) v.count(value);
-    for (std::int64_t& value : hourBytes) v.bytes(value);
-    const std::size_t dayCount = v.listSize(days.size());
-    days.resize(dayCount);
-    for (BinkdDay& day : days) day.fields(v);
-    v.count(lines);
-    v.count(unreadable);
-    v.flag(anyDate);
-    v.date(firstDate);
-    v.date(lastDate);
-    v.text(firstTime);
-    v.text(lastTime);
+    v("files_sent", s.filesSent, kBytes);
+    v("files_received", s.filesReceived, kBytes);
+    v("file_bytes_sent", s.fileBytesSent, kBytes);
+    v("file_bytes_received", s.fileBytesReceived, kBytes);
+    v("seconds_sent", s.secondsSent, kFigure);
+    v("seconds_received", s.secondsReceived, kFigure);
+    v("skipped_files", s.skippedFiles, kCount);
+    v("disagreements", s.disagreements, kCount);
+    v("online_seconds", s.onlineSeconds, kFigure);
+    v("failures", s.failures, kCount);
+    v("hour_sessions", s.hourSessions, kCount);
+    v("hour_bytes", s.hourBytes, kBytes);
+    v("days", field::listOf(s.days), field::Any{});
+    v("lines", s.lines, kCount);
+    v("unreadable", s.unreadable, kCount);
+    v("any_date", s.anyDate, field::Any{});
+    v("first_date", s.firstDate, field::Any{});
+    v("last_date", s.lastDate, field::Any{});
+    v("first_time", s.firstTime, kText);
+    v("last_time", s.lastTime, kText);
   }
 
   std::int64_t sessions() const {

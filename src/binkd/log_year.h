@@ -11,13 +11,27 @@
 
 #include <cstdint>
 
+#include "platform/field_list.h"
+
 namespace talmor {
 
-// A calendar date.
+// A calendar date; all 0 for none.
 struct CivilDate {
   int year = 0;
   int month = 0;  // 1-12
   int day = 0;    // 1-31
+
+  template <class Self, class Visitor>
+  static void fields(Self& d, Visitor& v) {
+    v("year", d.year, field::Range{0, 9999});
+    v("month", d.month, field::Range{0, 12});
+    v("day", d.day, field::Range{0, 31});
+  }
+  // None, or a whole date.
+  bool consistent() const {
+    const bool none = year == 0 && month == 0 && day == 0;
+    return none || (year != 0 && month != 0 && day != 0);
+  }
 };
 
 // Days since 1970-01-01 of a (proleptic Gregorian) date; negative before.

@@ -13,13 +13,17 @@
 // the record or the record const, so that one list serves a reader and a
 // writer. A field of a record type with a list of its own is walked as
 // that record; a std::array field is walked element by element, with the
-// kind applying to each (and, where the kind says so, to all together).
+// kind applying to each (and, where the kind says so, to all together). A
+// list whose length varies is given as field::listOf(...) or
+// field::firstOf(...) (see ListField).
+// An enumeration is coded as its number, with a Range of its values.
 //
 // The kinds say what a value read back may be; what they are measured
 // against (FieldLimits) is what the reading had done where the record was
 // taken. Nothing here allocates or throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -43,11 +47,17 @@ struct Range {
   std::int64_t low;
   std::int64_t high;
 };
-// A single-precision figure: any finite value.
-struct Finite {};
-// A count kept as a single-precision figure: a whole number no larger than
-// FieldLimits::count either way.
-struct Count {};
+// A figure: any finite value, or with `negative` false any finite value
+// not below 0.
+struct Finite {
+  bool negative = true;
+};
+// A count, kept as a whole number or a single-precision figure: a whole
+// number no larger than FieldLimits::count either way, or with `negative`
+// false from 0 up to it.
+struct Count {
+  bool negative = true;
+};
 // 64-bit totals of an array: any values whose sum stays in the 64-bit range.
 struct Total {};
 // A text no longer than FieldLimits::textLength plus `more` bytes (blanks
@@ -60,6 +70,43 @@ struct Text {
 };
 
 }  // namespace field
+
+// A list field: the first `*used` items of `items` (a std::vector of
+// records, texts or numbers, or of std::unique_ptr to records), the
+// items after them being room kept for later ones; with `used` null, all
+// of them. Written as the number of items, then each with the list's
+// kind. Read back, the vector grows to hold them (a list of all its items
+// is made that long) and `*used` is set; no more than `most` items, and
+// no more than FieldLimits::count (each item came from a line of its own).
+// `Items` and `Used` are const for a writer.
+template <class Items, class Used>
+struct ListField {
+  Items& items;
+  Used* used;
+  std::uint64_t most;
+};
+
+namespace field {
+
+// The first `used` of `items`.
+template <class Items, class Used>
+ListField<Items, Used> firstOf(Items& items, Used& used,
+                               std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) {
+  return {items, &used, most};
+}
+// All of `items`.
+template <class Items>
+auto listOf(Items& items, std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) {
+  using Used = std::conditional_t<std::is_const_v<Items>, const std::size_t, std::size_t>;
+  return ListField<Items, Used>{items, nullptr, most};
+}
+
+}  // namespace field
+
+template <class T>
+inline constexpr bool kIsListField = false;
+template <class Items, class Used>
+inline constexpr bool kIsListField<ListField<Items, Used>> = true;
 
 // Whether `Record` has a field list.
 template <class Record>

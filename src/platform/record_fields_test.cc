@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,123 @@ TEST(RecordFields, AFlagOtherThanZeroOrOneIsNoRecord) {
   bytes[0] = 2;
   Sample read;
   EXPECT_FALSE(decode(bytes, read));
+}
+
+enum class Colour { Red, Green, Blue };
+
+// A record with lists whose length varies (of texts, of records, of
+// records held by pointer), an enumeration, and counts and figures that
+// are never below 0.
+struct Listed {
+  std::vector<std::string> words{"room", "kept", "here"};
+  std::size_t wordCount = 0;  // the first wordCount of words are in use
+  std::vector<Inner> inners;
+  std::vector<std::unique_ptr<Inner>> held;
+  std::size_t heldCount = 0;
+  Colour colour = Colour::Red;
+  std::int64_t tally = 0;
+  double seconds = 0;
+
+  template <class Self, class Visitor>
+  static void fields(Self& s, Visitor& v) {
+    v("words", field::firstOf(s.words, s.wordCount), field::Text{.most = 5});
+    v("inners", field::listOf(s.inners), field::Any{});
+    v("held", field::firstOf(s.held, s.heldCount, 2), field::Any{});
+    v("colour", s.colour, field::Range{0, 2});
+    v("tally", s.tally, field::Count{.negative = false});
+    v("seconds", s.seconds, field::Finite{.negative = false});
+  }
+};
+
+Listed listedFilled() {
+  Listed s;
+  s.words = {"one", "two", "three", "unused"};
+  s.wordCount = 3;
+  s.inners = {{"a", 1}, {"b", 2}};
+  s.held.push_back(std::make_unique<Inner>(Inner{"held", 3}));
+  s.held.push_back(std::make_unique<Inner>(Inner{"room", 4}));  // not in use
+  s.heldCount = 1;
+  s.colour = Colour::Blue;
+  s.tally = 10;
+  s.seconds = 2.5;
+  return s;
+}
+
+std::string encodeListed(const Listed& s) {
+  std::string bytes;
+  RecordWriter out(bytes);
+  FieldWriter(out).record(s);
+  return bytes;
+}
+
+bool decodeListed(const std::string& bytes, Listed& s) {
+  RecordReader in(bytes);
+  FieldReader(in, kLimits).record(s);
+  return in.ok() && in.atEnd();
+}
+
+// The lists' used items only, read into records whose room is larger or
+// smaller; the enumeration and the figures as written.
+TEST(RecordFields, ListsOfItemsInUseReadBackIntoAnyRoom) {
+  const Listed written = listedFilled();
+  // Room larger than the list (kept), and none.
+  Listed roomy;
+  for (int i = 0; i < 3; ++i) roomy.held.push_back(std::make_unique<Inner>());
+  roomy.inners.resize(5);
+  Listed bare;
+  bare.words.clear();
+  for (Listed* read : {&roomy, &bare}) {
+    ASSERT_TRUE(decodeListed(encodeListed(written), *read));
+    EXPECT_EQ(read->wordCount, 3u);
+    ASSERT_GE(read->words.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(read->words[i], written.words[i]);
+    ASSERT_EQ(read->inners.size(), 2u);  // a list of all its items: that long
+    EXPECT_EQ(read->inners[1].word, "b");
+    EXPECT_EQ(read->inners[1].byte, 2);
+    EXPECT_EQ(read->heldCount, 1u);
+    ASSERT_GE(read->held.size(), 1u);
+    EXPECT_EQ(read->held[0]->word, "held");
+    EXPECT_EQ(read->colour, Colour::Blue);
+    EXPECT_EQ(read->tally, 10);
+    EXPECT_EQ(read->seconds, 2.5);
+  }
+  EXPECT_EQ(roomy.held.size(), 3u);
+  // A list is its number of items, then the items in use.
+  const std::string bytes = encodeListed(written);
+  EXPECT_EQ(bytes.substr(0, 8 + 8 + 3), std::string("\x03\0\0\0\0\0\0\0\x03\0\0\0\0\0\0\0one", 19));
+}
+
+TEST(RecordFields, AListOrValueOutOfItsKindIsNoRecord) {
+  const struct {
+    const char* name;
+    std::function<void(Listed&)> change;
+  } cases[] = {
+      {"more items than lines", [](Listed& s) { s.inners.resize(11); }},
+      {"more held than the most", [](Listed& s) {
+         while (s.held.size() < 3) s.held.push_back(std::make_unique<Inner>());
+         s.heldCount = 3;
+       }},
+      {"item past its text's most", [](Listed& s) { s.words[0] = "sixsix"; }},
+      {"item record's text past the room", [](Listed& s) { s.inners[0].word = std::string(11, 'x'); }},
+      {"enumeration past its range", [](Listed& s) { s.colour = static_cast<Colour>(3); }},
+      {"enumeration below its range", [](Listed& s) { s.colour = static_cast<Colour>(-1); }},
+      {"count below 0", [](Listed& s) { s.tally = -1; }},
+      {"count past the limit", [](Listed& s) { s.tally = 11; }},
+      {"figure below 0", [](Listed& s) { s.seconds = -0.5; }},
+      {"figure infinite", [](Listed& s) { s.seconds = std::numeric_limits<double>::infinity(); }},
+  };
+  for (const auto& c : cases) {
+    Listed s = listedFilled();
+    c.change(s);
+    Listed read;
+    EXPECT_FALSE(decodeListed(encodeListed(s), read)) << c.name;
+  }
+  // Cut short anywhere: no record.
+  const std::string bytes = encodeListed(listedFilled());
+  for (std::size_t size = 0; size < bytes.size(); ++size) {
+    Listed read;
+    EXPECT_FALSE(decodeListed(bytes.substr(0, size), read)) << size;
+  }
 }
 
 // The names as a walker of the list meets them.
