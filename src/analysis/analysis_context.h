@@ -10,6 +10,7 @@
 #include <string>
 
 #include "analysis/analysis_state.h"
+#include "analysis/figure_ops.h"
 #include "log/line_words.h"
 #include "analysis/line_steps.h"
 #include "nodes/session_listener.h"
@@ -23,7 +24,12 @@ class WindowView;
 struct AnalysisContext : AnalysisState {
   AnalysisContext(Reader& readerIn, TextOutput& reportIn, WindowView& viewIn,
                   ErrorPause& pauseIn, SessionListener& sessionsIn)
-      : reader(readerIn), report(reportIn), view(viewIn), pause(pauseIn), sessions_(&sessionsIn) {}
+      : reader(readerIn),
+        report(reportIn),
+        view(viewIn),
+        pause(pauseIn),
+        figures(stats, viewIn, pauseIn, sessionsIn),
+        sessions_(&sessionsIn) {}
   AnalysisContext(const AnalysisContext&) = delete;
   AnalysisContext& operator=(const AnalysisContext&) = delete;
 
@@ -34,6 +40,9 @@ struct AnalysisContext : AnalysisState {
   TextOutput& report;
   WindowView& view;
   ErrorPause& pause;
+  // Every change of the statistics and every figure, message and alert
+  // shown go through it.
+  FigureOps figures;
 
   // The current line of the reader.
   LineWords& line() { return reader.line(); }
@@ -44,7 +53,10 @@ struct AnalysisContext : AnalysisState {
   SessionListener& sessions() { return *sessions_; }
   // From now on the sessions are reported to `listener` (which outlives
   // the context).
-  void reportSessionsTo(SessionListener& listener) { sessions_ = &listener; }
+  void reportSessionsTo(SessionListener& listener) {
+    sessions_ = &listener;
+    figures.reportSessionsTo(listener);
+  }
 
  private:
   SessionListener* sessions_;

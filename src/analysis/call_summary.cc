@@ -51,11 +51,9 @@ void CallSummary::finish(AnalysisContext& context) {
     report.write(line.word(6));
     report.endLine();
 
-    Statistics& stats = context.stats;
     const float cost = readSingle(line.word(6));
-    stats.costTotal = checkedSingle(stats.costTotal + cost);
+    context.figures.cost(cost);
     context.sessions().addCost(cost);
-    context.view.showCost(stats.costTotal);
   }
   clearCall(context.identity);
 }

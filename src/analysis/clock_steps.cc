@@ -58,7 +58,7 @@ void daySeparatorStep(AnalysisContext& context) {
   if (!clock.firstDateSeen) {
     clock.firstDate = clock.currentDate;
     clock.firstDateSeen = true;
-    context.view.showFirstDate(clock.firstDate);
+    context.figures.firstDate(clock.firstDate);
   }
   if (clock.currentDate != clock.lastDateWritten) {
     context.report.endLine();
@@ -75,7 +75,7 @@ void timeStampStep(AnalysisContext& context) {
   clock.firstTimeStamp = clock.lastTimeStamp;
   clock.firstTimeDate = clock.lastTimeDate;
   clock.firstTimeSeen = true;
-  context.view.showFirstTime(clock.firstTimeStamp);
+  context.figures.firstTime(clock.firstTimeStamp);
 }
 
 void tossTiming(AnalysisContext& context) {

@@ -8,54 +8,22 @@
 #include "analysis/number_reading.h"
 #include "failure/run_end.h"
 #include "platform/text_output.h"
-#include "screen/window_view.h"
 
 namespace talmor {
 namespace {
 
-// The figures of one direction.
-struct DirectionFigures {
-  std::int64_t& classBytes;
-  float& classSeconds;
-  float& classRate;
-  std::int64_t& callBytes;
-  float& callSeconds;
-  float& callRate;
-  float& bundles;
-  float& packets;
-  float& tics;
-  float& otherFiles;
-  float& fileErrors;
+// The figures of the call in one direction.
+struct CallFigures {
+  std::int64_t& bytes;
+  float& seconds;
+  float& rate;
 };
 
-DirectionFigures figuresOf(AnalysisContext& context, Direction direction) {
-  Statistics& s = context.stats;
-  CallState& call = context.call;
-  const int c = s.pollClass;
+CallFigures callFiguresOf(CallState& call, Direction direction) {
   if (direction == Direction::Sent) {
-    return {.classBytes = s.bytesSent[c],
-            .classSeconds = s.secondsSent[c],
-            .classRate = s.rateSent[c],
-            .callBytes = call.callBytesSent,
-            .callSeconds = call.callSecondsSent,
-            .callRate = call.callRateSent,
-            .bundles = s.txBundles,
-            .packets = s.txPackets,
-            .tics = s.txTics,
-            .otherFiles = s.txOtherFiles,
-            .fileErrors = s.txFileErrors};
+    return {call.callBytesSent, call.callSecondsSent, call.callRateSent};
   }
-  return {.classBytes = s.bytesReceived[c],
-          .classSeconds = s.secondsReceived[c],
-          .classRate = s.rateReceived[c],
-          .callBytes = call.callBytesReceived,
-          .callSeconds = call.callSecondsReceived,
-          .callRate = call.callRateReceived,
-          .bundles = s.rxBundles,
-          .packets = s.rxPackets,
-          .tics = s.rxTics,
-          .otherFiles = s.rxOtherFiles,
-          .fileErrors = s.rxFileErrors};
+  return {call.callBytesReceived, call.callSecondsReceived, call.callRateReceived};
 }
 
 // What a file counts as, by its kind text (fileKindText).
@@ -94,10 +62,8 @@ void writeFileLine(AnalysisContext& context) {
 }
 
 // A completely transferred file: its size and time added to the figures
-// of the call and of the speed class, and shown.
-void addCompleteFile(AnalysisContext& context, DirectionFigures& f, const LineWords& line,
-                     Direction direction) {
-  WindowView& view = context.view;
+// of the call, then to those of the speed class, and shown.
+void addCompleteFile(AnalysisContext& context, const LineWords& line, Direction direction) {
   const std::string_view sizeWord = line.word(5);
   const std::string_view rateWord = line.word(6);
   // Mostly both are plain whole numbers, read and added without rounding.
@@ -109,57 +75,31 @@ void addCompleteFile(AnalysisContext& context, DirectionFigures& f, const LineWo
   const double size = plain ? double(plainSize) : readNumberInSingleRange(sizeWord);
   const float rate =
       plain ? static_cast<float>(static_cast<double>(plainRate)) : readSingle(rateWord);
-  context.call.fileRate = rate;
-  context.call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
+  CallState& call = context.call;
+  call.fileRate = rate;
+  call.fileSeconds = rate == 0 ? 1.0f : checkedSingle(size / double(rate));
   // Whole sizes add without rounding.
   const auto wholeSize = static_cast<std::int64_t>(plainSize);
-  const std::int64_t before = f.classBytes;
-  f.classBytes = plain ? addBytes(f.classBytes, wholeSize) : FileTransfer::addSize(f.classBytes, size);
-  f.classSeconds = checkedSingle(f.classSeconds + context.call.fileSeconds);
-  f.callBytes = plain ? addBytes(f.callBytes, wholeSize) : FileTransfer::addSize(f.callBytes, size);
-  f.callSeconds = checkedSingle(f.callSeconds + context.call.fileSeconds);
-  if (f.callSeconds != 0) {
-    f.callRate = checkedSingle(double(static_cast<float>(f.callBytes)) /
-                               double(f.callSeconds));
+  CallFigures f = callFiguresOf(call, direction);
+  f.bytes = plain ? addBytes(f.bytes, wholeSize) : FileTransfer::addSize(f.bytes, size);
+  f.seconds = checkedSingle(f.seconds + call.fileSeconds);
+  if (f.seconds != 0) {
+    f.rate = checkedSingle(double(static_cast<float>(f.bytes)) / double(f.seconds));
   }
-  if (f.classSeconds != 0) {
-    f.classRate = checkedSingle(double(static_cast<float>(f.classBytes)) /
-                                double(f.classSeconds));
-  }
-  context.sessions().countFile(direction, true, f.classBytes - before);
-  const int speedClass = context.stats.pollClass;
-  view.showBytes(direction, speedClass, f.classBytes);
-  if (f.classRate != 0) {
-    view.showRate(direction, speedClass, f.classRate);
-  }
+  context.figures.completeFile(direction, plain, wholeSize, size, call.fileSeconds);
 }
 
 // Every file counts in exactly one kind: a bundle, packet or ticket in its
-// own counter, anything else in otherFiles; a "File:" line for all but
-// bundles, packets, tickets and requests.
-void countKind(AnalysisContext& context, DirectionFigures& f, const LineWords& line,
-               Direction direction) {
-  WindowView& view = context.view;
-  f.otherFiles += 1;
+// own counter, anything else among the other files; a "File:" line for all
+// but bundles, packets, tickets and requests.
+void countKind(AnalysisContext& context, const LineWords& line, Direction direction) {
   const FileKind kind = fileKindOf(FileTransfer::fileKindText(line.word(4)));
-  if (kind == FileKind::Packet) {
-    f.packets += 1;
-    f.otherFiles -= 1;
-    view.showFileCount(direction, FileCount::Packets, f.packets);
-  } else if (kind == FileKind::Bundle) {
-    f.bundles += 1;
-    f.otherFiles -= 1;
-    view.showFileCount(direction, FileCount::Bundles, f.bundles);
-  } else if (kind == FileKind::Tic) {
-    f.tics += 1;
-    f.otherFiles -= 1;
-    view.showFileCount(direction, FileCount::Tics, f.tics);
-  } else if (kind == FileKind::Other) {
-    writeFileLine(context);
-  }
-  if (f.otherFiles != 0) {
-    view.showFileCount(direction, FileCount::Other, f.otherFiles);
-  }
+  const FileCount count = kind == FileKind::Packet   ? FileCount::Packets
+                          : kind == FileKind::Bundle ? FileCount::Bundles
+                          : kind == FileKind::Tic    ? FileCount::Tics
+                                                     : FileCount::Other;
+  context.figures.fileKind(direction, count);
+  if (kind == FileKind::Other) writeFileLine(context);
 }
 
 }  // namespace
@@ -188,17 +128,12 @@ std::int64_t FileTransfer::addSize(std::int64_t total, double size) {
 
 void FileTransfer::account(AnalysisContext& context, Direction direction, CallSide side) {
   const LineWords& line = context.line();
-  DirectionFigures f = figuresOf(context, direction);
   const bool incomplete = line.word(6) == "(incomplete)";
 
-  if (side == CallSide::Outgoing && incomplete) {
-    f.fileErrors += 1;
-    context.stats.otherErrors -= 1;
-    context.view.showFileErrors(direction, f.fileErrors);
-  }
-  if (!incomplete) addCompleteFile(context, f, line, direction);
+  if (side == CallSide::Outgoing && incomplete) context.figures.fileError(direction);
+  if (!incomplete) addCompleteFile(context, line, direction);
   if (incomplete) context.sessions().countFile(direction, false, 0);
-  countKind(context, f, line, direction);
+  countKind(context, line, direction);
 }
 
 void FileTransfer::writeRequestLine(AnalysisContext& context) {

@@ -18,8 +18,7 @@ constexpr std::string_view kNoCarrier = " then NO CARRIER";
 constexpr std::string_view kUnableToProcess = " (unable to process)";
 
 void countFailedCall(AnalysisContext& context) {
-  context.stats.failedCalls += 1;
-  context.view.showFailedCalls(context.stats.failedCalls);
+  context.figures.failedCall();
 }
 
 // The "Lost:" report line, built from the line before the current one.
@@ -41,9 +40,9 @@ void lostEnding(AnalysisContext& context, std::string_view lostSuffix) {
   context.report.endLine();
   if (lostSuffix.empty()) lostSuffix = kUnableToProcess;
   writeLostLine(context, lostSuffix);
-  context.view.showMessage({context.logClock.currentDate, " ",
-                            textChars(context.view.liveLines().previous(), 1, 45), lostSuffix});
-  context.pause.alert();
+  context.figures.message({context.logClock.currentDate, " ",
+                           textChars(context.view.liveLines().previous(), 1, 45), lostSuffix});
+  context.figures.alert();
 }
 
 // The session was cut short by a line that starts something else.
@@ -51,24 +50,22 @@ void interruptedEnding(AnalysisContext& context) {
   context.reader.unread();
   const RemoteIdentity& identity = context.identity;
   if (identity.unexpectedCount > 1 || identity.identified) {
-    context.stats.pollerErrors += 1;
-    context.view.showPollerErrors(context.stats.pollerErrors);
+    context.figures.pollerError();
     SessionLines::pollEndedAbnormally(context);
   } else {
     countFailedCall(context);
-    context.view.showMessage(
+    context.figures.message(
         {textChars(context.view.liveLines().previous(), 1, 45), kUnableToProcess});
     writeLostLine(context, kUnableToProcess);
   }
-  context.pause.alert();
+  context.figures.alert();
   CallSummary::finish(context);
   context.sessions().endSession(true);
 }
 
 // The "From" line: on-line time, summary.
 void completedEnding(AnalysisContext& context) {
-  SessionLines::completedSession(context, context.stats.pollerOnlineMajor,
-                                 context.stats.pollerOnlineMinor, CallSide::Incoming);
+  SessionLines::completedSession(context, CallSide::Incoming);
 }
 
 bool isLostAfterConnect(const LineWords& line) {
@@ -99,9 +96,8 @@ bool ringPhase(AnalysisContext& context) {
 // line.
 bool connectionPhase(AnalysisContext& context) {
   const LineWords& line = context.line();
-  Statistics& stats = context.stats;
-  WindowView& view = context.view;
-  stats.setSpeedClasses(line.word(4));
+  FigureOps& figures = context.figures;
+  figures.speedClasses(line.word(4));
   takeConnectText(context.connectText, line);
   context.reader.next();
   if (line.chars(13, 27) == "Sending text in") context.reader.next();
@@ -110,21 +106,14 @@ bool connectionPhase(AnalysisContext& context) {
     return false;
   }
   if (line.word(3) == "Rejecting") {
-    stats.rejects += 1;
-    view.showRejects(stats.rejects);
+    figures.reject();
     return false;
   }
   if (line.word(3) == "Incoming") {
-    float& callers = stats.callers[stats.callerClass];
-    callers += 1;
-    view.showCallers(stats.callerClass, callers);
-    stats.successfulConnects += 1;
-    view.showSuccessfulConnects(stats.successfulConnects);
+    figures.humanCaller();
     return false;
   }
-  float& polls = stats.pollsIn[stats.pollClass];
-  polls += 1;
-  view.showPolls(CallSide::Incoming, stats.pollClass, polls);
+  figures.poll(CallSide::Incoming);
   context.report.endLine();
   context.sessions().beginSession(CallSide::Incoming, context.logClock.currentDate,
                                   context.logClock.lastTimeStamp);
@@ -136,13 +125,11 @@ bool connectionPhase(AnalysisContext& context) {
 // in the order in which the handlers act on a line.
 void mailSession(AnalysisContext& context) {
   const LineWords& line = context.line();
-  Statistics& stats = context.stats;
   for (;;) {
     SessionWord kind = SessionLines::sessionWord(line.word(3));
     if (SessionLines::interrupts(line, kind)) return interruptedEnding(context);
     if (kind == SessionWord::From) return completedEnding(context);
-    if (SessionLines::errorSteps(context, line, kind, stats.pollerHandshakeFailures,
-                                 CallSide::Incoming)) {
+    if (SessionLines::errorSteps(context, line, kind, CallSide::Incoming)) {
       context.sessions().endSession(true);
       return;  // handshake failure: no summary
     }

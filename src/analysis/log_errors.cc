@@ -4,18 +4,16 @@
 
 #include "analysis/call_state.h"
 #include "analysis/log_clock.h"
-#include "analysis/statistics.h"
+#include "analysis/figure_ops.h"
 #include "log/line_words.h"
 #include "platform/text_output.h"
-#include "screen/error_pause.h"
-#include "screen/window_view.h"
 
 namespace talmor {
 
 void LogErrors::showAndAlert(const LineWords& line) {
-  view_.showOtherErrors(stats_.otherErrors);
-  view_.showMessage({clock_.currentDate, " ", line.chars(1, 65)});
-  pause_.alert();
+  figures_.errorOrNoteLine();
+  figures_.message({clock_.currentDate, " ", line.chars(1, 65)});
+  figures_.alert();
 }
 
 void LogErrors::handle(const LineWords& line) {
@@ -23,7 +21,6 @@ void LogErrors::handle(const LineWords& line) {
   if (mark.size() != 1) return;
 
   if ((mark == "!" || mark == "?") && call_.inCall != -1) {
-    stats_.otherErrors += 1;
     report_.endLine();
     report_.write(line.chars(1, 12));
     report_.write("  ERROR: ");
@@ -33,7 +30,6 @@ void LogErrors::handle(const LineWords& line) {
   }
 
   if (mark == "%" && line.word(3) != "FREQ:") {
-    stats_.otherErrors += 1;
     if (call_.inCall != 0) {
       report_.write("               Note: ");
     } else {

@@ -5,21 +5,18 @@
 
 namespace talmor {
 
-class ErrorPause;
+class FigureOps;
 class LineWords;
 class TextOutput;
-class WindowView;
 struct CallState;
 struct LogClock;
-struct Statistics;
 
 class LogErrors {
  public:
   // What the error and note lines change and look at; all must outlive
   // this.
-  LogErrors(TextOutput& report, Statistics& stats, const CallState& call,
-            const LogClock& clock, WindowView& view, ErrorPause& pause)
-      : report_(report), stats_(stats), call_(call), clock_(clock), view_(view), pause_(pause) {}
+  LogErrors(TextOutput& report, FigureOps& figures, const CallState& call, const LogClock& clock)
+      : report_(report), figures_(figures), call_(call), clock_(clock) {}
 
   // For a line of the mailer's own sections as it is read (LineSteps). An
   // error line (word 1 "!" or "?", not inside a call) gets an empty line
@@ -36,11 +33,9 @@ class LogErrors {
   void showAndAlert(const LineWords& line);
 
   TextOutput& report_;
-  Statistics& stats_;
+  FigureOps& figures_;
   const CallState& call_;
   const LogClock& clock_;
-  WindowView& view_;
-  ErrorPause& pause_;
 };
 
 }  // namespace talmor

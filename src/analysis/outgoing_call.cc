@@ -14,8 +14,7 @@ namespace talmor {
 namespace {
 
 void countPollingError(AnalysisContext& context) {
-  context.stats.pollingErrors += 1;
-  context.view.showPollingErrors(context.stats.pollingErrors);
+  context.figures.pollingError();
 }
 
 // The session was cut short by a line that starts something else.
@@ -23,7 +22,7 @@ void interruptedEnding(AnalysisContext& context) {
   context.reader.unread();
   countPollingError(context);
   SessionLines::pollEndedAbnormally(context);
-  context.pause.alert();
+  context.figures.alert();
   CallSummary::finish(context);
   context.sessions().endSession(true);
 }
@@ -31,8 +30,7 @@ void interruptedEnding(AnalysisContext& context) {
 // The "To" line: on-line time, summary; the main loop looks at the line
 // once more.
 void completedEnding(AnalysisContext& context) {
-  SessionLines::completedSession(context, context.stats.pollingOnlineMajor,
-                                 context.stats.pollingOnlineMinor, CallSide::Outgoing);
+  SessionLines::completedSession(context, CallSide::Outgoing);
   context.reader.unread();
 }
 
@@ -43,8 +41,8 @@ void withoutConnection(AnalysisContext& context) {
   if (line.word(1) == "=") {
     countPollingError(context);
     context.report.writeLine(line.from(13));
-    context.view.showMessage({context.logClock.currentDate, " ", line.chars(1, 65)});
-    context.pause.alert();
+    context.figures.message({context.logClock.currentDate, " ", line.chars(1, 65)});
+    context.figures.alert();
   } else {
     context.report.writeLine("Aborted");
   }
@@ -77,14 +75,11 @@ bool dialling(AnalysisContext& context) {
 // Connection: the connection text completes the polling line.
 void connection(AnalysisContext& context) {
   const LineWords& line = context.line();
-  Statistics& stats = context.stats;
-  stats.setSpeedClasses(line.word(4));
+  context.figures.speedClasses(line.word(4));
   takeConnectText(context.connectText, line);
   context.reader.next();
   context.report.writeLine(trimmedConnectText(context.connectText));
-  float& polls = stats.pollsOut[stats.pollClass];
-  polls += 1;
-  context.view.showPolls(CallSide::Outgoing, stats.pollClass, polls);
+  context.figures.poll(CallSide::Outgoing);
   context.sessions().beginSession(CallSide::Outgoing, context.logClock.currentDate,
                                   context.logClock.lastTimeStamp);
 }
@@ -99,13 +94,11 @@ void connection(AnalysisContext& context) {
 // its own kind of line only, in the order in which the handlers act.
 void mailSession(AnalysisContext& context) {
   const LineWords& line = context.line();
-  Statistics& stats = context.stats;
   for (;;) {
     SessionWord kind = SessionLines::sessionWord(line.word(3));
     if (SessionLines::interrupts(line, kind)) return interruptedEnding(context);
     if (kind == SessionWord::To) return completedEnding(context);
-    if (SessionLines::errorSteps(context, line, kind, stats.pollingErrors,
-                                 CallSide::Outgoing)) {
+    if (SessionLines::errorSteps(context, line, kind, CallSide::Outgoing)) {
       context.sessions().endSession(true);
       return;  // handshake failure: no summary
     }

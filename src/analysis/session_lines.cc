@@ -77,33 +77,18 @@ void SessionLines::unexpectedPasswords(AnalysisContext& context) {
 
 void SessionLines::passwordError(AnalysisContext& context) {
   if (!isPasswordError(context.line())) return;
-  Statistics& stats = context.stats;
-  stats.passwordErrors += 1;
-  context.view.showPasswordErrors(stats.passwordErrors);
-  stats.otherErrors -= 1;
+  context.figures.passwordError();
 }
 
-void SessionLines::handshakeFailure(AnalysisContext& context, float& counter, CallSide side) {
+void SessionLines::handshakeFailure(AnalysisContext& context, CallSide side) {
   if (!isHandshakeFailure(context.line())) return;
-  counter += 1;
-  context.view.showHandshakeFailures(side, counter);
-  context.stats.otherErrors -= 1;
+  context.figures.handshakeFailure(side);
 }
 
 bool SessionLines::errorLine(AnalysisContext& context) {
   const LineWords& line = context.line();
   if (!isErrorLine(line)) return false;
-  WindowView& view = context.view;
-  Statistics& stats = context.stats;
-  stats.otherErrors += 1;
-  const bool incompleteFile = line.word(6) == "(incomplete)";
-  if (incompleteFile) {
-    if (line.word(3) == "Send") stats.txFileErrors += 1;
-    if (line.word(3) == "Rcvd") stats.rxFileErrors += 1;
-    stats.otherErrors -= 1;
-  }
-  view.showErrorLineCounts(incompleteFile, stats.txFileErrors, stats.rxFileErrors,
-                           stats.otherErrors);
+  context.figures.errorLine(line.word(6) == "(incomplete)", line.word(3));
 
   TextOutput& report = context.report;
   report.write(line.chars(1, 12));
@@ -116,8 +101,8 @@ bool SessionLines::errorLine(AnalysisContext& context) {
   }
   report.endLine();
 
-  view.showMessage({context.logClock.currentDate, " ", line.chars(1, 65)});
-  context.pause.alert();
+  context.figures.message({context.logClock.currentDate, " ", line.chars(1, 65)});
+  context.figures.alert();
 
   if (!isHandshakeFailure(context.line())) return false;
   CallSummary::clearCall(context.identity);
@@ -242,26 +227,17 @@ bool SessionLines::callingInterrupts(const LineWords& line) {
          firstAfterStart(text, '/');
 }
 
-double SessionLines::onlineTime(AnalysisContext& context, float& major, float& minor,
-                                CallSide side) {
+double SessionLines::onlineTime(AnalysisContext& context, CallSide side) {
   const std::string_view word = context.line().word(5);
   const std::string_view last = word.size() > 3 ? word.substr(word.size() - 3) : word;
   const float seconds = readSingle(last);
   const float minutes = readSingle(word);
-  minor = checkedSingle(minor + seconds + 60.0f * minutes);
-  if (minor > 59) {
-    // As many minutes carried as taking 60 away, one at a time, would.
-    const double carried = std::ceil((double(minor) - 59.0) / 60.0);
-    major = checkedSingle(double(major) + carried);
-    minor = static_cast<float>(double(minor) - 60.0 * carried);
-  }
-  context.view.showOnlineTime(side, major, minor);
+  context.figures.onlineTime(side, seconds, minutes);
   return double(seconds) + 60.0 * double(minutes);
 }
 
-void SessionLines::completedSession(AnalysisContext& context, float& major, float& minor,
-                                    CallSide side) {
-  const double seconds = onlineTime(context, major, minor, side);
+void SessionLines::completedSession(AnalysisContext& context, CallSide side) {
+  const double seconds = onlineTime(context, side);
   context.sessions().addOnline(seconds);
   CallSummary::finish(context);
   context.sessions().endSession(false);
@@ -270,8 +246,8 @@ void SessionLines::completedSession(AnalysisContext& context, float& major, floa
 void SessionLines::logEnded(AnalysisContext& context) { context.sessions().closeOpenSession(); }
 
 void SessionLines::pollEndedAbnormally(AnalysisContext& context) {
-  context.view.showPollEndedAbnormally(context.logClock.currentDate,
-                                       context.logClock.lastTimeStamp);
+  context.figures.pollEndedAbnormally(context.logClock.currentDate,
+                                      context.logClock.lastTimeStamp);
   context.report.writeLine("              ERROR: > Poll ended abnormally! <");
 }
 

@@ -88,19 +88,19 @@ struct SessionLines {
 
   // The error steps both session loops take on a line, in their order:
   // unexpected passwords (which move on to a later line; `kind` then names
-  // that line's word 3), a password error, a handshake failure (counted in
-  // `handshakeCounter`, shown for the calls from `side`) and an error line. Each
+  // that line's word 3), a password error, a handshake failure (of the calls
+  // from `side`) and an error line. Each
   // handler is called only for the kind it acts on and tests the rest
   // itself. Returns true when the error line ends the call without a
   // summary (see errorLine). Throws like the handlers.
   static bool errorSteps(AnalysisContext& context, const LineWords& line, SessionWord& kind,
-                         float& handshakeCounter, CallSide side) {
+                         CallSide side) {
     if (kind == SessionWord::Unexpected) {
       unexpectedPasswords(context);
       kind = sessionWord(line.word(3));
     }
     if (kind == SessionWord::Password) passwordError(context);
-    if (kind == SessionWord::Session) handshakeFailure(context, handshakeCounter, side);
+    if (kind == SessionWord::Session) handshakeFailure(context, side);
     return (kind == SessionWord::Terminating || line.word(1) == "?") && errorLine(context);
   }
 
@@ -128,9 +128,9 @@ struct SessionLines {
   // "Password error:": passwordErrors up and shown; otherErrors down (not
   // shown).
   static void passwordError(AnalysisContext& context);
-  // "Session handshake failure": `counter` up and shown as the handshake
-  // failures of the calls from `side`; otherErrors down (not shown).
-  static void handshakeFailure(AnalysisContext& context, float& counter, CallSide side);
+  // "Session handshake failure": counted and shown as a handshake failure
+  // of the calls from `side` (FigureOps::handshakeFailure).
+  static void handshakeFailure(AnalysisContext& context, CallSide side);
   // A "?" line or a "Terminating call" line: counted, reported as an
   // "ERROR:" line, shown as the message, then the alert. Returns true when the
   // line is a handshake failure: the identification is then cleared and
@@ -173,15 +173,13 @@ struct SessionLines {
   // character 1.
   static bool callingInterrupts(const LineWords& line);
   // Adds the on-line time of word 5 (minutes, ":", two-digit seconds and a
-  // separator) to the pair and shows it as the on-line time of the calls
-  // from `side`.
+  // separator) to the on-line time of the calls from `side` and shows it.
   // Returns the seconds the call added.
-  static double onlineTime(AnalysisContext& context, float& major, float& minor, CallSide side);
+  static double onlineTime(AnalysisContext& context, CallSide side);
   // The end of a session that completed (its "From" or "To" line): the
-  // on-line time added to the pair and shown for `side`, the call summary,
+  // on-line time added and shown for `side`, the call summary,
   // and the session reported ended to the session listener.
-  static void completedSession(AnalysisContext& context, float& major, float& minor,
-                               CallSide side);
+  static void completedSession(AnalysisContext& context, CallSide side);
   // The message and the report line of a session that ended abnormally;
   // the counter is the caller's. No alert.
   static void pollEndedAbnormally(AnalysisContext& context);

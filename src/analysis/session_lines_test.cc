@@ -209,8 +209,7 @@ TEST(SessionLines, ErrorLinesAndTheirCounters) {
     h.state.identity.identified = true;
     h.state.identity.akaList[0] = "2:1/1";
     SessionLines::passwordError(h.analysis);
-    SessionLines::handshakeFailure(h.analysis, h.state.stats.pollerHandshakeFailures,
-                                   CallSide::Incoming);
+    SessionLines::handshakeFailure(h.analysis, CallSide::Incoming);
     EXPECT_EQ(SessionLines::errorLine(h.analysis), c.ends) << c.line;
     const Statistics& s = h.state.stats;
     EXPECT_EQ(s.otherErrors, c.other) << c.line;
@@ -243,8 +242,7 @@ TEST(SessionLines, CountersAreShownInRed) {
                  "+ 12:00:02  Session handshake failure"}));
   for (int i = 0; i < 3; ++i) {
     SessionLines::passwordError(h.analysis);
-    SessionLines::handshakeFailure(h.analysis, h.state.stats.pollingErrors,
-                                   CallSide::Outgoing);
+    SessionLines::handshakeFailure(h.analysis, CallSide::Outgoing);
     SessionLines::errorLine(h.analysis);
     if (i < 2) h.next();
   }
@@ -339,13 +337,12 @@ TEST(SessionLines, OnlineTimesAddUpInMinutesAndSeconds) {
       log += std::string("+ 12:05:00  From 2:123/456, ") + word + " 45\r\n";
     }
     start(h, log);
-    float major = 0, minor = 0;
     for (std::size_t i = 0; i < c.words.size(); ++i) {
-      SessionLines::onlineTime(h.analysis, major, minor, CallSide::Incoming);
+      SessionLines::onlineTime(h.analysis, CallSide::Incoming);
       if (i + 1 < c.words.size()) h.next();
     }
-    EXPECT_EQ(major, c.major) << c.words[0];
-    EXPECT_EQ(minor, c.minor) << c.words[0];
+    EXPECT_EQ(h.state.stats.pollerOnlineMajor, c.major) << c.words[0];
+    EXPECT_EQ(h.state.stats.pollerOnlineMinor, c.minor) << c.words[0];
     if (c.cell != nullptr) {
       EXPECT_EQ(cellOf(h.screen, cells::kPollerOnline), c.cell) << c.words[0];
     }

@@ -39,7 +39,7 @@ struct Reading {
         pause(view, console, pauseFlagIn, beepFlagIn),
         analysis(reader, reportIn, view, pause, ignoredSessions),
         reader(console, view, analysis.logClock,
-               LogErrors(reportIn, analysis.stats, analysis.call, analysis.logClock, view, pause)) {}
+               LogErrors(reportIn, analysis.figures, analysis.call, analysis.logClock)) {}
   Reading(const Reading&) = delete;
   Reading& operator=(const Reading&) = delete;
 

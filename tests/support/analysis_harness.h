@@ -65,7 +65,7 @@ class AnalysisHarness {
   AnalysisContext analysis{reader, reportFile, view, pause, ignoredSessions};
   AnalysisState& state = analysis.state();
   Reader reader{console, view, analysis.logClock,
-                LogErrors(reportFile, analysis.stats, analysis.call, analysis.logClock, view, pause)};
+                LogErrors(reportFile, analysis.figures, analysis.call, analysis.logClock)};
 };
 
 }  // namespace talmor

@@ -1,0 +1,320 @@
+#include "analysis/figure_ops.h"
+
+#include <bit>
+#include <cmath>
+
+#include "analysis/checked_single.h"
+#include "analysis/file_transfer.h"
+#include "analysis/statistics.h"
+#include "failure/run_end.h"
+#include "figures/byte_total.h"
+#include "nodes/session_listener.h"
+#include "screen/error_pause.h"
+#include "screen/window_view.h"
+
+namespace talmor {
+namespace {
+
+using Kind = FigureOp::Kind;
+
+std::uint8_t sideCode(CallSide side) { return side == CallSide::Incoming ? 0 : 1; }
+CallSide sideOf(std::uint8_t code) { return code == 0 ? CallSide::Incoming : CallSide::Outgoing; }
+std::uint8_t directionCode(Direction direction) { return direction == Direction::Sent ? 0 : 1; }
+Direction directionOf(std::uint8_t code) { return code == 0 ? Direction::Sent : Direction::Received; }
+
+}  // namespace
+
+void FigureOps::speedClasses(std::string_view speedWord) {
+  if (record_ != nullptr) return note({.kind = Kind::SpeedClasses}, {speedWord});
+  stats_.setSpeedClasses(speedWord);
+}
+
+void FigureOps::reject() {
+  if (record_ != nullptr) return note({.kind = Kind::Reject});
+  stats_.rejects += 1;
+  if (view_ != nullptr) view_->showRejects(stats_.rejects);
+}
+
+void FigureOps::humanCaller() {
+  if (record_ != nullptr) return note({.kind = Kind::HumanCaller});
+  float& callers = stats_.callers[stats_.callerClass];
+  callers += 1;
+  if (view_ != nullptr) view_->showCallers(stats_.callerClass, callers);
+  stats_.successfulConnects += 1;
+  if (view_ != nullptr) view_->showSuccessfulConnects(stats_.successfulConnects);
+}
+
+void FigureOps::poll(CallSide side) {
+  if (record_ != nullptr) return note({.kind = Kind::Poll, .a = sideCode(side)});
+  auto& polls = side == CallSide::Incoming ? stats_.pollsIn : stats_.pollsOut;
+  float& count = polls[stats_.pollClass];
+  count += 1;
+  if (view_ != nullptr) view_->showPolls(side, stats_.pollClass, count);
+}
+
+void FigureOps::failedCall() {
+  if (record_ != nullptr) return note({.kind = Kind::FailedCall});
+  stats_.failedCalls += 1;
+  if (view_ != nullptr) view_->showFailedCalls(stats_.failedCalls);
+}
+
+void FigureOps::pollerError() {
+  if (record_ != nullptr) return note({.kind = Kind::PollerError});
+  stats_.pollerErrors += 1;
+  if (view_ != nullptr) view_->showPollerErrors(stats_.pollerErrors);
+}
+
+void FigureOps::pollingError() {
+  if (record_ != nullptr) return note({.kind = Kind::PollingError});
+  stats_.pollingErrors += 1;
+  if (view_ != nullptr) view_->showPollingErrors(stats_.pollingErrors);
+}
+
+void FigureOps::passwordError() {
+  if (record_ != nullptr) return note({.kind = Kind::PasswordError});
+  stats_.passwordErrors += 1;
+  if (view_ != nullptr) view_->showPasswordErrors(stats_.passwordErrors);
+  stats_.otherErrors -= 1;
+}
+
+void FigureOps::handshakeFailure(CallSide side) {
+  if (record_ != nullptr) return note({.kind = Kind::HandshakeFailure, .a = sideCode(side)});
+  // An outgoing call's handshake failures count among the polling errors.
+  float& counter =
+      side == CallSide::Incoming ? stats_.pollerHandshakeFailures : stats_.pollingErrors;
+  counter += 1;
+  if (view_ != nullptr) view_->showHandshakeFailures(side, counter);
+  stats_.otherErrors -= 1;
+}
+
+void FigureOps::errorLine(bool incompleteFile, std::string_view transferWord) {
+  if (record_ != nullptr) {
+    const std::uint8_t word = transferWord == "Send" ? 1 : transferWord == "Rcvd" ? 2 : 0;
+    return note({.kind = Kind::ErrorLine, .a = incompleteFile, .b = word});
+  }
+  stats_.otherErrors += 1;
+  if (incompleteFile) {
+    if (transferWord == "Send") stats_.txFileErrors += 1;
+    if (transferWord == "Rcvd") stats_.rxFileErrors += 1;
+    stats_.otherErrors -= 1;
+  }
+  if (view_ != nullptr) {
+    view_->showErrorLineCounts(incompleteFile, stats_.txFileErrors, stats_.rxFileErrors,
+                               stats_.otherErrors);
+  }
+}
+
+void FigureOps::errorOrNoteLine() {
+  if (record_ != nullptr) return note({.kind = Kind::ErrorOrNoteLine});
+  stats_.otherErrors += 1;
+  if (view_ != nullptr) view_->showOtherErrors(stats_.otherErrors);
+}
+
+void FigureOps::otherErrorTakenBack() {
+  if (record_ != nullptr) return note({.kind = Kind::OtherErrorTakenBack});
+  stats_.otherErrors -= 1;
+}
+
+void FigureOps::message(std::initializer_list<std::string_view> pieces) {
+  if (record_ != nullptr) return note({.kind = Kind::Message}, pieces);
+  if (view_ != nullptr) view_->showMessage(pieces);
+}
+
+void FigureOps::alert() {
+  if (record_ != nullptr) return note({.kind = Kind::Alert});
+  if (pause_ != nullptr) pause_->alert();
+}
+
+void FigureOps::fileError(Direction direction) {
+  if (record_ != nullptr) return note({.kind = Kind::FileError, .a = directionCode(direction)});
+  float& errors = direction == Direction::Sent ? stats_.txFileErrors : stats_.rxFileErrors;
+  errors += 1;
+  stats_.otherErrors -= 1;
+  if (view_ != nullptr) view_->showFileErrors(direction, errors);
+}
+
+void FigureOps::completeFile(Direction direction, bool plain, std::int64_t wholeSize, double size,
+                             float fileSeconds) {
+  if (record_ != nullptr) {
+    return note({.kind = Kind::CompleteFile,
+                 .a = directionCode(direction),
+                 .b = plain,
+                 .x = size,
+                 .n = wholeSize,
+                 .m = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(fileSeconds))});
+  }
+  const bool sent = direction == Direction::Sent;
+  const int c = stats_.pollClass;
+  std::int64_t& bytes = sent ? stats_.bytesSent[c] : stats_.bytesReceived[c];
+  float& seconds = sent ? stats_.secondsSent[c] : stats_.secondsReceived[c];
+  float& rate = sent ? stats_.rateSent[c] : stats_.rateReceived[c];
+  const std::int64_t before = bytes;
+  bytes = plain ? addBytes(bytes, wholeSize) : FileTransfer::addSize(bytes, size);
+  seconds = checkedSingle(seconds + fileSeconds);
+  if (seconds != 0) rate = checkedSingle(double(static_cast<float>(bytes)) / double(seconds));
+  if (sessions_ != nullptr) sessions_->countFile(direction, true, bytes - before);
+  if (view_ != nullptr) {
+    view_->showBytes(direction, c, bytes);
+    if (rate != 0) view_->showRate(direction, c, rate);
+  }
+}
+
+void FigureOps::fileKind(Direction direction, FileCount kind) {
+  if (record_ != nullptr) {
+    return note({.kind = Kind::FileKind,
+                 .a = directionCode(direction),
+                 .b = static_cast<std::uint8_t>(kind)});
+  }
+  const bool sent = direction == Direction::Sent;
+  float& otherFiles = sent ? stats_.txOtherFiles : stats_.rxOtherFiles;
+  otherFiles += 1;
+  if (kind != FileCount::Other) {
+    float& count = kind == FileCount::Packets ? (sent ? stats_.txPackets : stats_.rxPackets)
+                   : kind == FileCount::Bundles ? (sent ? stats_.txBundles : stats_.rxBundles)
+                                                : (sent ? stats_.txTics : stats_.rxTics);
+    count += 1;
+    otherFiles -= 1;
+    if (view_ != nullptr) view_->showFileCount(direction, kind, count);
+  }
+  if (otherFiles != 0 && view_ != nullptr) {
+    view_->showFileCount(direction, FileCount::Other, otherFiles);
+  }
+}
+
+void FigureOps::onlineTime(CallSide side, float seconds, float minutes) {
+  if (record_ != nullptr) {
+    return note({.kind = Kind::OnlineTime,
+                 .a = sideCode(side),
+                 .n = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(seconds)),
+                 .m = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(minutes))});
+  }
+  const bool incoming = side == CallSide::Incoming;
+  float& major = incoming ? stats_.pollerOnlineMajor : stats_.pollingOnlineMajor;
+  float& minor = incoming ? stats_.pollerOnlineMinor : stats_.pollingOnlineMinor;
+  minor = checkedSingle(minor + seconds + 60.0f * minutes);
+  if (minor > 59) {
+    // As many minutes carried as taking 60 away, one at a time, would.
+    const double carried = std::ceil((double(minor) - 59.0) / 60.0);
+    major = checkedSingle(double(major) + carried);
+    minor = static_cast<float>(double(minor) - 60.0 * carried);
+  }
+  if (view_ != nullptr) view_->showOnlineTime(side, major, minor);
+}
+
+void FigureOps::cost(float cost) {
+  if (record_ != nullptr) {
+    return note({.kind = Kind::Cost,
+                 .n = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(cost))});
+  }
+  stats_.costTotal = checkedSingle(stats_.costTotal + cost);
+  if (view_ != nullptr) view_->showCost(stats_.costTotal);
+}
+
+void FigureOps::firstDate(std::string_view date) {
+  if (record_ != nullptr) return note({.kind = Kind::FirstDate}, {date});
+  if (view_ != nullptr) view_->showFirstDate(date);
+}
+
+void FigureOps::firstTime(std::string_view time) {
+  if (record_ != nullptr) return note({.kind = Kind::FirstTime}, {time});
+  if (view_ != nullptr) view_->showFirstTime(time);
+}
+
+void FigureOps::pollEndedAbnormally(std::string_view date, std::string_view time) {
+  if (record_ != nullptr) {
+    return note({.kind = Kind::PollEndedAbnormally, .n = static_cast<std::int64_t>(date.size())},
+                {date, time});
+  }
+  if (view_ != nullptr) view_->showPollEndedAbnormally(date, time);
+}
+
+void FigureOps::apply(const FigureOp& op, std::string_view text) {
+  const auto single = [](std::int64_t bits) {
+    return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+  };
+  switch (op.kind) {
+    case Kind::LineRead:
+      if (view_ != nullptr) {
+        view_->showLineCount(static_cast<std::int32_t>(op.n));
+        view_->screen().setColour(2, 0);
+      }
+      return;
+    case Kind::SpeedClasses: return speedClasses(text);
+    case Kind::Reject: return reject();
+    case Kind::HumanCaller: return humanCaller();
+    case Kind::Poll: return poll(sideOf(op.a));
+    case Kind::FailedCall: return failedCall();
+    case Kind::PollerError: return pollerError();
+    case Kind::PollingError: return pollingError();
+    case Kind::PasswordError: return passwordError();
+    case Kind::HandshakeFailure: return handshakeFailure(sideOf(op.a));
+    case Kind::ErrorLine:
+      return errorLine(op.a != 0, op.b == 1 ? "Send" : op.b == 2 ? "Rcvd" : "");
+    case Kind::OtherErrorTakenBack: return otherErrorTakenBack();
+    case Kind::ErrorOrNoteLine: return errorOrNoteLine();
+    case Kind::Message: return message({text});
+    case Kind::Alert: return alert();
+    case Kind::FileError: return fileError(directionOf(op.a));
+    case Kind::CompleteFile:
+      return completeFile(directionOf(op.a), op.b != 0, op.n, op.x, single(op.m));
+    case Kind::FileKind: return fileKind(directionOf(op.a), static_cast<FileCount>(op.b));
+    case Kind::OnlineTime: return onlineTime(sideOf(op.a), single(op.n), single(op.m));
+    case Kind::Cost: return cost(single(op.n));
+    case Kind::FirstDate: return firstDate(text);
+    case Kind::FirstTime: return firstTime(text);
+    case Kind::PollEndedAbnormally: {
+      const auto dateSize = static_cast<std::size_t>(op.n);
+      return pollEndedAbnormally(text.substr(0, dateSize), text.substr(dateSize));
+    }
+    default: break;
+  }
+  if (sessions_ == nullptr) return;
+  switch (op.kind) {
+    case Kind::BeginSession: {
+      const auto dateSize = static_cast<std::size_t>(op.n);
+      return sessions_->beginSession(sideOf(op.a), text.substr(0, dateSize),
+                                     text.substr(dateSize));
+    }
+    case Kind::Identify:
+    case Kind::IdentifyKeepingName: {
+      const auto addressSize = static_cast<std::size_t>(op.n);
+      if (op.kind == Kind::Identify) {
+        return sessions_->identify(text.substr(0, addressSize), text.substr(addressSize));
+      }
+      return sessions_->identifyKeepingName(text.substr(0, addressSize), text.substr(addressSize));
+    }
+    case Kind::CountFile: return sessions_->countFile(directionOf(op.a), op.b != 0, op.n);
+    case Kind::CountFiles: return sessions_->countFiles(directionOf(op.a), op.n, op.m);
+    case Kind::AddOnline: return sessions_->addOnline(op.x);
+    case Kind::AddCost: return sessions_->addCost(op.x);
+    case Kind::EndSession: return sessions_->endSession(op.a != 0);
+    case Kind::CloseOpenSession: return sessions_->closeOpenSession();
+    case Kind::CountFailedCall: return sessions_->countFailedCall(text);
+    default: return;
+  }
+}
+
+FigureRecordPlace FigureOps::replay(const FigureRecord& record, FigureRecordPlace from,
+                                    std::size_t to) {
+  const std::string_view texts = record.texts;
+  for (; from.op < to; ++from.op) {
+    const FigureOp& op = record.ops[from.op];
+    const std::string_view text = texts.substr(from.text, op.text);
+    from.text += op.text;
+    apply(op, text);
+  }
+  return from;
+}
+
+bool FigureOps::replayFits(Statistics stats, const FigureRecord& record, FigureRecordPlace from,
+                           std::size_t to) {
+  FigureOps figures(stats);
+  try {
+    figures.replay(record, from, to);
+  } catch (const Failure&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace talmor

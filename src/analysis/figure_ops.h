@@ -1,0 +1,258 @@
+// FigureOps: every change of the run's figures (Statistics) and every
+// figure, message and alert the analyses show, as named operations.
+//
+// A reading applies them at once: the statistics change, the window shows
+// the new value, the alert beeps or pauses. A reading of a stretch of the
+// log on a thread of its own records them instead (recordInto): what it
+// does not know, the totals before its stretch, is then not needed, since
+// no operation hands a figure back to the analysis. Played back in log
+// order on the run's own figures (replay), the record gives exactly what
+// applying the operations there would have given: the same single-precision
+// sums added in the same order, the same cells written in the same order,
+// each after the line counter and the reading ink of its line, and the
+// session listener's calls in between.
+//
+// Nothing here throws but what applying does: Failure{6} where a figure
+// leaves the single-precision range, Aborted from the alert's pause, what
+// the session listener throws; recording throws std::bad_alloc only.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "figures/call_side.h"
+#include "figures/file_counts.h"
+#include "nodes/session_listener.h"
+
+namespace talmor {
+
+class ErrorPause;
+class WindowView;
+struct Statistics;
+
+// One recorded operation: its kind and arguments; a text argument (or
+// several, one after the other) lies in the record's texts, `text` bytes
+// long, after those of the operations before it.
+struct FigureOp {
+  enum class Kind : std::uint8_t {
+    LineRead,  // n: the line counter of the operations that follow
+    SpeedClasses,
+    Reject,
+    HumanCaller,
+    Poll,
+    FailedCall,
+    PollerError,
+    PollingError,
+    PasswordError,
+    HandshakeFailure,
+    ErrorLine,
+    OtherErrorTakenBack,
+    ErrorOrNoteLine,
+    Message,
+    Alert,
+    FileError,
+    CompleteFile,
+    FileKind,
+    OnlineTime,
+    Cost,
+    FirstDate,
+    FirstTime,
+    PollEndedAbnormally,
+    // The session listener's calls.
+    BeginSession,
+    Identify,
+    IdentifyKeepingName,
+    CountFile,
+    CountFiles,
+    AddOnline,
+    AddCost,
+    EndSession,
+    CloseOpenSession,
+    CountFailedCall,
+  };
+  Kind kind;
+  std::uint8_t a = 0;
+  std::uint8_t b = 0;
+  std::uint32_t text = 0;
+  double x = 0;
+  std::int64_t n = 0;
+  std::int64_t m = 0;
+};
+
+// The operations of a stretch, in the order they were made.
+struct FigureRecord {
+  std::vector<FigureOp> ops;
+  std::string texts;
+  // The line counter the last LineRead holds (0: none yet).
+  std::int32_t markedLine = 0;
+
+  // Appends `op` with `pieces` as its text.
+  void add(FigureOp op, std::initializer_list<std::string_view> pieces = {}) {
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) {
+      texts.append(piece);
+      size += piece.size();
+    }
+    op.text = static_cast<std::uint32_t>(size);
+    ops.push_back(op);
+  }
+  // A LineRead for `counter` unless the last one holds it already.
+  void markLine(std::int32_t counter) {
+    if (counter == markedLine) return;
+    markedLine = counter;
+    add({.kind = FigureOp::Kind::LineRead, .n = counter});
+  }
+};
+
+// Where a replay stands in a record: the next operation and its text.
+struct FigureRecordPlace {
+  std::size_t op = 0;
+  std::size_t text = 0;
+};
+
+class FigureOps {
+ public:
+  // The figures, the window they are shown in, the alert; all must
+  // outlive this. Sessions go to `sessions`.
+  FigureOps(Statistics& stats, WindowView& view, ErrorPause& pause, SessionListener& sessions)
+      : stats_(stats), view_(&view), pause_(&pause), sessions_(&sessions) {}
+  FigureOps(const FigureOps&) = delete;
+  FigureOps& operator=(const FigureOps&) = delete;
+
+  // Where applied operations report to the session listener.
+  void reportSessionsTo(SessionListener& sessions) { sessions_ = &sessions; }
+  // From now on the operations are recorded into `record` (null: applied
+  // again), each after a LineRead when `*lineCounter` moved on.
+  void recordInto(FigureRecord* record, const std::int32_t* lineCounter) {
+    record_ = record;
+    lineCounter_ = lineCounter;
+  }
+
+  // A CONNECT line's speed word: the speed classes of what follows.
+  void speedClasses(std::string_view speedWord);
+  // A call rejected; a human caller (its caller class and a successful
+  // connect); a mail session from `side` in the current poll class.
+  void reject();
+  void humanCaller();
+  void poll(CallSide side);
+  // Calls lost, sessions ended abnormally from either side.
+  void failedCall();
+  void pollerError();
+  void pollingError();
+  // A password error, a handshake failure of a call from `side`: counted
+  // and shown, and taken back from the other errors.
+  void passwordError();
+  void handshakeFailure(CallSide side);
+  // An error line of a session: an other error, or for an incomplete file
+  // one of the file errors of the direction word 3 names ("Send", "Rcvd").
+  void errorLine(bool incompleteFile, std::string_view transferWord);
+  // An error or note line outside the session's own steps: counted among
+  // the other errors and shown.
+  void errorOrNoteLine();
+  // An other error taken back (the line was counted as something else).
+  void otherErrorTakenBack();
+  // The message row, and the alert after it.
+  void message(std::initializer_list<std::string_view> pieces);
+  void alert();
+  // An incomplete file of an outgoing call: a file error of `direction`.
+  void fileError(Direction direction);
+  // A complete file: its size (`wholeSize` when `plain`, otherwise `size`)
+  // and seconds added to the current poll class's figures, its bytes
+  // reported to the session listener, the total and the rate shown.
+  void completeFile(Direction direction, bool plain, std::int64_t wholeSize, double size,
+                    float fileSeconds);
+  // A file counted in its kind: Bundles, Packets, Tics, or Other for any
+  // other file (a request too).
+  void fileKind(Direction direction, FileCount kind);
+  // A session's on-line time added to the pair of `side` and shown.
+  void onlineTime(CallSide side, float seconds, float minutes);
+  // A call's cost added to the total and shown.
+  void cost(float cost);
+  // The first date and time of the log; a session that ended abnormally.
+  void firstDate(std::string_view date);
+  void firstTime(std::string_view time);
+  void pollEndedAbnormally(std::string_view date, std::string_view time);
+
+  // Applies the operations of `record` from `from` up to operation `to`
+  // here (on these figures, this window, this alert and listener), as they
+  // were made. Returns where it stopped. Throws what applying throws.
+  FigureRecordPlace replay(const FigureRecord& record, FigureRecordPlace from, std::size_t to);
+  // Whether replaying the operations from `from` to `to` on `stats` (a
+  // copy, changed) meets no figure out of range; shows and listens to
+  // nothing.
+  static bool replayFits(Statistics stats, const FigureRecord& record, FigureRecordPlace from,
+                         std::size_t to);
+
+ private:
+  // Figures only, for replayFits.
+  explicit FigureOps(Statistics& stats) : stats_(stats) {}
+  // Records `op` after the line mark.
+  void note(FigureOp op, std::initializer_list<std::string_view> pieces = {}) {
+    record_->markLine(*lineCounter_);
+    record_->add(op, pieces);
+  }
+  void apply(const FigureOp& op, std::string_view text);
+
+  Statistics& stats_;
+  WindowView* view_ = nullptr;
+  ErrorPause* pause_ = nullptr;
+  SessionListener* sessions_ = nullptr;
+  FigureRecord* record_ = nullptr;
+  const std::int32_t* lineCounter_ = nullptr;
+};
+
+// The session listener of a reading that records: each call goes into the
+// record, to be made on the run's own listener by FigureOps::replay.
+class RecordedSessions final : public SessionListener {
+ public:
+  explicit RecordedSessions(FigureRecord& record) : record_(record) {}
+
+  void beginSession(CallSide side, std::string_view date, std::string_view time) override {
+    record_.add({.kind = FigureOp::Kind::BeginSession,
+                 .a = static_cast<std::uint8_t>(side == CallSide::Incoming ? 0 : 1),
+                 .n = static_cast<std::int64_t>(date.size())},
+                {date, time});
+  }
+  void identify(std::string_view address, std::string_view systemName) override {
+    record_.add({.kind = FigureOp::Kind::Identify, .n = static_cast<std::int64_t>(address.size())},
+                {address, systemName});
+  }
+  void identifyKeepingName(std::string_view address, std::string_view systemName) override {
+    record_.add({.kind = FigureOp::Kind::IdentifyKeepingName,
+                 .n = static_cast<std::int64_t>(address.size())},
+                {address, systemName});
+  }
+  void countFile(Direction direction, bool complete, std::int64_t bytes) override {
+    record_.add({.kind = FigureOp::Kind::CountFile,
+                 .a = static_cast<std::uint8_t>(direction == Direction::Sent ? 0 : 1),
+                 .b = complete,
+                 .n = bytes});
+  }
+  void countFiles(Direction direction, std::int64_t files, std::int64_t bytes) override {
+    record_.add({.kind = FigureOp::Kind::CountFiles,
+                 .a = static_cast<std::uint8_t>(direction == Direction::Sent ? 0 : 1),
+                 .n = files,
+                 .m = bytes});
+  }
+  void addOnline(double seconds) override {
+    record_.add({.kind = FigureOp::Kind::AddOnline, .x = seconds});
+  }
+  void addCost(double hundredths) override {
+    record_.add({.kind = FigureOp::Kind::AddCost, .x = hundredths});
+  }
+  void endSession(bool failed) override {
+    record_.add({.kind = FigureOp::Kind::EndSession, .a = failed});
+  }
+  void closeOpenSession() override { record_.add({.kind = FigureOp::Kind::CloseOpenSession}); }
+  void countFailedCall(std::string_view address) override {
+    record_.add({.kind = FigureOp::Kind::CountFailedCall}, {address});
+  }
+
+ private:
+  FigureRecord& record_;
+};
+
+}  // namespace talmor
