@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "analysis/checked_single.h"
 #include "analysis/file_transfer.h"
@@ -139,9 +141,9 @@ void FigureOps::completeFile(Direction direction, bool plain, std::int64_t whole
     return note({.kind = Kind::CompleteFile,
                  .a = directionCode(direction),
                  .b = plain,
-                 .x = size,
-                 .n = wholeSize,
-                 .m = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(fileSeconds))});
+                 .split = std::bit_cast<std::uint32_t>(fileSeconds),
+                 .value = plain ? static_cast<std::uint64_t>(wholeSize)
+                                : std::bit_cast<std::uint64_t>(size)});
   }
   const bool sent = direction == Direction::Sent;
   const int c = stats_.pollClass;
@@ -185,8 +187,8 @@ void FigureOps::onlineTime(CallSide side, float seconds, float minutes) {
   if (record_ != nullptr) {
     return note({.kind = Kind::OnlineTime,
                  .a = sideCode(side),
-                 .n = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(seconds)),
-                 .m = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(minutes))});
+                 .split = std::bit_cast<std::uint32_t>(minutes),
+                 .value = std::bit_cast<std::uint32_t>(seconds)});
   }
   const bool incoming = side == CallSide::Incoming;
   float& major = incoming ? stats_.pollerOnlineMajor : stats_.pollingOnlineMajor;
@@ -203,8 +205,7 @@ void FigureOps::onlineTime(CallSide side, float seconds, float minutes) {
 
 void FigureOps::cost(float cost) {
   if (record_ != nullptr) {
-    return note({.kind = Kind::Cost,
-                 .n = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(cost))});
+    return note({.kind = Kind::Cost, .split = std::bit_cast<std::uint32_t>(cost)});
   }
   stats_.costTotal = checkedSingle(stats_.costTotal + cost);
   if (view_ != nullptr) view_->showCost(stats_.costTotal);
@@ -222,23 +223,26 @@ void FigureOps::firstTime(std::string_view time) {
 
 void FigureOps::pollEndedAbnormally(std::string_view date, std::string_view time) {
   if (record_ != nullptr) {
-    return note({.kind = Kind::PollEndedAbnormally, .n = static_cast<std::int64_t>(date.size())},
-                {date, time});
+    return note(
+        {.kind = Kind::PollEndedAbnormally, .split = static_cast<std::uint32_t>(date.size())},
+        {date, time});
   }
   if (view_ != nullptr) view_->showPollEndedAbnormally(date, time);
 }
 
+void FigureOps::lineRead(std::int32_t counter) {
+  if (view_ == nullptr) return;
+  view_->showLineCount(counter);
+  view_->screen().setColour(2, 0);
+}
+
 void FigureOps::apply(const FigureOp& op, std::string_view text) {
-  const auto single = [](std::int64_t bits) {
-    return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+  const auto single = [](std::uint32_t bits) { return std::bit_cast<float>(bits); };
+  const auto whole = [](std::uint64_t bits) { return static_cast<std::int64_t>(bits); };
+  const auto twoTexts = [&text](std::uint32_t split) {
+    return std::pair{text.substr(0, split), text.substr(split)};
   };
   switch (op.kind) {
-    case Kind::LineRead:
-      if (view_ != nullptr) {
-        view_->showLineCount(static_cast<std::int32_t>(op.n));
-        view_->screen().setColour(2, 0);
-      }
-      return;
     case Kind::SpeedClasses: return speedClasses(text);
     case Kind::Reject: return reject();
     case Kind::HumanCaller: return humanCaller();
@@ -256,37 +260,43 @@ void FigureOps::apply(const FigureOp& op, std::string_view text) {
     case Kind::Alert: return alert();
     case Kind::FileError: return fileError(directionOf(op.a));
     case Kind::CompleteFile:
-      return completeFile(directionOf(op.a), op.b != 0, op.n, op.x, single(op.m));
+      return completeFile(directionOf(op.a), op.b != 0, whole(op.value),
+                          std::bit_cast<double>(op.value), single(op.split));
     case Kind::FileKind: return fileKind(directionOf(op.a), static_cast<FileCount>(op.b));
-    case Kind::OnlineTime: return onlineTime(sideOf(op.a), single(op.n), single(op.m));
-    case Kind::Cost: return cost(single(op.n));
+    case Kind::OnlineTime:
+      return onlineTime(sideOf(op.a), single(static_cast<std::uint32_t>(op.value)),
+                        single(op.split));
+    case Kind::Cost: return cost(single(op.split));
     case Kind::FirstDate: return firstDate(text);
     case Kind::FirstTime: return firstTime(text);
     case Kind::PollEndedAbnormally: {
-      const auto dateSize = static_cast<std::size_t>(op.n);
-      return pollEndedAbnormally(text.substr(0, dateSize), text.substr(dateSize));
+      const auto [date, time] = twoTexts(op.split);
+      return pollEndedAbnormally(date, time);
     }
     default: break;
   }
   if (sessions_ == nullptr) return;
   switch (op.kind) {
     case Kind::BeginSession: {
-      const auto dateSize = static_cast<std::size_t>(op.n);
-      return sessions_->beginSession(sideOf(op.a), text.substr(0, dateSize),
-                                     text.substr(dateSize));
+      const auto [date, time] = twoTexts(op.split);
+      return sessions_->beginSession(sideOf(op.a), date, time);
     }
-    case Kind::Identify:
+    case Kind::Identify: {
+      const auto [address, name] = twoTexts(op.split);
+      return sessions_->identify(address, name);
+    }
     case Kind::IdentifyKeepingName: {
-      const auto addressSize = static_cast<std::size_t>(op.n);
-      if (op.kind == Kind::Identify) {
-        return sessions_->identify(text.substr(0, addressSize), text.substr(addressSize));
-      }
-      return sessions_->identifyKeepingName(text.substr(0, addressSize), text.substr(addressSize));
+      const auto [address, name] = twoTexts(op.split);
+      return sessions_->identifyKeepingName(address, name);
     }
-    case Kind::CountFile: return sessions_->countFile(directionOf(op.a), op.b != 0, op.n);
-    case Kind::CountFiles: return sessions_->countFiles(directionOf(op.a), op.n, op.m);
-    case Kind::AddOnline: return sessions_->addOnline(op.x);
-    case Kind::AddCost: return sessions_->addCost(op.x);
+    case Kind::CountFile: return sessions_->countFile(directionOf(op.a), op.b != 0, whole(op.value));
+    case Kind::CountFiles: {
+      std::int64_t bytes = 0;
+      std::memcpy(&bytes, text.data(), sizeof bytes);
+      return sessions_->countFiles(directionOf(op.a), whole(op.value), bytes);
+    }
+    case Kind::AddOnline: return sessions_->addOnline(std::bit_cast<double>(op.value));
+    case Kind::AddCost: return sessions_->addCost(std::bit_cast<double>(op.value));
     case Kind::EndSession: return sessions_->endSession(op.a != 0);
     case Kind::CloseOpenSession: return sessions_->closeOpenSession();
     case Kind::CountFailedCall: return sessions_->countFailedCall(text);
@@ -294,20 +304,24 @@ void FigureOps::apply(const FigureOp& op, std::string_view text) {
   }
 }
 
-FigureRecordPlace FigureOps::replay(const FigureRecord& record, FigureRecordPlace from,
-                                    std::size_t to) {
+void FigureOps::replay(const FigureRecord& record, FigureRecordPlace from,
+                       const FigureRecordPlace& to) {
   const std::string_view texts = record.texts;
-  for (; from.op < to; ++from.op) {
-    const FigureOp& op = record.ops[from.op];
-    const std::string_view text = texts.substr(from.text, op.text);
+  const FigureOp* ops = record.ops.data();
+  for (std::size_t i = from.op; i < to.op; ++i) {
+    const FigureOp& op = ops[i];
+    if (op.line != 0 && op.line != from.line) {
+      from.line = op.line;
+      lineRead(op.line);
+    }
+    apply(op, texts.substr(from.text, op.text));
     from.text += op.text;
-    apply(op, text);
   }
-  return from;
+  if (from.line != to.line) lineRead(to.line);
 }
 
 bool FigureOps::replayFits(Statistics stats, const FigureRecord& record, FigureRecordPlace from,
-                           std::size_t to) {
+                           const FigureRecordPlace& to) {
   FigureOps figures(stats);
   try {
     figures.replay(record, from, to);

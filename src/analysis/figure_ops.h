@@ -17,7 +17,9 @@
 // the session listener throws; recording throws std::bad_alloc only.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -33,12 +35,12 @@ class ErrorPause;
 class WindowView;
 struct Statistics;
 
-// One recorded operation: its kind and arguments; a text argument (or
-// several, one after the other) lies in the record's texts, `text` bytes
+// One recorded operation: its kind and arguments, and the line counter
+// when it was made (0 for a call of the session listener). A text argument
+// (or two, one after the other) lies in the record's texts, `text` bytes
 // long, after those of the operations before it.
 struct FigureOp {
   enum class Kind : std::uint8_t {
-    LineRead,  // n: the line counter of the operations that follow
     SpeedClasses,
     Reject,
     HumanCaller,
@@ -76,18 +78,19 @@ struct FigureOp {
   Kind kind;
   std::uint8_t a = 0;
   std::uint8_t b = 0;
+  std::int32_t line = 0;
   std::uint32_t text = 0;
-  double x = 0;
-  std::int64_t n = 0;
-  std::int64_t m = 0;
+  // The bits of a single-precision figure, or where the second of two
+  // texts begins.
+  std::uint32_t split = 0;
+  // The bits of a double-precision figure, or a whole number.
+  std::uint64_t value = 0;
 };
 
 // The operations of a stretch, in the order they were made.
 struct FigureRecord {
   std::vector<FigureOp> ops;
   std::string texts;
-  // The line counter the last LineRead holds (0: none yet).
-  std::int32_t markedLine = 0;
 
   // Appends `op` with `pieces` as its text.
   void add(FigureOp op, std::initializer_list<std::string_view> pieces = {}) {
@@ -99,18 +102,14 @@ struct FigureRecord {
     op.text = static_cast<std::uint32_t>(size);
     ops.push_back(op);
   }
-  // A LineRead for `counter` unless the last one holds it already.
-  void markLine(std::int32_t counter) {
-    if (counter == markedLine) return;
-    markedLine = counter;
-    add({.kind = FigureOp::Kind::LineRead, .n = counter});
-  }
 };
 
-// Where a replay stands in a record: the next operation and its text.
+// Where a replay stands in a record: the next operation, its text, and
+// the line counter the window shows.
 struct FigureRecordPlace {
   std::size_t op = 0;
   std::size_t text = 0;
+  std::int32_t line = 0;
 };
 
 class FigureOps {
@@ -125,7 +124,7 @@ class FigureOps {
   // Where applied operations report to the session listener.
   void reportSessionsTo(SessionListener& sessions) { sessions_ = &sessions; }
   // From now on the operations are recorded into `record` (null: applied
-  // again), each after a LineRead when `*lineCounter` moved on.
+  // again), each with the line counter `*lineCounter` holds.
   void recordInto(FigureRecord* record, const std::int32_t* lineCounter) {
     record_ = record;
     lineCounter_ = lineCounter;
@@ -176,25 +175,30 @@ class FigureOps {
   void firstTime(std::string_view time);
   void pollEndedAbnormally(std::string_view date, std::string_view time);
 
-  // Applies the operations of `record` from `from` up to operation `to`
-  // here (on these figures, this window, this alert and listener), as they
-  // were made. Returns where it stopped. Throws what applying throws.
-  FigureRecordPlace replay(const FigureRecord& record, FigureRecordPlace from, std::size_t to);
+  // Applies the operations of `record` from `from` up to `to` here (on
+  // these figures, this window, this alert and listener), as they were
+  // made: each after the line counter its line moved the window's counter
+  // to, and the reading ink that every line read leaves. `to.line` is the
+  // counter at `to`, which the window then shows. Throws what applying
+  // throws.
+  void replay(const FigureRecord& record, FigureRecordPlace from, const FigureRecordPlace& to);
   // Whether replaying the operations from `from` to `to` on `stats` (a
   // copy, changed) meets no figure out of range; shows and listens to
   // nothing.
   static bool replayFits(Statistics stats, const FigureRecord& record, FigureRecordPlace from,
-                         std::size_t to);
+                         const FigureRecordPlace& to);
 
  private:
   // Figures only, for replayFits.
   explicit FigureOps(Statistics& stats) : stats_(stats) {}
-  // Records `op` after the line mark.
+  // Records `op` with its line.
   void note(FigureOp op, std::initializer_list<std::string_view> pieces = {}) {
-    record_->markLine(*lineCounter_);
+    op.line = *lineCounter_;
     record_->add(op, pieces);
   }
   void apply(const FigureOp& op, std::string_view text);
+  // What a line read leaves on the window: its counter, the reading ink.
+  void lineRead(std::int32_t counter);
 
   Statistics& stats_;
   WindowView* view_ = nullptr;
@@ -213,35 +217,40 @@ class RecordedSessions final : public SessionListener {
   void beginSession(CallSide side, std::string_view date, std::string_view time) override {
     record_.add({.kind = FigureOp::Kind::BeginSession,
                  .a = static_cast<std::uint8_t>(side == CallSide::Incoming ? 0 : 1),
-                 .n = static_cast<std::int64_t>(date.size())},
+                 .split = static_cast<std::uint32_t>(date.size())},
                 {date, time});
   }
   void identify(std::string_view address, std::string_view systemName) override {
-    record_.add({.kind = FigureOp::Kind::Identify, .n = static_cast<std::int64_t>(address.size())},
+    record_.add({.kind = FigureOp::Kind::Identify,
+                 .split = static_cast<std::uint32_t>(address.size())},
                 {address, systemName});
   }
   void identifyKeepingName(std::string_view address, std::string_view systemName) override {
     record_.add({.kind = FigureOp::Kind::IdentifyKeepingName,
-                 .n = static_cast<std::int64_t>(address.size())},
+                 .split = static_cast<std::uint32_t>(address.size())},
                 {address, systemName});
   }
   void countFile(Direction direction, bool complete, std::int64_t bytes) override {
     record_.add({.kind = FigureOp::Kind::CountFile,
                  .a = static_cast<std::uint8_t>(direction == Direction::Sent ? 0 : 1),
                  .b = complete,
-                 .n = bytes});
+                 .value = static_cast<std::uint64_t>(bytes)});
   }
   void countFiles(Direction direction, std::int64_t files, std::int64_t bytes) override {
+    // The byte count goes with the texts, as its 8 bytes.
+    char bytesText[sizeof bytes];
+    std::memcpy(bytesText, &bytes, sizeof bytes);
     record_.add({.kind = FigureOp::Kind::CountFiles,
                  .a = static_cast<std::uint8_t>(direction == Direction::Sent ? 0 : 1),
-                 .n = files,
-                 .m = bytes});
+                 .value = static_cast<std::uint64_t>(files)},
+                {std::string_view(bytesText, sizeof bytesText)});
   }
   void addOnline(double seconds) override {
-    record_.add({.kind = FigureOp::Kind::AddOnline, .x = seconds});
+    record_.add({.kind = FigureOp::Kind::AddOnline, .value = std::bit_cast<std::uint64_t>(seconds)});
   }
   void addCost(double hundredths) override {
-    record_.add({.kind = FigureOp::Kind::AddCost, .x = hundredths});
+    record_.add(
+        {.kind = FigureOp::Kind::AddCost, .value = std::bit_cast<std::uint64_t>(hundredths)});
   }
   void endSession(bool failed) override {
     record_.add({.kind = FigureOp::Kind::EndSession, .a = failed});

@@ -14,6 +14,7 @@
 
 #include "analysis/session_lines.h"
 #include "app/binkd_run.h"
+#include "app/chunked_reading.h"
 #include "app/command_line.h"
 #include "app/error_report.h"
 #include "app/long_options.h"
@@ -27,6 +28,7 @@
 #include "export/screen_export.h"
 #include "failure/run_end.h"
 #include "log/period_start.h"
+#include "parallel/pass_choice.h"
 #include "platform/keys.h"
 #include "platform/absolute_path.h"
 #include "platform/dos_path.h"
@@ -255,6 +257,40 @@ void finish(Run& run) {
   run.screen.setColour(run.savedForeground, run.savedBackground);
 }
 
+// The threads the run reads its log with (1: one pass), and the log's size.
+int readingThreads(Run& run, std::uint64_t& logSize) {
+  const Options& options = run.options;
+  if (!options.threadsGiven) return 1;
+  struct stat info {};
+  const int fd = run.reader.logDescriptor();
+  const bool regular = run.reader.logIsRegular() && fd >= 0 && ::fstat(fd, &info) == 0;
+  logSize = regular ? static_cast<std::uint64_t>(info.st_size) : 0;
+  const PassFacts facts{.interactive = run.console.interactive(),
+                        .regularFile = regular,
+                        .logSize = logSize,
+                        .incremental = options.incremental,
+                        .period = options.since.has_value() || options.until.has_value(),
+                        .chunkSizeGiven = options.chunkSizeGiven};
+  return PassChoice::threadsFor(options.threads == 0 ? PassChoice::processors() : options.threads,
+                                facts);
+}
+
+// The passes of a run without --incremental: one pass, or the log read in
+// chunks on several threads with the same outputs.
+void readLog(Run& run) {
+  std::uint64_t logSize = 0;
+  const int threads = readingThreads(run, logSize);
+  if (threads > 1) {
+    const std::uint64_t chunkSize =
+        run.options.chunkSize != 0 ? run.options.chunkSize : PassChoice::kDefaultChunkSize;
+    ChunkedReading chunks(run.reading, logSize, chunkSize, threads);
+    readPasses(run.reading, chunks);
+    return;
+  }
+  NoPassWatch none;
+  readPasses(run.reading, none);
+}
+
 void closeQuietly(Reader& reader, TextOutput& report) {
   reader.close();
   report.closeQuietly();
@@ -397,8 +433,7 @@ int Driver::execute(Run& run) {
         if (run.options.incremental) {
           readPasses(run.reading, run.incremental);
         } else {
-          NoPassWatch none;
-          readPasses(run.reading, none);
+          readLog(run);
         }
       } catch (const EndOfLog&) {
       }

@@ -56,6 +56,27 @@ class LogReader {
             const InputFile::StartChooser& choose) {
     file_.open(dosPath, openFiles, choose);
   }
+  // Reads the regular file open at `fd` (the caller's, see
+  // InputFile::openShared) from byte `from` on, `from` being the start of
+  // line `counter` + 1, a line of the mailer's own sections when
+  // `skipping` is false. Throws std::bad_alloc only.
+  void openShared(int fd, OpenFiles* openFiles, std::uint64_t from, std::int32_t counter,
+                  bool skipping) {
+    file_.openShared(fd, openFiles, from);
+    resume(counter, skipping);
+  }
+  // The log, a regular file open here, read from now on as openShared()
+  // reads it (so that other readings can share its descriptor), from where
+  // it stands.
+  void shareFile() { file_.shareFrom(file_.position()); }
+  // A log read so (openShared(), shareFile()) read on from byte `position` as above;
+  // the current line becomes `line`, as a line read there would leave it.
+  void moveTo(std::uint64_t position, std::int32_t counter, bool skipping, std::string_view line) {
+    file_.restartAt(position);
+    resume(counter, skipping);
+    line_.assign(line);
+    handedBack_ = false;
+  }
   // Limits the reading to a period's part of the log (call once the log is
   // open, before the first read). With `since`, the lines before the first
   // day line dated on or after it are passed over: not counted, not heard
@@ -93,6 +114,8 @@ class LogReader {
 
   LineWords& line() { return line_; }
   std::int32_t lineCounter() const { return counter_; }
+  // Where the line counter is kept, for whoever follows it as it moves.
+  const std::int32_t& lineCounterPlace() const { return counter_; }
   // The log's bytes before the next line to be read, whether the log is a
   // regular file, and its descriptor (-1 when closed).
   std::uint64_t position() const { return file_.position(); }

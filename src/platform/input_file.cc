@@ -92,10 +92,47 @@ void InputFile::openFrom(std::string_view dosPath, OpenFiles& openFiles, std::ui
   }
 }
 
+void InputFile::openShared(int fd, OpenFiles* openFiles, std::uint64_t from) {
+  close();
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) {
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+  }
+  fd_ = fd;
+  shared_ = true;
+  ownsDescriptor_ = false;
+  regular_ = true;
+  openFiles_ = openFiles;
+  if (openFiles_ != nullptr) openFiles_->add(device_, inode_);
+  const std::size_t stride = carryRoom_ + blockSize_ + kMaskReach;
+  storage_ = std::make_unique<char[]>(kBlocks * stride);
+  for (int i = 0; i < kBlocks; ++i) blocks_[i] = storage_.get() + i * stride + carryRoom_;
+  restartAt(from);
+}
+
+void InputFile::shareFrom(std::uint64_t position) {
+  ahead_.reset();
+  shared_ = true;
+  restartAt(position);
+}
+
+void InputFile::restartAt(std::uint64_t position) {
+  std::vector<char>().swap(long_);
+  current_ = nullptr;
+  text_ = nullptr;
+  begin_ = end_ = 0;
+  eof_ = false;
+  droppedCtrlZ_ = 0;
+  fetched_ = position;
+}
+
 void InputFile::close() {
   if (fd_ < 0) return;
   ahead_.reset();  // before the file closes under its thread
-  ::close(fd_);
+  if (ownsDescriptor_) ::close(fd_);
+  shared_ = false;
+  ownsDescriptor_ = true;
   fd_ = -1;
   if (openFiles_ != nullptr) openFiles_->remove(device_, inode_);
   openFiles_ = nullptr;
@@ -137,7 +174,8 @@ InputFile::Block InputFile::fetch() {
   char* const block = current_ == blocks_[0] ? blocks_[1] : blocks_[0];
   for (;;) {
     if (!regular_) waitForInput();
-    const ssize_t n = ::read(fd_, block, blockSize_);
+    const ssize_t n = shared_ ? ::pread(fd_, block, blockSize_, static_cast<off_t>(fetched_))
+                              : ::read(fd_, block, blockSize_);
     if (n >= 0) return {block, static_cast<std::size_t>(n)};
     if (errno != EINTR && errno != EAGAIN) throw Failure{failureCodeForErrno(errno)};
     if (stopRequested()) throw Aborted{};

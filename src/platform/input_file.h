@@ -54,6 +54,19 @@ class InputFile {
   // (not called for other kinds of file). Whatever it throws closes the
   // file and passes through.
   void open(std::string_view dosPath, OpenFiles& openFiles, const StartChooser& choose);
+  // Reads the regular file open at `fd` (which stays the caller's, open
+  // while this reads it) from byte `from` on, by reads at a position of
+  // their own, so that several readings can share the descriptor; no
+  // thread reads ahead. With `openFiles` the file counts among the open
+  // files while this reads it. Throws std::bad_alloc only.
+  void openShared(int fd, OpenFiles* openFiles, std::uint64_t from);
+  // The regular file open here read from now on as openShared() reads it,
+  // from byte `position` on (a line start), the descriptor still this
+  // file's own. Throws nothing.
+  void shareFrom(std::uint64_t position);
+  // A file read as openShared() reads it, read on from byte `position` (a
+  // line start), as if opened there. Throws nothing.
+  void restartAt(std::uint64_t position);
   bool isOpen() const { return fd_ >= 0; }
   bool isRegular() const { return regular_; }
   // The open file itself (for reads that do not move its offset).
@@ -140,6 +153,8 @@ class InputFile {
   std::size_t end_ = 0;         // end of the bytes read
   bool eof_ = false;
   bool regular_ = true;
+  bool shared_ = false;  // read by pread, at a position of its own
+  bool ownsDescriptor_ = true;
   std::uint64_t fetched_ = 0;  // file bytes before text_ + end_, with a dropped Ctrl-Z
   std::uint64_t droppedCtrlZ_ = 0;
   std::unique_ptr<ReadAhead> ahead_;  // while a regular file is read ahead

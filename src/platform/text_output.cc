@@ -309,13 +309,15 @@ std::string TextOutput::writtenSoFarPath() const {
   return fd_ < 0 ? host_ : "/proc/self/fd/" + std::to_string(fd_);
 }
 
-void TextOutput::attachStandardOutput() {
+void TextOutput::attachStandardOutput() { attachCopyOf(STDOUT_FILENO); }
+
+void TextOutput::attachCopyOf(int original) {
   closeQuietly();
   lastError_ = 0;
   writeError_ = 0;
   dropped_ = false;
   host_.clear();
-  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int fd = ::fcntl(original, F_DUPFD_CLOEXEC, 3);
   if (fd < 0) fail(errno);
   if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBuffers * kBufferSize);
   fd_ = fd;

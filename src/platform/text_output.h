@@ -82,6 +82,9 @@ class TextOutput {
   // stands, nothing emptied, the bytes written here. Throws Failure when the
   // descriptor cannot be copied (no standard output).
   void attachStandardOutput();
+  // As attachStandardOutput(), to a copy of the descriptor `fd`. Throws
+  // Failure when it cannot be copied.
+  void attachCopyOf(int fd);
   // True while the file may be written (not after finishWriting()).
   bool isOpen() const { return fd_ >= 0 && !finished_; }
   // The bytes the file holds with what was written, buffered bytes
