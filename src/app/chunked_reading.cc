@@ -5,9 +5,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -222,11 +219,6 @@ struct ChunkedReading::Pool {
       } catch (const Failure&) {
       }
       report.flush();
-      if (std::getenv("TALMOR_CHUNK_DEBUG") != nullptr) {
-        std::fprintf(stderr, "chunk %zu ops %zu texts %zu report %llu places %zu\n", index,
-                     result.record.ops.size(), result.record.texts.size(),
-                     (unsigned long long)report.size(), result.places.size());
-      }
       report.close();
     } catch (...) {  // no room, or the chunk's report not written: nothing taken
       result.places.clear();
@@ -320,15 +312,7 @@ ChunkedReading::ChunkedReading(Reading& reading, std::uint64_t logSize, std::uin
   }
 }
 
-ChunkedReading::~ChunkedReading() {
-  pool_->stop();
-  if (std::getenv("TALMOR_CHUNK_DEBUG") != nullptr) {
-    std::fprintf(stderr, "fit %.3f wait %.3f copy %.3f replay %.3f\n", fitTime_.count(), waitTime_.count(), copyTime_.count(), replayTime_.count());
-    std::fprintf(stderr, "chunks %llu taken %llu lines taken %llu\n",
-                 (unsigned long long)counts_.chunks, (unsigned long long)counts_.chunksTaken,
-                 (unsigned long long)counts_.linesTaken);
-  }
-}
+ChunkedReading::~ChunkedReading() { pool_->stop(); }
 
 bool ChunkedReading::passStart(Reading& reading) {
   Pool& pool = *pool_;
@@ -342,9 +326,7 @@ bool ChunkedReading::passStart(Reading& reading) {
       started_ = true;
     }
     if (!started_) return true;
-    const auto t0 = std::chrono::steady_clock::now();
     ChunkResult* result = pool.wait(current_);
-    waitTime_ += std::chrono::steady_clock::now() - t0;
     std::vector<ChunkPlace>& places = result->places;
     while (cursor_ < places.size() && places[cursor_].position < position) ++cursor_;
     if (cursor_ + 1 >= places.size()) return true;
@@ -352,21 +334,14 @@ bool ChunkedReading::passStart(Reading& reading) {
     if (from.position != position || from.counter != reading.reader.lineCounter()) return true;
     if (from.key != keyOf(stateOf(reading))) return true;
     const ChunkPlace& to = places.back();
-    const auto tf = std::chrono::steady_clock::now();
-    const bool fits = FigureOps::replayFits(reading.state.stats, result->record, from.figures, to.figures);
-    fitTime_ += std::chrono::steady_clock::now() - tf;
-    if (!fits) {
+    if (!FigureOps::replayFits(reading.state.stats, result->record, from.figures, to.figures)) {
       places.clear();  // read here: the failure is met at its line
       return true;
     }
-    const auto t1 = std::chrono::steady_clock::now();
     copyReport(result->reportFd, from.reportBytes, to.reportBytes, reading.report);
-    const auto t2 = std::chrono::steady_clock::now();
-    copyTime_ += t2 - t1;
     // The window's last lines first: the replay leaves the colour.
     moveTo(reading, to);
     reading.analysis.figures.replay(result->record, from.figures, to.figures);
-    replayTime_ += std::chrono::steady_clock::now() - t2;
     counts_.linesTaken += static_cast<std::uint64_t>(to.counter - from.counter);
     ++counts_.chunksTaken;
     cursor_ = places.size() - 1;

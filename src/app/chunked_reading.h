@@ -27,7 +27,6 @@
 // pass meets that failure itself, at its line).
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -74,7 +73,6 @@ class ChunkedReading {
   std::size_t next_ = 0;
   std::size_t cursor_ = 0;
   bool started_ = false;
-  std::chrono::duration<double> waitTime_{}, fitTime_{}, copyTime_{}, replayTime_{};
 };
 
 }  // namespace talmor
