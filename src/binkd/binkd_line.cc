@@ -104,9 +104,20 @@ bool readFrame(std::string_view text, Frame& frame) {
       frame.minute > 59 || frame.second > 60) {
     return false;
   }
-  const void* close = std::memchr(p + 19, ']', text.size() - 19);
-  if (close == nullptr || close == p + 19) return false;
-  frame.close = static_cast<std::size_t>(static_cast<const char*>(close) - p);
+  // An ID is a few characters: its bracket is looked for here over the
+  // first of them, and only past those by the library's search (a call
+  // that costs more than the look at a short ID).
+  const char* end = p + text.size();
+  const char* close = p + 19;
+  const char* near = end - close > 16 ? close + 16 : end;
+  while (close < near && *close != ']') ++close;
+  if (close == near) {
+    if (near == end) return false;
+    close = static_cast<const char*>(std::memchr(near, ']', static_cast<std::size_t>(end - near)));
+    if (close == nullptr) return false;
+  }
+  if (close == p + 19) return false;
+  frame.close = static_cast<std::size_t>(close - p);
   return true;
 }
 

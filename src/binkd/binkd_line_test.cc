@@ -24,6 +24,13 @@ TEST(BinkdLine, ReadsTheFrameOfEachLevel) {
       {"- 30 Jun 12:00:00 [3984] SYS ", '-', 30, 6, 43200, "3984", "SYS "},
       {"! 15 Aug 01:02:03 [tid 12] fatal", '!', 15, 8, 3723, "tid 12", "fatal"},
       {"+ 31 Dec 10:00:00 [201]", '+', 31, 12, 36000, "201", ""},
+      // IDs of every length about the first ones looked at, and longer.
+      {"+ 31 Dec 10:00:00 [123456789012345] x", '+', 31, 12, 36000, "123456789012345", "x"},
+      {"+ 31 Dec 10:00:00 [1234567890123456] x", '+', 31, 12, 36000, "1234567890123456", "x"},
+      {"+ 31 Dec 10:00:00 [12345678901234567] x", '+', 31, 12, 36000, "12345678901234567", "x"},
+      {"+ 31 Dec 10:00:00 [thread 0x7f3a9c0012345678] x", '+', 31, 12, 36000,
+       "thread 0x7f3a9c0012345678", "x"},
+      {"+ 31 Dec 10:00:00 [1234567890123456]", '+', 31, 12, 36000, "1234567890123456", ""},
   };
   for (const Case& c : cases) {
     BinkdLine line;
@@ -54,6 +61,8 @@ TEST(BinkdLine, RefusesWhatIsNotTheFrame) {
       "+ 25 Dec 11:41 [1271] addr",             // the console form
       "+ 25 Dec 11:41:06 [] addr: 2:1/2",       // no ID
       "+ 25 Dec 11:41:06 [1271 addr: 2:1/2",    // no closing bracket
+      "+ 25 Dec 11:41:06 [1234567890123456",    // none after a long ID
+      "+ 25 Dec 11:41:06 [123456789012345",
       "+ 25 Dec 11:41:06 1271 addr: 2:1/2 xxx", // no brackets
       std::string("+ 25 Dec 1\0:41:06 [1] x", 23),
   };

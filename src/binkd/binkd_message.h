@@ -53,10 +53,17 @@ struct BinkdMessage {
   // message is made for every line: set field by field, which takes a few
   // stores, where the compiler would clear a record of this size with a
   // block instruction that costs more than the rest of a line's reading.
+  // (Each view is given its own empty value: a chain of assignments reads
+  // the one just stored back, which stalls.)
   BinkdMessage() {
     kind = Kind::Other;
     direction = BinkdDirection::Unknown;
-    address = host = ip = name = value = reason = std::string_view();
+    address = std::string_view();
+    host = std::string_view();
+    ip = std::string_view();
+    name = std::string_view();
+    value = std::string_view();
+    reason = std::string_view();
     size = 0;
     cps = 0;
     ok = false;
