@@ -35,6 +35,47 @@ bool takeText(std::string_view& text, std::string_view expected) {
   return true;
 }
 
+// A figure at the start of `text`, which is moved past it, as
+// std::from_chars reads it. binkd writes rates as whole digits, a point
+// and two more: a number of at most 15 digits with its point is read
+// here, exactly (its digits as one whole number below 2^53, divided by
+// the power of ten of its decimals, both exact, is the one rounding of
+// its value, which is what from_chars gives); anything else (an exponent,
+// more digits, no digit before the point) by from_chars itself.
+bool takeFigure(std::string_view& text, double& value) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = text.data();
+  const char* end = p + text.size();
+  std::uint64_t digits = 0;
+  int count = 0;
+  int decimals = 0;
+  const char* at = p;
+  while (at < end && *at >= '0' && *at <= '9') {
+    digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+    ++count;
+  }
+  if (at < end && *at == '.' && count > 0) {
+    const char* point = at++;
+    while (at < end && *at >= '0' && *at <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+      ++count;
+      ++decimals;
+    }
+    if (decimals == 0) at = point;  // "12." left to from_chars
+  }
+  const bool plain = count > 0 && count <= 15 && (at == end || (*at != 'e' && *at != 'E' && *at != '.'));
+  if (plain) {
+    value = static_cast<double>(digits) / kTens[decimals];
+    text.remove_prefix(static_cast<std::size_t>(at - p));
+    return true;
+  }
+  const auto result = std::from_chars(p, end, value);
+  if (result.ec != std::errc()) return false;
+  text.remove_prefix(static_cast<std::size_t>(result.ptr - p));
+  return true;
+}
+
 std::string_view lastComponent(std::string_view path) {
   return path.substr(dosNameStartOf(path));
 }
@@ -46,9 +87,7 @@ bool readTransfer(std::string_view text, BinkdMessage& message) {
   message.name = lastComponent(text.substr(0, open));
   std::string_view rest = text.substr(open + 2, text.size() - open - 3);
   if (!takeWhole(rest, message.size) || !takeText(rest, ", ")) return false;
-  const auto result = std::from_chars(rest.data(), rest.data() + rest.size(), message.cps);
-  if (result.ec != std::errc() || !(message.cps >= 0)) return false;
-  rest.remove_prefix(static_cast<std::size_t>(result.ptr - rest.data()));
+  if (!takeFigure(rest, message.cps) || !(message.cps >= 0)) return false;
   if (!takeText(rest, " CPS")) return false;
   if (takeText(rest, ", ")) message.address = rest;
   return true;

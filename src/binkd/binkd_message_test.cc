@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "binkd/failure_reason.h"
 
@@ -73,6 +78,45 @@ TEST(BinkdMessage, TransfersAndFilesNotMoved) {
     EXPECT_EQ(m.name, c.name) << c.text;
     EXPECT_EQ(m.size, c.size) << c.text;
     EXPECT_DOUBLE_EQ(m.cps, c.cps) << c.text;
+  }
+}
+
+// The rate of a transfer line is the figure std::from_chars reads from its
+// text, to the last bit, in the form binkd writes and in any other: every
+// count of digits and decimals, leading zeros, an exponent, a point with
+// nothing after it, no digit before it, figures past what a double holds
+// exactly; random ones too. A rate from_chars does not read (or one below
+// 0) makes no transfer.
+TEST(BinkdMessage, TheRateIsTheFigureOfItsTextToTheLastBit) {
+  std::vector<std::string> rates = {
+      "0.00",   "1644.00",  "28394.50", "0.01",    "0.1",     "0.3",          "5",
+      "007.50", "12.",      ".5",       "1e3",     "2.5E-2",  "1.5e",         "-0.00",
+      "-5.00",  "inf",      "nan",      "0x10",    "+5.00",   "999999999999.99",
+      "9999999999999.99",   "123456789012345",     "1234567890123456", "0.000000000000001",
+      "0.0000000000000001", "4503599627370496.5",  "12.34.56", "",     "abc",
+  };
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    const int whole = static_cast<int>(random() % 14);
+    const int decimals = static_cast<int>(random() % 5);
+    std::string rate = std::to_string(random() % 10) ;
+    for (int d = 0; d < whole; ++d) rate.push_back(static_cast<char>('0' + random() % 10));
+    if (decimals > 0) rate.push_back('.');
+    for (int d = 0; d < decimals; ++d) rate.push_back(static_cast<char>('0' + random() % 10));
+    rates.push_back(rate);
+  }
+  for (const std::string& rate : rates) {
+    const std::string text = "sent: /out/a.pkt (5, " + rate + " CPS, 1:1/1)";
+    const BinkdMessage m = BinkdMessage::read('+', text);
+    double expected = 0;
+    const auto read = std::from_chars(rate.data(), rate.data() + rate.size(), expected);
+    const bool whole = read.ec == std::errc() && read.ptr == rate.data() + rate.size();
+    if (!whole || !(expected >= 0)) {
+      EXPECT_EQ(m.kind, Kind::Other) << rate;
+      continue;
+    }
+    ASSERT_EQ(m.kind, Kind::Sent) << rate;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(m.cps), std::bit_cast<std::uint64_t>(expected)) << rate;
   }
 }
 
