@@ -1,0 +1,220 @@
+// A reading that records its figures' operations, played back on fresh
+// figures, gives what a reading that applies them gives: the statistics
+// bit for bit, the window cell for cell, the node table row for row; and
+// replayFits tells a replay that would take a figure out of its range.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/clock_steps.h"
+#include "analysis/figure_ops.h"
+#include "analysis/incoming_call.h"
+#include "analysis/outgoing_call.h"
+#include "analysis/session_lines.h"
+#include "analysis/statistics.h"
+#include "failure/run_end.h"
+#include "nodes/node_table.h"
+#include "platform/record_coding.h"
+#include "platform/record_fields.h"
+#include "support/analysis_harness.h"
+#include "support/log_text.h"
+#include "support/whole_files.h"
+
+namespace talmor {
+namespace {
+
+// Reads the whole log open in `h` as the program's main loop does: one
+// pass per line taken, the steps, then the analysis the line starts; the
+// session left open at the end closed.
+void readAll(AnalysisHarness& h) {
+  AnalysisContext& context = h.analysis;
+  try {
+    while (!h.reader.atEnd()) {
+      context.call.clear();
+      h.reader.take();
+      daySeparatorStep(context);
+      timeStampStep(context);
+      if (context.line().word(3) == "RING") IncomingCall::run(context);
+      if (context.line().word(3) == "Calling") OutgoingCall::run(context);
+      if (context.line().chars(13, 38) == "Mail received, errorlevel=") tossTiming(context);
+    }
+  } catch (const EndOfLog&) {
+  }
+  SessionLines::logEnded(context);
+}
+
+std::string bytesOf(const Statistics& stats) {
+  std::string bytes;
+  RecordWriter out(bytes);
+  FieldWriter(out).record(stats);
+  return bytes;
+}
+
+// Every row of the table, its address first, in the table's order.
+std::string bytesOf(const NodeTable& table) {
+  std::string bytes;
+  RecordWriter out(bytes);
+  FieldWriter fields(out);
+  for (const NodeListing& listing : table.sorted()) {
+    out.text(listing.address);
+    fields.record(*listing.row);
+    out.text(table.dates().at(listing.row->lastDate));
+  }
+  return bytes;
+}
+
+std::string bytesOf(const TextScreen::Picture& picture) {
+  std::string bytes;
+  RecordWriter out(bytes);
+  FieldWriter(out).record(picture);
+  return bytes;
+}
+
+// A reading applying its operations, one recording them, and the record
+// played back on fresh figures (in one go or from `splits` places on).
+struct ThreeReadings {
+  AnalysisHarness applied;
+  AnalysisHarness recorded;
+  AnalysisHarness replayed;
+  NodeTable appliedNodes;
+  NodeTable replayedNodes;
+  FigureRecord record;
+  RecordedSessions recordedSessions{record};
+  FigureRecordPlace end;
+
+  ThreeReadings(std::string_view log, const std::vector<std::size_t>& splits) {
+    applied.analysis.reportSessionsTo(appliedNodes);
+    applied.openLog(log);
+    readAll(applied);
+
+    recorded.analysis.reportSessionsTo(recordedSessions);
+    recorded.analysis.figures.recordInto(&record, &recorded.reader.lineCounterPlace());
+    recorded.openLog(log);
+    readAll(recorded);
+
+    replayed.analysis.reportSessionsTo(replayedNodes);
+    // The window's last lines are the reading's, not the figures'; the
+    // replay leaves the colour, so they go first.
+    const LiveWindow& lines = recorded.view.liveLines();
+    for (std::string_view line : {lines.older(), lines.previous(), lines.current()}) {
+      replayed.view.liveLines().show(replayed.screen, line);
+    }
+    end = {record.ops.size(), record.texts.size(), recorded.reader.lineCounter()};
+    FigureRecordPlace from;
+    for (std::size_t split : splits) {
+      FigureRecordPlace to = placeAt(split);
+      replayed.analysis.figures.replay(record, from, to);
+      from = to;
+    }
+    replayed.analysis.figures.replay(record, from, end);
+  }
+
+  // The place before operation `op`: its text, and the line counter of
+  // the last operation before it made on a line.
+  FigureRecordPlace placeAt(std::size_t op) const {
+    FigureRecordPlace place{.op = op};
+    for (std::size_t i = 0; i < op; ++i) {
+      place.text += record.ops[i].text;
+      if (record.ops[i].line != 0) place.line = record.ops[i].line;
+    }
+    return place;
+  }
+};
+
+std::string sample() {
+  return readWholeFile(std::string(TALMOR_SOURCE_DIR) + "/samples/fd/FD.LOG");
+}
+
+TEST(FigureOps, AReplayedRecordGivesTheFiguresTheWindowAndTheNodesOfTheReading) {
+  struct Case {
+    const char* what;
+    std::string log;
+  } cases[] = {
+      {"the sample", sample()},
+      {"calls both ways with errors",
+       crlf({"----------  Mon 01 Jan 96, FD 2.20.mL", "+  1:25:22  RING",
+             "+  1:25:42  CONNECT 24000/ARQ/V34", "+  1:25:44  Red Rock, Sydney, 3:555/906",
+             "*  1:25:46  Sent 00001234.REQ, 100, 50 cps",
+             "*  1:25:50  Rcvd 00000D84.MO1, 1000, (incomplete)",
+             "!  1:25:51  Unexpected end of batch",
+             "*  1:25:52  Rcvd NEWS.TXT, 5120, 512 cps", "+  1:25:55  From 3:555/906, 0:33, 15",
+             "=  5:00:00  Calling Night Owl, 1:234/5", "+  5:00:20  CONNECT 2400",
+             "+  5:00:22  Connected to Night Owl, Perth, 1:234/5",
+             "*  5:00:30  Sent 000089a0.pkt, 6260, 240 cps",
+             "*  5:00:40  Sent FDUTIL.EXE, 9999, (incomplete)",
+             "+  5:01:00  To 1:234/5, 1:00, 120", "?  5:02:00  Session handshake failure",
+             "=  5:03:00  Mail received, errorlevel=3", "+  5:04:00  Begin, FrontDoor 2.20.mL"})},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::size_t>& splits :
+         {std::vector<std::size_t>{}, std::vector<std::size_t>{1, 2, 17},
+          std::vector<std::size_t>{5, 6, 7, 8, 9, 10, 11, 12, 13}}) {
+      ThreeReadings r(c.log, splits);
+      ASSERT_GT(r.record.ops.size(), splits.empty() ? 0 : splits.back()) << c.what;
+      EXPECT_EQ(bytesOf(r.replayed.state.stats), bytesOf(r.applied.state.stats)) << c.what;
+      EXPECT_EQ(bytesOf(r.replayedNodes), bytesOf(r.appliedNodes)) << c.what;
+      EXPECT_EQ(bytesOf(r.replayed.screen.picture()), bytesOf(r.applied.screen.picture()))
+          << c.what;
+      EXPECT_GT(r.appliedNodes.size(), 0u) << c.what;
+      // The recording reading changed no figure of its own.
+      EXPECT_EQ(bytesOf(r.recorded.state.stats), bytesOf(Statistics{})) << c.what;
+      EXPECT_EQ(r.replayed.state.stats.costTotal, r.applied.state.stats.costTotal) << c.what;
+    }
+  }
+}
+
+TEST(FigureOps, ReplayFitsTellsAReplayThatTakesAFigureOutOfItsRange) {
+  AnalysisHarness h;
+  FigureRecord record;
+  std::int32_t counter = 7;
+  h.analysis.figures.recordInto(&record, &counter);
+  h.analysis.figures.speedClasses("33600/ARQ");
+  h.analysis.figures.cost(3.0e38f);
+  const FigureRecordPlace afterCost{record.ops.size(), record.texts.size(), counter};
+  counter = 8;
+  h.analysis.figures.completeFile(Direction::Sent, true, INT64_MAX / 2 + 1, 0.0, 1.0f);
+  const FigureRecordPlace afterFile{record.ops.size(), record.texts.size(), counter};
+
+  Statistics fresh;
+  Statistics nearlyFullCost;
+  nearlyFullCost.costTotal = 3.0e38f;
+  Statistics nearlyFullBytes;
+  nearlyFullBytes.setSpeedClasses("33600/ARQ");
+  nearlyFullBytes.bytesSent[static_cast<std::size_t>(nearlyFullBytes.pollClass)] = INT64_MAX / 2 + 1;
+  struct Case {
+    const char* what;
+    const Statistics& stats;
+    FigureRecordPlace from;
+    FigureRecordPlace to;
+    bool fits;
+  } cases[] = {
+      {"everything on fresh figures", fresh, {}, afterFile, true},
+      {"the cost past the single-precision range", nearlyFullCost, {}, afterCost, false},
+      {"the file only, cost nearly full", nearlyFullCost, afterCost, afterFile, true},
+      {"the bytes past the 64-bit range", nearlyFullBytes, {}, afterFile, false},
+      {"the cost only, bytes nearly full", nearlyFullBytes, {}, afterCost, true},
+      {"nothing", nearlyFullCost, afterCost, afterCost, true},
+  };
+  for (const Case& c : cases) {
+    const std::string before = bytesOf(c.stats);
+    EXPECT_EQ(FigureOps::replayFits(c.stats, record, c.from, c.to), c.fits) << c.what;
+    EXPECT_EQ(bytesOf(c.stats), before) << c.what;
+  }
+  // What does not fit fails when it is replayed, as applying fails.
+  AnalysisHarness other;
+  other.state.stats = nearlyFullCost;
+  try {
+    other.analysis.figures.replay(record, {}, afterCost);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, 6);
+  }
+  EXPECT_EQ(h.state.stats.costTotal, 0.0f);
+}
+
+}  // namespace
+}  // namespace talmor
