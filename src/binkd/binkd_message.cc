@@ -137,8 +137,10 @@ void readPeer(std::string_view text, BinkdMessage& message) {
   message.host = text;
 }
 
-// The forms of a file that was not moved.
-bool readSkipped(std::string_view text, BinkdMessage& message) {
+// The forms of a file that was not moved. Kept a call of its own: the
+// line's text then comes in registers, where inlined into read() it was
+// stored and loaded back whole, which stalled on every line of no use.
+[[gnu::noinline]] bool readSkipped(std::string_view text, BinkdMessage& message) {
   struct Form {
     std::string_view prefix;
     std::string_view suffix;  // the name ends before it
