@@ -6,7 +6,12 @@
 // in a run of unexpected passwords, near a failure), and everything the
 // runs leave is compared: the report, the BBS screens, the node summary,
 // the JSON document, TALMOR.ERR, standard output and error, the status.
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cctype>
 #include <cstdint>
@@ -348,6 +353,81 @@ TEST(ChunkedRun, ALineOverSixteenMebibytesFailsAtTheSameLine) {
   EXPECT_NE(one.at("status"), "0");
   EXPECT_EQ(one.at("TALMOR.LOG"), kEarlierReport);
   EXPECT_NE(one.at("TALMOR.ERR"), "(none)");
+}
+
+// True once a thread of `pid` reads a chunk of the log.
+bool readsInChunks(pid_t pid) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(
+           "/proc/" + std::to_string(pid) + "/task", error)) {
+    if (readWholeFile(task.path().string() + "/comm").starts_with("talmor-chunk")) return true;
+  }
+  return false;
+}
+
+// A stop signal while the log is read in chunks ends the run at once with
+// status 3 and what a stopped pass leaves: SIGTERM the report and screens
+// of the run before, SIGINT the report of the lines up to the line named.
+TEST(ChunkedRun, AStopSignalWhileChunksAreReadEndsTheRunAsAStoppedPass) {
+  std::string log;
+  for (int copy = 0; copy < 10; ++copy) log += fromSource("samples/fd/FD.LOG");
+  struct Case {
+    int signal;
+    const char* says;
+  } cases[] = {{SIGTERM, "; the previous report "}, {SIGINT, "; the report holds the lines up to there\n"}};
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    dir.writeFile("FD.LOG", log);
+    dir.writeFile("TALMOR.LOG", kEarlierReport);
+    std::filesystem::create_directories(dir.path("bbs"));
+    dir.writeFile("bbs/TALMOR.ANS", "the screen of an earlier run");
+    // Chunks of 100 bytes: tens of thousands of them, read for seconds.
+    BatchProcess process(dir.path(), {{"/NP", "/NB", "/BBS=" + dir.path("bbs") + "/", "--nodes",
+                                       "--threads=8", "--chunk-size=100"},
+                                      dir.path()});
+    bool reading = false;
+    for (int look = 0; look < 20000 && !reading && process.running(); ++look) {
+      reading = readsInChunks(process.pid());
+      if (!reading) ::usleep(1000);
+    }
+    ASSERT_TRUE(reading) << c.signal;
+    // Mostly somewhere in the log; at its start is as good.
+    ::usleep(200'000);
+    process.signal(c.signal);
+    // Ended within a second of the signal, every thread with it.
+    EXPECT_EQ(process.wait(1000), 3) << c.signal;
+    const std::string err = dir.readFile("stderr.txt");
+    const std::string stop = std::string("Talmor: stopped by ") +
+                             (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") + " at log line ";
+    ASSERT_TRUE(err.starts_with(stop)) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(dir.readFile("stdout.txt"), "");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      left.push_back(entry.path().string().substr(dir.path().size() + 1));
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"FD.LOG", "TALMOR.LOG", "bbs", "bbs/TALMOR.ANS",
+                                              "stderr.txt", "stdout.txt"}));
+    EXPECT_EQ(dir.readFile("bbs/TALMOR.ANS"), "the screen of an earlier run");
+    if (c.signal == SIGTERM) {
+      EXPECT_EQ(dir.readFile("TALMOR.LOG"), kEarlierReport);
+      continue;
+    }
+    // The report holds the lines up to the one named: what one pass over
+    // those lines writes before the end of its log.
+    const long line = std::stol(err.substr(stop.size()));
+    std::size_t cut = 0;
+    for (long n = 0; n < line; ++n) cut = log.find('\n', cut) + 1;
+    TempDirectory cutDir;
+    cutDir.writeFile("FD.LOG", log.substr(0, cut));
+    const Outputs whole = runIn(cutDir, {"--threads=1"});
+    const std::string stopped = withoutMoments("TALMOR.LOG", dir.readFile("TALMOR.LOG"));
+    ASSERT_EQ(whole.at("status"), "0");
+    EXPECT_TRUE(whole.at("TALMOR.LOG").starts_with(stopped)) << "stopped at line " << line;
+    // What follows there is the end of the log: the screen's copy.
+    EXPECT_LT(whole.at("TALMOR.LOG").size() - stopped.size(), 4000u) << "stopped at line " << line;
+  }
 }
 
 }  // namespace
