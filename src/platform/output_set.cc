@@ -25,14 +25,20 @@ void OutputSet::putInPlace() {
     drop();
     throw;
   }
-  // Every output is written in full: from here on only renames.
-  int closing = 0;  // the first error of a file closed once in place
-  for (TextOutput* output : outputs_) {
-    const int error = output->putInPlace();
-    if (error != 0 && output->dropped()) {
+  // Every output is written in full: from here on only renames. Each
+  // keeps what stood at its name until all are in place, so that a rename
+  // that fails puts back those before it.
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    const int error = outputs_[i]->putInPlaceKeepingOld();
+    if (error != 0) {
+      for (std::size_t j = i; j-- > 0;) outputs_[j]->putBack();
       drop();
       throw Failure{failureCodeForErrno(error)};
     }
+  }
+  int closing = 0;  // the first error of a file closed once in place
+  for (TextOutput* output : outputs_) {
+    const int error = output->letOldGo();
     if (closing == 0) closing = error;
   }
   outputs_.clear();

@@ -5,7 +5,9 @@
 // one after another, with nothing between the renames that can fail. A
 // run that fails while any of its outputs is written therefore replaces
 // none of them: every name keeps what it had, and no temporary file is
-// left. The locks that keep other runs off some of the outputs (see
+// left. What stood at each name is kept until all are renamed, so that a
+// rename that fails (a directory put at a name meanwhile) puts back the
+// outputs renamed before it. The locks that keep other runs off some of the outputs (see
 // output_lock.h) may be held by the set, so that they are let go only once
 // the outputs are in place or dropped.
 #pragma once
@@ -40,7 +42,8 @@ class OutputSet {
   // cannot be finished (or Aborted, from a direct output when a stop
   // signal has come), after dropping them (see drop()): no name has
   // changed. A rename that fails (the only step after the first rename
-  // that can) drops the outputs not yet in place and throws the Failure of
+  // that can) puts back the outputs renamed before it, where the file
+  // system can swap two names, drops the rest and throws the Failure of
   // its error; an output that fails to close once in place is reported
   // (the Failure of its error) after the others are in place. Outputs
   // that are not open are passed over.

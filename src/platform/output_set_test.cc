@@ -134,20 +134,34 @@ TEST_F(OutputSetTest, ItsLocksAreHeldUntilItEnds) {
 }
 
 // When a rename fails (a directory came to a name meanwhile), the outputs
-// not yet in place are dropped and the rename's failure is thrown.
-TEST_F(OutputSetTest, AFailedRenameDropsTheOutputsNotYetInPlace) {
-  OutputSet outputs;
-  for (const std::string& name : kNames) {
-    TextOutput& out = outputs.add();
-    out.create(dir + "/" + name, openFiles);
-    out.write(contentOf(name, false));
+// renamed before it are put back, whether their names had a file or
+// nothing, the rest are dropped and the rename's failure is thrown.
+TEST_F(OutputSetTest, AFailedRenamePutsBackTheOutputsBeforeIt) {
+  for (const bool firstHadFile : {true, false}) {
+    SCOPED_TRACE(firstHadFile);
+    for (const std::string& name : kNames) put(name, "earlier " + name);
+    if (!firstHadFile) std::filesystem::remove(dir + "/" + kNames[0]);
+    std::filesystem::remove_all(dir + "/" + kNames[2]);
+    put(kNames[2], "earlier " + kNames[2]);
+    const std::set<std::string> earlier = names();
+    OutputSet outputs;
+    for (const std::string& name : kNames) {
+      TextOutput& out = outputs.add();
+      out.create(dir + "/" + name, openFiles);
+      out.write(contentOf(name, false));
+    }
+    std::filesystem::remove(dir + "/" + kNames[2]);
+    put(kNames[2] + "/INSIDE", "a directory that is no empty one");
+    EXPECT_NE(codeOf([&] { outputs.putInPlace(); }), 0);
+    EXPECT_EQ(names(), earlier);
+    EXPECT_EQ(get(kNames[1]), "earlier " + kNames[1]);
+    EXPECT_EQ(get(kNames[3]), "earlier " + kNames[3]);
+    EXPECT_EQ(std::filesystem::exists(dir + "/" + kNames[0]), firstHadFile);
+    if (firstHadFile) {
+      EXPECT_EQ(get(kNames[0]), "earlier " + kNames[0]);
+    }
+    std::filesystem::remove_all(dir + "/" + kNames[2]);
   }
-  std::filesystem::remove(dir + "/" + kNames[1]);
-  put(kNames[1] + "/INSIDE", "a directory that is no empty one");
-  EXPECT_NE(codeOf([&] { outputs.putInPlace(); }), 0);
-  EXPECT_EQ(get(kNames[0]), contentOf(kNames[0], false));
-  for (std::size_t i = 2; i < kNames.size(); ++i) EXPECT_EQ(get(kNames[i]), "earlier " + kNames[i]);
-  EXPECT_EQ(names(), std::set<std::string>(kNames.begin(), kNames.end()));
 }
 
 }  // namespace

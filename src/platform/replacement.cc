@@ -196,68 +196,137 @@ int Replacement::nameTemporarily(int fd) {
 }
 
 int Replacement::putInPlace() {
-  if (!active()) return EBADF;
+  const int error = putInPlaceKeepingOld();
+  if (error == 0) letOldGo();
+  return error;
+}
+
+int Replacement::putInPlaceKeepingOld() {
+  if (!active() || placed_) return EBADF;
   if (unnamed_) {
     // Never named: there is nothing at a name to rename.
     close();
     return EBADF;
   }
-  int error = 0;
-  if (swapAndFreeAside()) {
-    close();
+  struct stat old;
+  const bool hadEntry =
+      ::fstatat(directoryFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  struct stat made;
+  if (::fstatat(directoryFd_, temporary_.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    drop();
+    return error;
+  }
+  newDevice_ = made.st_dev;
+  newInode_ = made.st_ino;
+  if (hadEntry && (S_ISREG(old.st_mode) || S_ISLNK(old.st_mode)) && swapWithOld()) {
+    placed_ = true;
+    keptOld_ = true;
     return 0;
   }
+  // A plain rename: onto no file, or where the file system cannot swap
+  // two names (what stood at the name is then gone at once).
   if (::renameat(directoryFd_, temporary_.c_str(), directoryFd_, name_.c_str()) != 0) {
-    error = errno;
+    const int error = errno;
     drop();
     return error;
   }
   temporary_.clear();
-  close();
+  placed_ = true;
+  keptOld_ = false;
+  hadNone_ = !hadEntry;
   return 0;
 }
 
-bool Replacement::swapAndFreeAside() {
-  struct stat old;
-  if (::fstatat(directoryFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(old.st_mode) || old.st_size < kFreedAside) {
-    return false;
-  }
+bool Replacement::swapWithOld() {
   if (::renameat2(directoryFd_, temporary_.c_str(), directoryFd_, name_.c_str(),
                   RENAME_EXCHANGE) != 0) {
-    return false;  // not on this file system: a plain rename
+    return false;  // not on this file system
   }
   struct stat swapped;
   if (::fstatat(directoryFd_, temporary_.c_str(), &swapped, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(swapped.st_mode)) {
+      !(S_ISREG(swapped.st_mode) || S_ISLNK(swapped.st_mode))) {
     // Something else came to the name meanwhile: back, and a plain rename.
     ::renameat2(directoryFd_, temporary_.c_str(), directoryFd_, name_.c_str(),
                 RENAME_EXCHANGE);
     return false;
   }
+  // The old file, now at the temporary name, is held (locked) so that no
+  // other run's cleanup takes it for a leftover before it is let go or
+  // put back. A link is not opened.
+  oldFd_ = ::openat(directoryFd_, temporary_.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (oldFd_ >= 0) ::flock(oldFd_, LOCK_EX | LOCK_NB);
+  return true;
+}
+
+void Replacement::putBack() {
+  if (!placed_) {
+    drop();
+    return;
+  }
+  if (keptOld_) {
+    if (::renameat2(directoryFd_, temporary_.c_str(), directoryFd_, name_.c_str(),
+                    RENAME_EXCHANGE) == 0) {
+      // The new file is at the temporary name now: removed.
+      ::unlinkat(directoryFd_, temporary_.c_str(), 0);
+      temporary_.clear();
+      placed_ = false;
+      close();
+      return;
+    }
+    letOldGo();  // it cannot go back: the new file stays
+    return;
+  }
+  if (hadNone_) {
+    // The name had nothing: it has nothing again, if it is still the new
+    // file's.
+    struct stat now;
+    if (::fstatat(directoryFd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == newDevice_ && now.st_ino == newInode_) {
+      ::unlinkat(directoryFd_, name_.c_str(), 0);
+    }
+  }
+  placed_ = false;
+  close();
+}
+
+void Replacement::letOldGo() {
+  if (!placed_) return;
+  placed_ = false;
+  if (!keptOld_) {
+    close();
+    return;
+  }
   // The old file's name goes here, before the run ends, so that nobody
-  // sees it after the run; a child holds the last reference and frees the
-  // blocks when it ends. It is never waited for, and the system collects
-  // it when the run has ended. It keeps no other file open (a pipe of
-  // standard output would wait for it otherwise).
-  const int aside = ::openat(directoryFd_, temporary_.c_str(),
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // sees it after the run. Freeing a long file holds up the run (some ten
+  // milliseconds for 40 MB): a child holds the last reference and frees
+  // the blocks when it ends. It is never waited for, and the system
+  // collects it when the run has ended. It keeps no other file open (a
+  // pipe of standard output would wait for it otherwise).
+  struct stat old;
+  const bool longFile = oldFd_ >= 0 && ::fstat(oldFd_, &old) == 0 && S_ISREG(old.st_mode) &&
+                        old.st_size >= kFreedAside;
   ::unlinkat(directoryFd_, temporary_.c_str(), 0);
-  if (aside >= 0) {
+  temporary_.clear();
+  if (longFile) {
+    const int aside = oldFd_;
     const pid_t child = ::fork();
     if (child == 0) {
       if (aside > 0) ::close_range(0, static_cast<unsigned>(aside) - 1, 0);
       ::close_range(static_cast<unsigned>(aside) + 1, ~0u, 0);
       ::_exit(0);
     }
-    ::close(aside);
   }
-  temporary_.clear();
-  return true;
+  close();
 }
 
 void Replacement::drop() {
   if (!active()) return;
+  if (placed_) {
+    letOldGo();  // in place already: the new file stays
+    return;
+  }
   if (!temporary_.empty()) ::unlinkat(directoryFd_, temporary_.c_str(), 0);
   close();
 }
@@ -265,8 +334,13 @@ void Replacement::drop() {
 void Replacement::close() {
   if (directoryFd_ >= 0) ::close(directoryFd_);
   directoryFd_ = -1;
+  if (oldFd_ >= 0) ::close(oldFd_);
+  oldFd_ = -1;
   temporary_.clear();
   unnamed_ = false;
+  placed_ = false;
+  keptOld_ = false;
+  hadNone_ = false;
 }
 
 }  // namespace talmor

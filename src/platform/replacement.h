@@ -15,11 +15,13 @@
 //
 // The rename replaces whatever stands at the name, a symbolic link
 // included: no link is followed and a dangling link's target is never
-// created. Freeing a long file that is replaced holds up the rename (some
-// ten milliseconds for a report of 40 MB); such a file is swapped onto the
-// temporary name instead and removed by a child process that the run does
-// not wait for. Nothing here throws but std::bad_alloc; errors are errno
-// values.
+// created. A file or link at the name is swapped onto the temporary name
+// and kept there until it is let go, so that several new files put in
+// place one after another can all be put back when one of them cannot;
+// then it is removed. Freeing a long file holds up the run (some ten
+// milliseconds for a report of 40 MB): such a file is removed by a child
+// process that the run does not wait for. Nothing here throws but
+// std::bad_alloc; errors are errno values.
 #pragma once
 
 #include <sys/stat.h>
@@ -67,15 +69,34 @@ class Replacement {
   // directory, say); the new file is then dropped and no longer active.
   int nameTemporarily(int fd);
   // Renames the new file, named already (nameTemporarily), onto the name:
-  // a rename, and nothing else that can fail. Returns 0, or the errno;
-  // the new file is then dropped and the name left as it was. No longer
-  // active afterwards either way.
+  // putInPlaceKeepingOld(), then letOldGo(). Returns 0, or the errno; the
+  // new file is then dropped and the name left as it was. No longer active
+  // afterwards either way.
   int putInPlace();
+  // Renames the new file, named already, onto the name, and nothing else
+  // that can fail; a file or link that stood at the name is swapped onto
+  // the temporary name and kept there (locked, so that no other run takes
+  // it for a leftover), for putBack() or letOldGo(). Where the file system
+  // cannot swap two names, a plain rename replaces it at once. Returns 0
+  // (placed() is then true), or the errno; the new file is then dropped,
+  // the name left as it was, and no longer active.
+  int putInPlaceKeepingOld();
+  bool placed() const { return placed_; }
+  // Undoes putInPlaceKeepingOld(): the name gets what it had again (and
+  // nothing where it had nothing), and the new file is removed; where what
+  // stood there was replaced at once, or cannot be swapped back, the new
+  // file stays. Not placed yet: drop(). No longer active afterwards.
+  void putBack();
+  // Removes what stood at the name, kept by putInPlaceKeepingOld(): a
+  // long file (kFreedAside) is freed away from the run, by a child process
+  // that the run does not wait for. No longer active afterwards.
+  void letOldGo();
 
   // A replaced file at least this long is freed away from the run.
   static constexpr off_t kFreedAside = off_t{4} << 20;
   // Removes the new file's temporary name, if it has one; the name keeps
-  // what it had. No longer active afterwards.
+  // what it had (a new file in place already stays: letOldGo()). No
+  // longer active afterwards.
   void drop();
 
  private:
@@ -83,10 +104,10 @@ class Replacement {
   // opened with `flags` (O_EXCL creating) or linked in (linkFd >= 0).
   int makeTemporary(int flags, int linkFd, int& error);
   void removeAbandonedTemporaries(const OpenFiles* inUse) const;
-  // Swaps the new file with a long regular file at the name and frees
-  // that one away from the run; false when it is not done (the caller
+  // Swaps the new file with the file or link at the name, which is then
+  // at the temporary name, held; false when it is not done (the caller
   // renames).
-  bool swapAndFreeAside();
+  bool swapWithOld();
   void close();
 
   int directoryFd_ = -1;
@@ -97,6 +118,12 @@ class Replacement {
   std::string temporary_;  // empty while the file has no name (O_TMPFILE)
   bool unnamed_ = false;
   bool unnamedFiles_ = true;
+  bool placed_ = false;   // the new file is at the name
+  bool keptOld_ = false;  // and what stood there at the temporary name
+  bool hadNone_ = false;  // the name had nothing before
+  int oldFd_ = -1;        // the file kept, held while it is kept
+  dev_t newDevice_ = 0;   // the new file, for telling it at the name
+  ino_t newInode_ = 0;
 };
 
 }  // namespace talmor

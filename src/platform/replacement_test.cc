@@ -115,6 +115,57 @@ TEST_F(ReplacementTest, ALongFileReplacedIsFreedAsideAndNothingIsLeft) {
   EXPECT_EQ(names(), std::set<std::string>{"REPORT"});
 }
 
+// A new file put in place keeps what stood at the name (a file, a link,
+// nothing) until it is let go, and puts it back when asked, whichever of
+// the two the directory had; neither leaves a temporary file.
+TEST_F(ReplacementTest, WhatStoodAtTheNameIsKeptUntilLetGoOrPutBack) {
+  enum class Before { File, Link, Nothing };
+  for (const Before before : {Before::File, Before::Link, Before::Nothing}) {
+    for (const bool back : {true, false}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(before)) + (back ? " back" : " let go"));
+      std::filesystem::remove(dir + "/REPORT");
+      if (before == Before::File) put("REPORT", "old");
+      if (before == Before::Link) {
+        put("TARGET", "old");
+        ASSERT_EQ(::symlink("TARGET", (dir + "/REPORT").c_str()), 0);
+      }
+      const std::set<std::string> earlier = names();
+      Replacement replacement;
+      int error = 0;
+      const int fd = replacement.begin(dir, "REPORT", nullptr, error);
+      ASSERT_GE(fd, 0) << error;
+      ASSERT_EQ(::write(fd, "new", 3), 3);
+      ASSERT_EQ(replacement.nameTemporarily(fd), 0);
+      ::close(fd);
+      ASSERT_EQ(replacement.putInPlaceKeepingOld(), 0);
+      EXPECT_TRUE(replacement.placed());
+      EXPECT_EQ(get("REPORT"), "new");
+      if (back) {
+        replacement.putBack();
+        EXPECT_EQ(names(), earlier);
+        struct stat info;
+        const bool present = ::lstat((dir + "/REPORT").c_str(), &info) == 0;
+        EXPECT_EQ(present, before != Before::Nothing);
+        if (before == Before::Link) {
+          EXPECT_TRUE(S_ISLNK(info.st_mode));
+        }
+        if (present) {
+          EXPECT_EQ(get("REPORT"), "old");
+        }
+      } else {
+        replacement.letOldGo();
+        std::set<std::string> after = earlier;
+        after.insert("REPORT");
+        EXPECT_EQ(names(), after);
+        EXPECT_EQ(get("REPORT"), "new");
+      }
+      EXPECT_FALSE(replacement.active());
+      EXPECT_EQ(get("TARGET"), before == Before::Link ? "old" : "");
+      std::filesystem::remove(dir + "/TARGET");
+    }
+  }
+}
+
 TEST_F(ReplacementTest, TemporaryFilesThatNobodyHoldsAreRemoved) {
   // One left by a killed run, one still written by a live one, and files
   // that only look alike.

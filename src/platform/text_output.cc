@@ -216,6 +216,13 @@ void TextOutput::create(std::string_view dosPath, OpenFiles& openFiles,
   if (replacement_.active()) {
     openFiles.addPlace(replacement_.directoryDevice(), replacement_.directoryInode(), name_);
   }
+  // A new file that is swapped with a file or link at the name gets the
+  // start of its write-back to the disk before the swap, as a rename onto
+  // a file starts it on ext4 (against a crash leaving the name with an
+  // empty file); a long file replaced is freed aside, and the new one is
+  // written back as it is written instead.
+  writeBackAtEnd_ = replacement_.active() && hadFile_ &&
+                    !(S_ISREG(at.st_mode) && at.st_size >= Replacement::kFreedAside);
   if (S_ISREG(info.st_mode)) {
     // A long file that this one replaces is written back to the disk at
     // the rename (ext4 and XFS do so); see write_behind.h.
@@ -448,6 +455,7 @@ void TextOutput::finishWriting() {
   }
   release();
   if (replacement_.active()) {
+    if (writeBackAtEnd_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     // A file without a name yet gets its temporary one; on a full
     // directory that fails, and the file is dropped. The descriptor stays
     // open, and with it the lock that tells other runs the file is no
@@ -468,17 +476,42 @@ void TextOutput::finishWriting() {
 }
 
 int TextOutput::putInPlace() {
+  const int error = putInPlaceKeepingOld();
+  return error != 0 ? error : letOldGo();
+}
+
+int TextOutput::putInPlaceKeepingOld() {
   if (!awaitingPlace()) return 0;
+  const int error = replacement_.putInPlaceKeepingOld();  // drops the file when it fails
+  if (error != 0) {
+    finished_ = false;
+    dropped_ = true;
+    lastError_ = error;
+    ::close(fd_);
+    fd_ = -1;
+  }
+  return error;
+}
+
+void TextOutput::putBack() {
+  if (!finished_) return;
+  if (replacement_.placed()) {
+    replacement_.putBack();
+  } else {
+    replacement_.drop();
+  }
+  finished_ = false;
+  dropped_ = true;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+int TextOutput::letOldGo() {
+  if (!finished_ || !replacement_.placed()) return 0;
+  replacement_.letOldGo();
   finished_ = false;
   const int fd = fd_;
   fd_ = -1;
-  const int error = replacement_.putInPlace();  // drops the file when it fails
-  if (error != 0) {
-    dropped_ = true;
-    lastError_ = error;
-    ::close(fd);
-    return error;
-  }
   if (::close(fd) != 0 && errno != EINTR) {
     lastError_ = errno;
     return lastError_;
@@ -495,12 +528,8 @@ bool TextOutput::closeQuietly() {
 }
 
 void TextOutput::abandon() {
-  if (awaitingPlace()) {
-    replacement_.drop();
-    ::close(fd_);
-    fd_ = -1;
-    finished_ = false;
-    dropped_ = true;
+  if (finished_) {
+    putBack();
     return;
   }
   if (fd_ < 0) return;

@@ -120,18 +120,31 @@ class TextOutput {
   // closed: nothing is left to put in place (Failure when closing fails).
   void finishWriting();
   // True while a finished new file waits to be put in place.
-  bool awaitingPlace() const { return finished_; }
-  // The second half of close(): renames the finished new file onto the
-  // name, and nothing else that can fail, then closes it. Returns 0 (also
-  // when nothing waits), or the errno: of the rename (the file dropped,
-  // dropped() true, the name as it was), or of the closing after it (the
-  // file in place). Never throws.
+  bool awaitingPlace() const { return finished_ && !replacement_.placed(); }
+  // The second half of close(): putInPlaceKeepingOld(), then letOldGo().
+  // Returns 0 (also when nothing waits), or the errno: of the rename (the
+  // file dropped, dropped() true, the name as it was), or of the closing
+  // after it (the file in place). Never throws.
   int putInPlace();
+  // Renames the finished new file onto the name, and nothing else that can
+  // fail, keeping what stood there for putBack() (see replacement.h).
+  // Returns 0 (also when nothing waits), or the errno of the rename: the
+  // file is then dropped and the name keeps what it had. Never throws.
+  int putInPlaceKeepingOld();
+  // Undoes putInPlaceKeepingOld() (or drops a finished file not yet in
+  // place): the name gets what it had again, and the file is dropped.
+  // Never throws.
+  void putBack();
+  // After putInPlaceKeepingOld(): lets what stood at the name go and
+  // closes the file, which stays in place. Returns 0, or the errno of the
+  // closing. Never throws.
+  int letOldGo();
   // close() without reporting errors (used at the endings of a run).
   // Returns false when the file was dropped instead.
   bool closeQuietly();
-  // Closes and drops the new file, or the finished one awaiting its place:
-  // the name keeps what it had. A file written directly (FIFO, device)
+  // Closes and drops the new file, or the finished one awaiting its place
+  // (or put in place but not settled: putBack()): the name keeps what it
+  // had. A file written directly (FIFO, device)
   // gets what was written, as far as it can, and is closed.
   void abandon();
   // True when the last file was dropped rather than put in place.
@@ -189,6 +202,7 @@ class TextOutput {
   int writeError_ = 0;  // the errno of a failed write, until closed
   bool dropped_ = false;
   bool finished_ = false;  // written, named, open, and not yet in place
+  bool writeBackAtEnd_ = false;  // its write-back started once it is written
   bool hadFile_ = false;
   bool ownDescriptor_ = false;        // the name leads to a descriptor of this process
   const char* refusal_ = nullptr;     // why the last create() refused the file at the name
