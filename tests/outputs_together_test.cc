@@ -78,6 +78,20 @@ std::vector<std::string> changedFrom(const RunHarness& h, const std::vector<std:
   return changed;
 }
 
+// An output without the time of the run that it gives: the report's
+// fourth line and the JSON document's "produced_at".
+std::string withoutTheTime(std::string text) {
+  const std::size_t at = text.find(" at ");
+  if (at != std::string::npos && at < 400) text.replace(at + 4, 8, "HH:MM:SS");
+  const std::string produced = "\"produced_at\": \"";
+  const std::size_t from = text.find(produced);
+  if (from != std::string::npos) {
+    const std::size_t value = from + produced.size();
+    text.replace(value, text.find('"', value) - value, "TIME");
+  }
+  return text;
+}
+
 // What a failed run must have said: the failure's code, and on its last
 // line that the report of the run before was kept (the report's path as
 // the run names it).
@@ -156,10 +170,10 @@ TEST_P(OutputsTogetherTest, AJsonDocumentOnAFullDeviceReplacesNothing) {
   EXPECT_EQ(changedFrom(h, earlier), std::vector<std::string>{});
   EXPECT_EQ(listing(h.directory), earlierListing());
   ASSERT_EQ(runBinary(runOf(h, kind, "OUT.JSON")), kStatusCompleted);
-  std::vector<std::string> changed = changedFrom(h, whole);
-  // The report's fourth line gives the time of the run.
-  std::erase(changed, "TALMOR.LOG");
-  EXPECT_EQ(changed, std::vector<std::string>{});
+  const std::vector<std::string> again = contents(h);
+  for (std::size_t i = 0; i < kOutputs.size(); ++i) {
+    EXPECT_EQ(withoutTheTime(again[i]), withoutTheTime(whole[i])) << kOutputs[i];
+  }
 }
 
 // An incremental run changes the report in place: a failure at the last
