@@ -93,6 +93,41 @@ bool Incremental::open(Run& run) {
   beepFlag_ = run.options.beepFlag;
   pauseFlag_ = run.options.pauseFlag;
   const std::string reportHost = hostPath(run.paths.reportPath, run.paths.reportPathTyped);
+  if (!nameStateFiles(run, reportHost)) return false;
+  active_ = true;
+  if (!waitForOtherRuns(run, reportHost)) {
+    active_ = false;
+    return false;
+  }
+  // A change of the report that a run killed under way left: undone
+  // before anything else.
+  ReportIntent::undo(intentPath_, reportHost);
+
+  // The log as it is now: the state may be no larger than one taken at
+  // its end could be.
+  ReadOnlyFile log = ReadOnlyFile::open(hostPath(run.paths.inputLogPath));
+  std::string bytes;
+  StateCheck saved;
+  std::string_view reading;
+  const bool decoded = readSavedState(run, log, bytes, saved, reading);
+  // Gone before anything is changed: whatever ends this run, no state
+  // of an earlier run is left to be taken for its own.
+  removeFile(statePath_);
+  if (!decoded) return false;
+
+  if (!StateFile::logFits(log.descriptor(), saved)) return false;
+  // Made once: the line the report's check and its change both take.
+  const std::string produced = Driver::producedLine(run);
+  std::string intent;
+  if (!reportFits(reportHost, saved, produced, intent)) return false;
+  if (!resumeReading(run, log, saved, reading, intent)) return false;
+  changeReport(run, reportHost, std::move(intent), saved, produced);
+  log_ = std::move(log);
+  logSizeAtOpen_ = log_.size();
+  return true;
+}
+
+bool Incremental::nameStateFiles(const Run& run, const std::string& reportHost) {
   statePath_ = StateFile::nameFor(reportHost);
   if (statePath_.empty()) return false;  // a report named *.STA: no state
   intentPath_ = ReportIntent::nameFor(statePath_);
@@ -116,19 +151,20 @@ bool Incremental::open(Run& run) {
   }
   // Nor one whose log has the lock file's name: the lock file goes when
   // the lock is let go.
-  const std::string directory = directoryOf(reportHost);
-  const std::string name(nameOf(reportHost));
-  if (namesTheSameFile(directory + "/" + OutputLock::lockName(name),
-                       hostPath(run.paths.inputLogPath))) {
-    return false;
-  }
-  active_ = true;
+  return !namesTheSameFile(
+      directoryOf(reportHost) + "/" + OutputLock::lockName(std::string(nameOf(reportHost))),
+      hostPath(run.paths.inputLogPath));
+}
+
+bool Incremental::waitForOtherRuns(Run& run, const std::string& reportHost) {
   // Runs on the same report wait for each other from here, before the
   // state is looked at, to after the new one is in place.
   // A lock that cannot be had (the report's directory is missing, say)
   // makes this a full run, which fails as a full run does. While it waits,
   // the window is shown and Esc taken as at a read; stopped there, the run
   // has changed nothing.
+  const std::string directory = directoryOf(reportHost);
+  const std::string name(nameOf(reportHost));
   try {
     if (!run.outputLock.acquire(directory, name,
                                 [&run] { return run.console.pollKey() == kEscape; },
@@ -139,68 +175,56 @@ bool Incremental::open(Run& run) {
     run.view.showAborted();
     throw;
   } catch (const Failure&) {
-    active_ = false;
     return false;
   }
-  // A change of the report that a run killed under way left: undone
-  // before anything else.
-  ReportIntent::undo(intentPath_, reportHost);
+  return true;
+}
 
-  // The log as it is now: the state may be no larger than one taken at
-  // its end could be.
-  const std::string logHost = hostPath(run.paths.inputLogPath);
-  ReadOnlyFile log = ReadOnlyFile::open(logHost);
-  const bool logRegular = log.regular();
-  std::string bytes;
-  StateCheck saved;
-  std::string_view reading;
-  bool decoded = false;
+bool Incremental::readSavedState(const Run& run, const ReadOnlyFile& log, std::string& bytes,
+                                 StateCheck& saved, std::string_view& reading) const {
   try {
     // A state may hold what the files read before the log put into it.
     const std::uint64_t before = source_ != nullptr ? source_->bytesBefore() : 0;
+    const bool logRegular = log.regular();
     const std::uint64_t most = StateFile::maxSizeFor((logRegular ? log.size() : 0) + before);
     const StateCheck now = settings(run.paths, run.options);
-    decoded = logRegular && readWholeFile(statePath_, static_cast<std::size_t>(most), bytes) &&
-              StateFile::decode(bytes, now.version, saved, reading) &&
-              StateFile::sameSettings(saved, now) &&
-              bytes.size() <= StateFile::maxSizeFor(saved.logOffset + before);
+    return logRegular && readWholeFile(statePath_, static_cast<std::size_t>(most), bytes) &&
+           StateFile::decode(bytes, now.version, saved, reading) &&
+           StateFile::sameSettings(saved, now) &&
+           bytes.size() <= StateFile::maxSizeFor(saved.logOffset + before);
   } catch (const std::bad_alloc&) {
     // A state file larger than the memory the run may have is no state.
+    return false;
   }
-  // Gone before anything is changed: whatever ends this run, no state
-  // of an earlier run is left to be taken for its own.
-  removeFile(statePath_);
-  if (!decoded) return false;
+}
 
-  if (!StateFile::logFits(log.descriptor(), saved)) return false;
+bool Incremental::reportFits(const std::string& reportHost, const StateCheck& saved,
+                             const std::string& produced, std::string& intent) {
   // This run's fourth line must take the place of the old one exactly,
   // where the header puts it, before the resume point.
-  const std::string produced = Driver::producedLine(run);
   const std::string box = Driver::reportHeaderBox();
   if (produced.size() != saved.producedLineLength || saved.producedLineAt != box.size() ||
       saved.reportLength < box.size() + produced.size() + 2) {
     return false;
   }
-  std::string intent;
-  {
-    const ReadOnlyFile report = ReadOnlyFile::open(reportHost, false);
-    if (!report.isOpen() || !StateFile::reportFits(report.descriptor(), saved)) return false;
-    // A report of more names is never changed in place: it is replaced
-    // whole, by a full run.
-    if (report.names() != 1) return false;
-    // The header as this version writes it, its fourth line ended.
-    std::string header;
-    if (!readFileAt(report.descriptor(), 0, box.size(), header) || header != box ||
-        !readFileAt(report.descriptor(), box.size() + produced.size(), 2, header) ||
-        header != "\r\n") {
-      return false;
-    }
-    if (!ReportIntent::make(report.descriptor(), saved.reportLength, saved.producedLineAt,
-                            saved.producedLineLength, intent)) {
-      return false;
-    }
+  const ReadOnlyFile report = ReadOnlyFile::open(reportHost, false);
+  if (!report.isOpen() || !StateFile::reportFits(report.descriptor(), saved)) return false;
+  // A report of more names is never changed in place: it is replaced
+  // whole, by a full run.
+  if (report.names() != 1) return false;
+  // The header as this version writes it, its fourth line ended.
+  std::string header;
+  if (!readFileAt(report.descriptor(), 0, box.size(), header) || header != box ||
+      !readFileAt(report.descriptor(), box.size() + produced.size(), 2, header) ||
+      header != "\r\n") {
+    return false;
   }
+  return ReportIntent::make(report.descriptor(), saved.reportLength, saved.producedLineAt,
+                            saved.producedLineLength, intent);
+}
 
+bool Incremental::resumeReading(Run& run, const ReadOnlyFile& log, const StateCheck& saved,
+                                std::string_view reading, const std::string& intent) {
   if (source_ != nullptr) {
     const int opened = source_->openAt(run, saved.logOffset);
     if (opened < 0 || !sameFile(opened, log.descriptor())) {
@@ -218,41 +242,42 @@ bool Incremental::open(Run& run) {
       source_->close(run);
       return false;
     }
-  } else {
-    run.reader.open(run.paths.inputLogPath, run.openFiles, saved.logOffset);
-    // The state was kept inside the part of a period: only its end is left.
-    run.reader.limitTo(std::nullopt, run.options.until);
-    if (!run.reader.logIsRegular() || !sameFile(run.reader.logDescriptor(), log.descriptor())) {
-      run.reader.close();  // replaced in between: read it whole
-      return false;
-    }
-    // Recorded before the report is changed; without the record the run
-    // replaces the report whole instead.
-    if (replaceWholeFile(intentPath_, intent) != 0) {
-      run.reader.close();
-      return false;
-    }
-    RecordReader in(reading);
-    if (!ReadingState::restore(in, run.reading, ReadingLimits{saved.logOffset}) ||
-        !in.atEnd()) {
-      removeFile(intentPath_);
-      run.reader.close();
-      return false;
-    }
+    return true;
   }
+  run.reader.open(run.paths.inputLogPath, run.openFiles, saved.logOffset);
+  // The state was kept inside the part of a period: only its end is left.
+  run.reader.limitTo(std::nullopt, run.options.until);
+  if (!run.reader.logIsRegular() || !sameFile(run.reader.logDescriptor(), log.descriptor())) {
+    run.reader.close();  // replaced in between: read it whole
+    return false;
+  }
+  // Recorded before the report is changed; without the record the run
+  // replaces the report whole instead.
+  if (replaceWholeFile(intentPath_, intent) != 0) {
+    run.reader.close();
+    return false;
+  }
+  RecordReader in(reading);
+  if (!ReadingState::restore(in, run.reading, ReadingLimits{saved.logOffset}) || !in.atEnd()) {
+    removeFile(intentPath_);
+    run.reader.close();
+    return false;
+  }
+  return true;
+}
+
+void Incremental::changeReport(Run& run, const std::string& reportHost, std::string intent,
+                               const StateCheck& saved, const std::string& produced) {
   intent_ = std::move(intent);
   reportHost_ = reportHost;
   changing_ = true;
   run.report.extend(run.paths.reportPath, run.openFiles, saved.reportLength,
                     run.paths.reportPathTyped);
   run.report.overwrite(saved.producedLineAt, produced);
-  log_ = std::move(log);
-  logSizeAtOpen_ = log_.size();
   producedLineAt_ = saved.producedLineAt;
   producedLineLength_ = saved.producedLineLength;
   nextCheckpoint_ = saved.logOffset;
   resumed_ = true;
-  return true;
 }
 
 void Incremental::reportComplete() {

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "analysis/line_steps.h"
 #include "app/state_file.h"
@@ -140,6 +141,40 @@ class Incremental {
   static constexpr std::uint64_t kNear = std::uint64_t{1} << 20;
 
  private:
+  // The steps of open(), in their order.
+  // Names the state file and the record of a change beside the report at
+  // `reportHost`; false when the run keeps no state there (a report named
+  // as a state, or that is no regular file; a log, report or JSON document
+  // at the state's names or the log at the lock file's).
+  bool nameStateFiles(const Run& run, const std::string& reportHost);
+  // Takes the report's lock, waiting as a full run does at the report
+  // (ends the run as LockWait does when not had in time; throws Aborted
+  // when stopped meanwhile). False when the lock file cannot be made.
+  bool waitForOtherRuns(Run& run, const std::string& reportHost);
+  // Reads the state file into `bytes` and decodes it (`saved`, with
+  // `reading` its reading's part, a view into `bytes`); false when it is
+  // missing, too long for the log `log` as it is now, of another format
+  // or version, or of other settings. Never throws.
+  bool readSavedState(const Run& run, const ReadOnlyFile& log, std::string& bytes,
+                      StateCheck& saved, std::string_view& reading) const;
+  // Whether the report at `reportHost` is the one the state was saved
+  // with, with the header this version writes and room for this run's
+  // fourth line `produced` in place of the old one; then `intent` is the
+  // record that undoes the change. Throws only std::bad_alloc.
+  static bool reportFits(const std::string& reportHost, const StateCheck& saved,
+                         const std::string& produced, std::string& intent);
+  // Opens the log (still the file `log`) at the resume point, records
+  // `intent` beside the state and restores the reading from `reading`;
+  // false, with nothing left open or recorded, when any of it cannot be
+  // done. Throws Failure as opening the log does.
+  bool resumeReading(Run& run, const ReadOnlyFile& log, const StateCheck& saved,
+                     std::string_view reading, const std::string& intent);
+  // Opens the report to go on from the state's end with `produced` as its
+  // fourth line; the change is recorded by `intent`. Throws Failure as
+  // TextOutput::extend does.
+  void changeReport(Run& run, const std::string& reportHost, std::string intent,
+                    const StateCheck& saved, const std::string& produced);
+
   void checkpoint(Reading& reading);
   // Reads the log at `logPath` again, quietly (a reading of its own, with
   // no report, a screen and a console of its own), from the last
