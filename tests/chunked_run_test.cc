@@ -92,9 +92,12 @@ std::string withoutMoments(const std::string& name, std::string text) {
 // the node summary and the JSON document asked for, and `extra`; returns
 // every output. The same directory serves every run, so that the paths
 // the outputs name are the same.
-Outputs runIn(const TempDirectory& dir, const std::vector<std::string>& extra) {
-  for (const char* name : kOutputNames) std::filesystem::remove(dir.path(name));
-  dir.writeFile("TALMOR.LOG", kEarlierReport);
+Outputs runIn(const TempDirectory& dir, const std::vector<std::string>& extra,
+              bool afterEarlierRun = true) {
+  if (afterEarlierRun) {
+    for (const char* name : kOutputNames) std::filesystem::remove(dir.path(name));
+    dir.writeFile("TALMOR.LOG", kEarlierReport);
+  }
   std::filesystem::create_directories(dir.path("bbs"));
   std::vector<std::string> arguments{"/NP", "/NB", "/BBS=" + dir.path("bbs") + "/", "--nodes",
                                      "--json=" + dir.path("TALMOR.JSON")};
@@ -108,7 +111,9 @@ Outputs runIn(const TempDirectory& dir, const std::vector<std::string>& extra) {
   // No temporary file of the run's may be left beside its outputs.
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string file = entry.path().filename().string();
-    if (file != "FD.LOG" && file != "bbs" && !outputs.contains(file)) outputs["left: " + file] = "";
+    if (file != "FD.LOG" && file != "bbs" && file != "TALMOR.STA" && !outputs.contains(file)) {
+      outputs["left: " + file] = "";
+    }
   }
   return outputs;
 }
@@ -303,6 +308,19 @@ std::vector<MadeLog> madeLogs() {
     mixed += n % 3 == 0 ? "\r\n" : n % 3 == 1 ? "\n" : "\r";
   }
   logs.push_back({"mixed line ends and a Ctrl-Z", mixed + "\x1a", "0"});
+  // Ctrl-Z and NUL bytes inside lines, CR CR LF and LF CR line ends,
+  // empty and cut lines.
+  std::string odd;
+  for (std::size_t n = 0; n < start.size(); ++n) {
+    std::string line = start[n];
+    if (n % 11 == 3) line.insert(0, "\x1a");
+    if (n % 13 == 5) line += std::string("\0junk", 5);
+    if (n % 17 == 7) line.resize(line.size() / 2);
+    if (n % 19 == 9) line.clear();
+    odd += line;
+    odd += n % 5 == 0 ? "\r\r\n" : n % 5 == 1 ? "\n\r" : "\r\n";
+  }
+  logs.push_back({"odd bytes and line ends", odd, "0"});
   std::string cut = joined(start);
   cut.resize(cut.size() - 2);
   logs.push_back({"last line without its line end", cut, "0"});
@@ -341,9 +359,9 @@ TEST_P(MadeLogRun, GivesTheOnePassOutputs) {
   EXPECT_EQ(one.at("status"), made.status) << made.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(ChunkedRun, MadeLogRun, testing::Range<std::size_t>(0, 11));
+INSTANTIATE_TEST_SUITE_P(ChunkedRun, MadeLogRun, testing::Range<std::size_t>(0, 12));
 
-TEST(ChunkedRun, EveryMadeLogIsRun) { EXPECT_EQ(madeLogs().size(), 11u); }
+TEST(ChunkedRun, EveryMadeLogIsRun) { EXPECT_EQ(madeLogs().size(), 12u); }
 
 TEST(ChunkedRun, ALineOverSixteenMebibytesFailsAtTheSameLine) {
   std::vector<std::string> lines = sampleDays(5, 40);
@@ -353,6 +371,40 @@ TEST(ChunkedRun, ALineOverSixteenMebibytesFailsAtTheSameLine) {
   EXPECT_NE(one.at("status"), "0");
   EXPECT_EQ(one.at("TALMOR.LOG"), kEarlierReport);
   EXPECT_NE(one.at("TALMOR.ERR"), "(none)");
+}
+
+// An incremental run reads in one pass whatever --threads= says: the
+// state it saves and the run that goes on from it are those of one pass.
+TEST(ChunkedRun, AnIncrementalRunGivesTheOnePassStateAndOutputs) {
+  const std::string log = fromSource("samples/fd/FD.LOG");
+  const std::size_t part = log.find("\r\n", log.size() * 6 / 10) + 2;
+  // The same directory for every run: the state and the JSON name it.
+  TempDirectory dir;
+  const auto run = [&](const std::vector<std::string>& threads) {
+    std::filesystem::remove(dir.path("TALMOR.STA"));
+    dir.writeFile("FD.LOG", log.substr(0, part));
+    std::vector<std::string> extra = threads;
+    extra.push_back("--incremental");
+    const Outputs first = runIn(dir, extra);
+    Outputs outputs;
+    for (const auto& [name, text] : first) outputs["first " + name] = text;
+    outputs["first state"] = dir.readFile("TALMOR.STA");
+    dir.writeFile("FD.LOG", log);
+    for (auto& [name, text] : runIn(dir, extra, false)) outputs[name] = std::move(text);
+    outputs["state"] = dir.readFile("TALMOR.STA");
+    return outputs;
+  };
+  const Outputs one = run({"--threads=1"});
+  EXPECT_EQ(one.at("status"), "0");
+  EXPECT_GT(one.at("state").size(), 100u);
+  for (const std::vector<std::string>& threads :
+       {std::vector<std::string>{"--threads=8", "--chunk-size=7"},
+        std::vector<std::string>{"--threads=3", "--chunk-size=4096"}}) {
+    const Outputs got = run(threads);
+    for (const auto& [name, text] : one) {
+      EXPECT_TRUE(got.contains(name) && got.at(name) == text) << threads[0] << ": " << name;
+    }
+  }
 }
 
 // True once a thread of `pid` reads a chunk of the log.
