@@ -27,23 +27,29 @@ Direction directionOf(std::uint8_t code) { return code == 0 ? Direction::Sent : 
 }  // namespace
 
 void FigureOps::speedClasses(std::string_view speedWord) {
-  if (record_ != nullptr) return note({.kind = Kind::SpeedClasses}, {speedWord});
+  if (record_ != nullptr) {
+    // Recorded as the classes the word gives, which need no figure.
+    const Statistics::SpeedClasses classes = Statistics::speedClassesOf(speedWord);
+    return note({.kind = Kind::SpeedClasses,
+                 .a = static_cast<std::uint8_t>(classes.poll),
+                 .b = static_cast<std::uint8_t>(classes.caller)});
+  }
   stats_.setSpeedClasses(speedWord);
 }
 
 void FigureOps::reject() {
   if (record_ != nullptr) return note({.kind = Kind::Reject});
   stats_.rejects += 1;
-  if (view_ != nullptr) view_->showRejects(stats_.rejects);
+  view_->showRejects(stats_.rejects);
 }
 
 void FigureOps::humanCaller() {
   if (record_ != nullptr) return note({.kind = Kind::HumanCaller});
   float& callers = stats_.callers[stats_.callerClass];
   callers += 1;
-  if (view_ != nullptr) view_->showCallers(stats_.callerClass, callers);
+  view_->showCallers(stats_.callerClass, callers);
   stats_.successfulConnects += 1;
-  if (view_ != nullptr) view_->showSuccessfulConnects(stats_.successfulConnects);
+  view_->showSuccessfulConnects(stats_.successfulConnects);
 }
 
 void FigureOps::poll(CallSide side) {
@@ -51,31 +57,31 @@ void FigureOps::poll(CallSide side) {
   auto& polls = side == CallSide::Incoming ? stats_.pollsIn : stats_.pollsOut;
   float& count = polls[stats_.pollClass];
   count += 1;
-  if (view_ != nullptr) view_->showPolls(side, stats_.pollClass, count);
+  view_->showPolls(side, stats_.pollClass, count);
 }
 
 void FigureOps::failedCall() {
   if (record_ != nullptr) return note({.kind = Kind::FailedCall});
   stats_.failedCalls += 1;
-  if (view_ != nullptr) view_->showFailedCalls(stats_.failedCalls);
+  view_->showFailedCalls(stats_.failedCalls);
 }
 
 void FigureOps::pollerError() {
   if (record_ != nullptr) return note({.kind = Kind::PollerError});
   stats_.pollerErrors += 1;
-  if (view_ != nullptr) view_->showPollerErrors(stats_.pollerErrors);
+  view_->showPollerErrors(stats_.pollerErrors);
 }
 
 void FigureOps::pollingError() {
   if (record_ != nullptr) return note({.kind = Kind::PollingError});
   stats_.pollingErrors += 1;
-  if (view_ != nullptr) view_->showPollingErrors(stats_.pollingErrors);
+  view_->showPollingErrors(stats_.pollingErrors);
 }
 
 void FigureOps::passwordError() {
   if (record_ != nullptr) return note({.kind = Kind::PasswordError});
   stats_.passwordErrors += 1;
-  if (view_ != nullptr) view_->showPasswordErrors(stats_.passwordErrors);
+  view_->showPasswordErrors(stats_.passwordErrors);
   stats_.otherErrors -= 1;
 }
 
@@ -85,7 +91,7 @@ void FigureOps::handshakeFailure(CallSide side) {
   float& counter =
       side == CallSide::Incoming ? stats_.pollerHandshakeFailures : stats_.pollingErrors;
   counter += 1;
-  if (view_ != nullptr) view_->showHandshakeFailures(side, counter);
+  view_->showHandshakeFailures(side, counter);
   stats_.otherErrors -= 1;
 }
 
@@ -100,7 +106,7 @@ void FigureOps::errorLine(bool incompleteFile, std::string_view transferWord) {
     if (transferWord == "Rcvd") stats_.rxFileErrors += 1;
     stats_.otherErrors -= 1;
   }
-  if (view_ != nullptr) {
+  {
     view_->showErrorLineCounts(incompleteFile, stats_.txFileErrors, stats_.rxFileErrors,
                                stats_.otherErrors);
   }
@@ -109,7 +115,7 @@ void FigureOps::errorLine(bool incompleteFile, std::string_view transferWord) {
 void FigureOps::errorOrNoteLine() {
   if (record_ != nullptr) return note({.kind = Kind::ErrorOrNoteLine});
   stats_.otherErrors += 1;
-  if (view_ != nullptr) view_->showOtherErrors(stats_.otherErrors);
+  view_->showOtherErrors(stats_.otherErrors);
 }
 
 void FigureOps::otherErrorTakenBack() {
@@ -119,12 +125,12 @@ void FigureOps::otherErrorTakenBack() {
 
 void FigureOps::message(std::initializer_list<std::string_view> pieces) {
   if (record_ != nullptr) return note({.kind = Kind::Message}, pieces);
-  if (view_ != nullptr) view_->showMessage(pieces);
+  view_->showMessage(pieces);
 }
 
 void FigureOps::alert() {
   if (record_ != nullptr) return note({.kind = Kind::Alert});
-  if (pause_ != nullptr) pause_->alert();
+  pause_->alert();
 }
 
 void FigureOps::fileError(Direction direction) {
@@ -132,7 +138,7 @@ void FigureOps::fileError(Direction direction) {
   float& errors = direction == Direction::Sent ? stats_.txFileErrors : stats_.rxFileErrors;
   errors += 1;
   stats_.otherErrors -= 1;
-  if (view_ != nullptr) view_->showFileErrors(direction, errors);
+  view_->showFileErrors(direction, errors);
 }
 
 void FigureOps::completeFile(Direction direction, bool plain, std::int64_t wholeSize, double size,
@@ -154,8 +160,8 @@ void FigureOps::completeFile(Direction direction, bool plain, std::int64_t whole
   bytes = plain ? addBytes(bytes, wholeSize) : FileTransfer::addSize(bytes, size);
   seconds = checkedSingle(seconds + fileSeconds);
   if (seconds != 0) rate = checkedSingle(double(static_cast<float>(bytes)) / double(seconds));
-  if (sessions_ != nullptr) sessions_->countFile(direction, true, bytes - before);
-  if (view_ != nullptr) {
+  sessions_->countFile(direction, true, bytes - before);
+  {
     view_->showBytes(direction, c, bytes);
     if (rate != 0) view_->showRate(direction, c, rate);
   }
@@ -176,9 +182,9 @@ void FigureOps::fileKind(Direction direction, FileCount kind) {
                                                 : (sent ? stats_.txTics : stats_.rxTics);
     count += 1;
     otherFiles -= 1;
-    if (view_ != nullptr) view_->showFileCount(direction, kind, count);
+    view_->showFileCount(direction, kind, count);
   }
-  if (otherFiles != 0 && view_ != nullptr) {
+  if (otherFiles != 0) {
     view_->showFileCount(direction, FileCount::Other, otherFiles);
   }
 }
@@ -200,7 +206,7 @@ void FigureOps::onlineTime(CallSide side, float seconds, float minutes) {
     major = checkedSingle(double(major) + carried);
     minor = static_cast<float>(double(minor) - 60.0 * carried);
   }
-  if (view_ != nullptr) view_->showOnlineTime(side, major, minor);
+  view_->showOnlineTime(side, major, minor);
 }
 
 void FigureOps::cost(float cost) {
@@ -208,17 +214,17 @@ void FigureOps::cost(float cost) {
     return note({.kind = Kind::Cost, .split = std::bit_cast<std::uint32_t>(cost)});
   }
   stats_.costTotal = checkedSingle(stats_.costTotal + cost);
-  if (view_ != nullptr) view_->showCost(stats_.costTotal);
+  view_->showCost(stats_.costTotal);
 }
 
 void FigureOps::firstDate(std::string_view date) {
   if (record_ != nullptr) return note({.kind = Kind::FirstDate}, {date});
-  if (view_ != nullptr) view_->showFirstDate(date);
+  view_->showFirstDate(date);
 }
 
 void FigureOps::firstTime(std::string_view time) {
   if (record_ != nullptr) return note({.kind = Kind::FirstTime}, {time});
-  if (view_ != nullptr) view_->showFirstTime(time);
+  view_->showFirstTime(time);
 }
 
 void FigureOps::pollEndedAbnormally(std::string_view date, std::string_view time) {
@@ -227,11 +233,10 @@ void FigureOps::pollEndedAbnormally(std::string_view date, std::string_view time
         {.kind = Kind::PollEndedAbnormally, .split = static_cast<std::uint32_t>(date.size())},
         {date, time});
   }
-  if (view_ != nullptr) view_->showPollEndedAbnormally(date, time);
+  view_->showPollEndedAbnormally(date, time);
 }
 
 void FigureOps::lineRead(std::int32_t counter) {
-  if (view_ == nullptr) return;
   view_->showLineCount(counter);
   view_->screen().setColour(2, 0);
 }
@@ -243,7 +248,7 @@ void FigureOps::apply(const FigureOp& op, std::string_view text) {
     return std::pair{text.substr(0, split), text.substr(split)};
   };
   switch (op.kind) {
-    case Kind::SpeedClasses: return speedClasses(text);
+    case Kind::SpeedClasses: return stats_.takeSpeedClasses({op.a, op.b});
     case Kind::Reject: return reject();
     case Kind::HumanCaller: return humanCaller();
     case Kind::Poll: return poll(sideOf(op.a));
@@ -275,7 +280,6 @@ void FigureOps::apply(const FigureOp& op, std::string_view text) {
     }
     default: break;
   }
-  if (sessions_ == nullptr) return;
   switch (op.kind) {
     case Kind::BeginSession: {
       const auto [date, time] = twoTexts(op.split);
@@ -318,17 +322,6 @@ void FigureOps::replay(const FigureRecord& record, FigureRecordPlace from,
     from.text += op.text;
   }
   if (from.line != to.line) lineRead(to.line);
-}
-
-bool FigureOps::replayFits(Statistics stats, const FigureRecord& record, FigureRecordPlace from,
-                           const FigureRecordPlace& to) {
-  FigureOps figures(stats);
-  try {
-    figures.replay(record, from, to);
-  } catch (const Failure&) {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace talmor

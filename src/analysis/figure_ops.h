@@ -182,15 +182,8 @@ class FigureOps {
   // counter at `to`, which the window then shows. Throws what applying
   // throws.
   void replay(const FigureRecord& record, FigureRecordPlace from, const FigureRecordPlace& to);
-  // Whether replaying the operations from `from` to `to` on `stats` (a
-  // copy, changed) meets no figure out of range; shows and listens to
-  // nothing.
-  static bool replayFits(Statistics stats, const FigureRecord& record, FigureRecordPlace from,
-                         const FigureRecordPlace& to);
 
  private:
-  // Figures only, for replayFits.
-  explicit FigureOps(Statistics& stats) : stats_(stats) {}
   // Records `op` with its line.
   void note(FigureOp op, std::initializer_list<std::string_view> pieces = {}) {
     op.line = *lineCounter_;

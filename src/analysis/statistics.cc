@@ -71,12 +71,10 @@ int classFor(const SpeedPrefixes& speed, const SpeedClass (&scale)[N]) {
 
 }  // namespace
 
-void Statistics::setSpeedClasses(std::string_view speedWord) {
+Statistics::SpeedClasses Statistics::speedClassesOf(std::string_view speedWord) {
   // The first poll threshold is 0, so a poll class is always found.
   const SpeedPrefixes speed(speedWord);
-  pollClass = classFor(speed, kPollSpeedClasses);
-  const int caller = classFor(speed, kCallerSpeedClasses);
-  if (caller != 0) callerClass = caller;
+  return {classFor(speed, kPollSpeedClasses), classFor(speed, kCallerSpeedClasses)};
 }
 
 }  // namespace talmor

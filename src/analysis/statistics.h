@@ -52,7 +52,18 @@ struct Statistics {
   // the highest class of each scale whose threshold the word's prefix
   // reaches. A negative speed counts as 0 (poll class 1); a speed below 300
   // or none leaves callerClass as it was.
-  void setSpeedClasses(std::string_view speedWord);
+  void setSpeedClasses(std::string_view speedWord) { takeSpeedClasses(speedClassesOf(speedWord)); }
+  // The classes a speed word gives: its poll class, and its caller class
+  // or 0 for one that leaves callerClass as it was.
+  struct SpeedClasses {
+    int poll;
+    int caller;
+  };
+  static SpeedClasses speedClassesOf(std::string_view speedWord);
+  void takeSpeedClasses(SpeedClasses classes) {
+    pollClass = classes.poll;
+    if (classes.caller != 0) callerClass = classes.caller;
+  }
 
   // The figures in the order they are kept, named as the exports name
   // them. Every reading keeps them finite (a value that is not ends the run

@@ -4,12 +4,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "analysis/figure_ops.h"
@@ -20,13 +27,51 @@
 #include "platform/signals.h"
 
 namespace talmor {
+
+// A noted place of a chunk's reading.
+struct ChunkPlace {
+  std::uint64_t position = 0;
+  FigureRecordPlace figures;  // its line: the line counter there
+  std::uint64_t reportBytes = 0;
+  std::string key;
+  std::string line;  // the reader's current line
+  // The first date and time as the chunk's reading has them (which its key
+  // leaves out): the reading's own once they were seen there.
+  std::array<std::string, 3> firsts;
+};
+
+struct ChunkResult {
+  FigureRecord record;
+  int reportFd = -1;  // the chunk's report bytes
+  const char* report = nullptr;  // mapped, once read
+  std::uint64_t reportSize = 0;
+  std::vector<ChunkPlace> places;
+  bool done = false;
+
+  ChunkResult() = default;
+  ChunkResult(const ChunkResult&) = delete;
+  ChunkResult& operator=(const ChunkResult&) = delete;
+  ~ChunkResult() {
+    if (report != nullptr) ::munmap(const_cast<char*>(report), reportSize);
+    if (reportFd >= 0) ::close(reportFd);
+  }
+  std::string_view reportPart(std::uint64_t from, std::uint64_t to) const {
+    return {report + from, static_cast<std::size_t>(to - from)};
+  }
+};
+
 namespace {
 
-// Each chunk's reading notes its first kWindow pass starts, where the run's
-// reading mostly meets it, then one at least every kStride bytes, where a
-// chunk that ended in a failure hands over.
+// Each chunk's reading notes its first kWindow pass starts, the pass start
+// after each day line (which sets the date and the foreign section, and
+// where the run's reading mostly meets it), and one at least every kStride
+// bytes, where a chunk that ended in a failure hands over.
 constexpr int kWindow = 64;
 constexpr std::uint64_t kStride = std::uint64_t{256} << 10;
+// A chunk's reading begins at the last day line before the chunk, when one
+// lies no more than kLeadIn bytes before it: by the chunk's first line its
+// state has mostly come right by itself.
+constexpr std::size_t kLeadIn = std::size_t{64} << 10;
 
 // The console of a chunk's reading: no keys, no display; Esc once the run
 // stops the workers or a stop signal came.
@@ -48,69 +93,43 @@ class WorkerConsole final : public Console {
 };
 
 // What the reading of the lines after a pass start looks at, but the
-// figures: the same key, the same reading.
+// figures and the current line (which the next pass reads over).
 struct PlaceState {
   LogClock clock;
   RemoteIdentity identity;
   std::string connectText;
   bool skipping = false;
   std::array<std::string, 3> lines;  // the window's, oldest first
-  std::string line;                  // the reader's current line
-};
 
-PlaceState stateOf(Reading& reading) {
-  const LiveWindow& window = reading.view.liveLines();
-  return {.clock = reading.state.logClock,
-          .identity = reading.state.identity,
-          .connectText = reading.state.connectText,
-          .skipping = reading.reader.skipping(),
-          .lines = {std::string(window.older()), std::string(window.previous()),
-                    std::string(window.current())},
-          .line = std::string(reading.reader.line().text())};
-}
-
-// The state as bytes to compare. The first date and time are left out:
-// once seen they are never looked at again, and a chunk's reading does not
-// know them.
-std::string keyOf(const PlaceState& state) {
-  std::string bytes;
-  RecordWriter out(bytes);
-  FieldWriter fields(out);
-  LogClock clock = state.clock;
-  clock.firstDate.clear();
-  clock.firstTimeStamp.clear();
-  clock.firstTimeDate.clear();
-  fields.record(clock);
-  fields.record(state.identity);
-  out.text(state.connectText);
-  out.flag(state.skipping);
-  for (const std::string& line : state.lines) out.text(line);
-  return bytes;
-}
-
-// A noted place of a chunk's reading.
-struct ChunkPlace {
-  std::uint64_t position = 0;
-  std::int32_t counter = 0;
-  FigureRecordPlace figures;
-  std::uint64_t reportBytes = 0;
-  PlaceState state;
-  std::string key;
-};
-
-struct ChunkResult {
-  FigureRecord record;
-  int reportFd = -1;  // the chunk's report bytes
-  std::vector<ChunkPlace> places;
-  bool done = false;
-
-  ChunkResult() = default;
-  ChunkResult(const ChunkResult&) = delete;
-  ChunkResult& operator=(const ChunkResult&) = delete;
-  ~ChunkResult() {
-    if (reportFd >= 0) ::close(reportFd);
+  template <class Self, class Visitor>
+  static void fields(Self& s, Visitor& v) {
+    v("clock", s.clock, field::Any{});
+    v("identity", s.identity, field::Any{});
+    v("connect_text", s.connectText, field::Text{});
+    v("skipping", s.skipping, field::Any{});
+    v("lines", s.lines, field::Text{});
   }
 };
+
+// The state at a pass start as bytes to compare. The first date and time
+// are left out: once seen they are never looked at again, and a chunk's
+// reading does not know them.
+std::string keyOf(Reading& reading) {
+  const LiveWindow& window = reading.view.liveLines();
+  PlaceState state{.clock = reading.state.logClock,
+                   .identity = reading.state.identity,
+                   .connectText = reading.state.connectText,
+                   .skipping = reading.reader.skipping(),
+                   .lines = {std::string(window.older()), std::string(window.previous()),
+                             std::string(window.current())}};
+  state.clock.firstDate.clear();
+  state.clock.firstTimeStamp.clear();
+  state.clock.firstTimeDate.clear();
+  std::string bytes;
+  RecordWriter out(bytes);
+  FieldWriter(out).record(state);
+  return bytes;
+}
 
 // The watch of a chunk's reading: notes its places, stops it at the first
 // pass start at or after the chunk's end.
@@ -124,19 +143,23 @@ struct ChunkWatch {
   void note(Reading& reading) {
     ChunkPlace& place = result.places.emplace_back();
     place.position = reading.reader.position();
-    place.counter = reading.reader.lineCounter();
-    place.figures = {result.record.ops.size(), result.record.texts.size(), place.counter};
+    place.figures = {result.record.ops.size(), result.record.texts.size(),
+                     reading.reader.lineCounter()};
     place.reportBytes = report.size();
-    place.state = stateOf(reading);
-    place.key = keyOf(place.state);
+    place.key = keyOf(reading);
+    place.line = reading.reader.line().text();
+    const LogClock& clock = reading.state.logClock;
+    place.firsts = {clock.firstDate, clock.firstTimeStamp, clock.firstTimeDate};
   }
   bool passStart(Reading& reading) {
     const std::uint64_t position = reading.reader.position();
+    if (position < chunk.begin) return true;  // the lead-in
     if (position >= chunk.end) {
       note(reading);
       return false;
     }
-    if (passes < kWindow || position >= nextStride) {
+    const bool afterDayLine = reading.reader.line().word(1) == "----------";
+    if (passes < kWindow || afterDayLine || position >= nextStride) {
       note(reading);
       if (passes >= kWindow || nextStride == 0) nextStride = position + kStride;
     }
@@ -146,16 +169,63 @@ struct ChunkWatch {
   void reachedEnd(Reading& reading) { note(reading); }
 };
 
+// Where a chunk's reading begins (see kLeadIn), and the number of the line
+// there: the start of the last day line in the kLeadIn bytes before the
+// chunk, or the chunk's own start. A read error leaves the chunk's start.
+std::pair<std::uint64_t, std::uint64_t> leadIn(int fd, const LogChunk& chunk, std::uint64_t from) {
+  if (chunk.begin <= from) return {chunk.begin, chunk.firstLine};
+  const std::uint64_t base = chunk.begin - std::min<std::uint64_t>(kLeadIn, chunk.begin - from);
+  std::vector<char> bytes(static_cast<std::size_t>(chunk.begin - base) + 1);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
+                              static_cast<off_t>(base + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < bytes.size() - 1) return {chunk.begin, chunk.firstLine};
+  const std::size_t size = bytes.size() - 1;  // the byte at the chunk's start is the last
+  constexpr std::string_view kMark = "----------";
+  for (std::size_t at = size; at-- > 0;) {
+    const char c = bytes[at];
+    if (c != '\n' && c != '\r') continue;
+    if (c == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') continue;
+    const std::size_t start = at + 1;
+    if (start + kMark.size() > size ||
+        std::string_view(bytes.data() + start, kMark.size()) != kMark) {
+      continue;
+    }
+    const int next = got > size ? static_cast<unsigned char>(bytes[size]) : -1;
+    const std::uint64_t lines = LineEnds::countIn(bytes.data() + start, size - start, next);
+    return {base + start, chunk.firstLine - lines};
+  }
+  return {chunk.begin, chunk.firstLine};
+}
+
+// Bytes of a chunk's report to be put at their place in the run's report.
+struct PlacedWrite {
+  std::shared_ptr<ChunkResult> result;
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  std::uint64_t at = 0;
+};
+
 }  // namespace
 
 struct ChunkedReading::Pool {
   int fd = -1;
   bool withSessions = false;
   std::vector<LogChunk> chunks;
-  std::vector<std::unique_ptr<ChunkResult>> results;
+  std::vector<std::shared_ptr<ChunkResult>> results;
   std::size_t inFlight = 0;  // the most chunks claimed and not yet released
   std::size_t claimed = 0;
   std::size_t released = 0;
+  // The report's writes in place, their first failure, how many are left.
+  TextOutput* runReport = nullptr;
+  std::deque<PlacedWrite> writes;
+  std::size_t writing = 0;
+  int writeError = 0;
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
   std::condition_variable changed;
@@ -163,72 +233,113 @@ struct ChunkedReading::Pool {
 
   void work() {
     ::pthread_setname_np(::pthread_self(), "talmor-chunk");
+    std::unique_ptr<Worker> worker;
+    try {
+      worker = std::make_unique<Worker>(cancelled);
+    } catch (...) {  // no room: this thread reads nothing
+    }
     for (;;) {
-      std::size_t index = 0;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] {
-          return cancelled || claimed == chunks.size() || claimed < released + inFlight;
-        });
-        // Chunks the run's reading has gone past are not read.
-        if (claimed < released) claimed = released;
-        if (cancelled || claimed == chunks.size()) return;
-        index = claimed++;
-        results[index] = std::make_unique<ChunkResult>();
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [this] {
+        return cancelled || !writes.empty() || claimed >= chunks.size() ||
+               claimed < released + inFlight;
+      });
+      if (cancelled) return;
+      // Writes first: they free what chunks read before hold.
+      if (!writes.empty()) {
+        PlacedWrite write = std::move(writes.front());
+        writes.pop_front();
+        lock.unlock();
+        const int error = runReport->writeInPlace(write.at, write.result->reportPart(write.from, write.to));
+        write.result.reset();
+        lock.lock();
+        if (error != 0 && writeError == 0) writeError = error;
+        --writing;
+        lock.unlock();
+        changed.notify_all();
+        continue;
       }
-      ChunkResult& result = *results[index];
-      read(index, result);
-      {
-        std::lock_guard lock(mutex);
-        result.done = true;
-        // Released while it was read: of no more use.
-        if (index < released) results[index].reset();
+      // Chunks the run's reading has gone past are not read.
+      if (claimed < released) claimed = released;
+      if (claimed >= chunks.size() || !worker) {
+        // Nothing more to read: wait for writes until the run is done.
+        changed.wait(lock, [this] { return cancelled.load() || !writes.empty(); });
+        continue;
       }
+      const std::size_t index = claimed++;
+      std::shared_ptr<ChunkResult> result = std::make_shared<ChunkResult>();
+      results[index] = result;
+      lock.unlock();
+      read(*worker, index, *result);
+      lock.lock();
+      result->done = true;
+      // Released while it was read: of no more use.
+      if (index < released) results[index].reset();
+      lock.unlock();
       changed.notify_all();
     }
   }
 
+  // What a worker reads its chunks with, one after another.
+  struct Worker {
+    explicit Worker(const std::atomic<bool>& cancelled) : console(cancelled) {}
+    TextScreen screen;
+    WorkerConsole console;
+    TextOutput report;
+    int pauseFlag = 0;
+    int beepFlag = 0;
+    Reading reading{screen, console, report, pauseFlag, beepFlag};
+  };
+
   // Reads chunk `index` into `result`; whatever ends the reading early
   // leaves the places noted before it.
-  void read(std::size_t index, ChunkResult& result) {
+  void read(Worker& worker, std::size_t index, ChunkResult& result) {
     const LogChunk& chunk = chunks[index];
+    Reading& reading = worker.reading;
+    TextOutput& report = worker.report;
     try {
       result.reportFd = ::memfd_create("talmor-chunk", MFD_CLOEXEC);
       if (result.reportFd < 0) return;
-      TextScreen screen;
-      WorkerConsole console(cancelled);
-      TextOutput report;
       report.attachCopyOf(result.reportFd);
-      int pauseFlag = 0;
-      int beepFlag = 0;
-      auto reading = std::make_unique<Reading>(screen, console, report, pauseFlag, beepFlag);
-      RecordedSessions sessions(result.record);
-      if (withSessions) reading->analysis.reportSessionsTo(sessions);
-      reading->analysis.figures.recordInto(&result.record, &reading->reader.lineCounterPlace());
+      // The guess: nothing known, but that a chunk after the first comes
+      // after the log's first date and time.
+      reading.state = AnalysisState{};
       if (index > 0) {
-        reading->state.logClock.firstDateSeen = true;
-        reading->state.logClock.firstTimeSeen = true;
+        reading.state.logClock.firstDateSeen = true;
+        reading.state.logClock.firstTimeSeen = true;
       }
-      reading->reader.openShared(fd, nullptr, chunk.begin,
-                                 static_cast<std::int32_t>(chunk.firstLine - 1), false);
+      RecordedSessions sessions(result.record);
+      if (withSessions) reading.analysis.reportSessionsTo(sessions);
+      reading.analysis.figures.recordInto(&result.record, &reading.reader.lineCounterPlace());
+      const auto [start, firstLine] = leadIn(fd, chunk, chunks.front().begin);
+      reading.reader.openShared(fd, nullptr, start, static_cast<std::int32_t>(firstLine - 1),
+                                false);
       ChunkWatch watch{.chunk = chunk, .result = result, .report = report};
       try {
-        readPasses(*reading, watch);
+        readPasses(reading, watch);
       } catch (const EndOfLog&) {
       } catch (const Aborted&) {
       } catch (const Failure&) {
       }
-      report.flush();
+      reading.analysis.reportSessionsTo(reading.ignoredSessions);
       report.close();
+      result.reportSize = result.places.empty() ? 0 : result.places.back().reportBytes;
+      if (result.reportSize > 0) {
+        void* mapped = ::mmap(nullptr, result.reportSize, PROT_READ, MAP_SHARED, result.reportFd, 0);
+        if (mapped == MAP_FAILED) throw Failure{kCodeOutOfMemory};
+        result.report = static_cast<const char*>(mapped);
+      }
     } catch (...) {  // no room, or the chunk's report not written: nothing taken
+      reading.analysis.reportSessionsTo(reading.ignoredSessions);
+      report.abandon();
       result.places.clear();
     }
   }
 
-  ChunkResult* wait(std::size_t index) {
+  std::shared_ptr<ChunkResult> wait(std::size_t index) {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return index < claimed && results[index]->done; });
-    return results[index].get();
+    changed.wait(lock, [&] { return index < claimed && results[index] && results[index]->done; });
+    return results[index];
   }
 
   void release(std::size_t index) {
@@ -238,6 +349,22 @@ struct ChunkedReading::Pool {
       released = index + 1;
     }
     changed.notify_all();
+  }
+
+  void place(PlacedWrite write) {
+    {
+      std::lock_guard lock(mutex);
+      writes.push_back(std::move(write));
+      ++writing;
+    }
+    changed.notify_all();
+  }
+
+  // Waits until every write in place is done; their first failure, or 0.
+  int finishWrites() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return writing == 0; });
+    return writeError;
   }
 
   void stop() {
@@ -253,39 +380,25 @@ struct ChunkedReading::Pool {
 
 namespace {
 
-// Writes bytes [from, to) of `fd` into the report.
-void copyReport(int fd, std::uint64_t from, std::uint64_t to, TextOutput& report) {
-  std::array<char, 1 << 16> buffer;
-  while (from < to) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - from));
-    const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(from));
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      throw Failure{kCodeDeviceIo};
-    }
-    report.write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    from += static_cast<std::uint64_t>(n);
-  }
-}
-
-// The reading goes on from `place` (its log at the place's byte).
+// The reading goes on from `place` (its log at the place's byte), in the
+// state noted there.
 void moveTo(Reading& reading, const ChunkPlace& place) {
+  PlaceState state;
+  RecordReader in(place.key);
+  FieldReader(in, FieldLimits{}).record(state);
+  if (!in.ok()) throw Failure{kCodeOutOfMemory};
   LogClock& clock = reading.state.logClock;
-  LogClock next = place.state.clock;
   // A chunk after the first does not know the first date and time, which
-  // were seen before it (its key holds that they were).
-  if (clock.firstDateSeen) next.firstDate = clock.firstDate;
-  if (clock.firstTimeSeen) {
-    next.firstTimeStamp = clock.firstTimeStamp;
-    next.firstTimeDate = clock.firstTimeDate;
-  }
-  clock = std::move(next);
-  reading.state.identity = place.state.identity;
-  reading.state.connectText = place.state.connectText;
-  for (const std::string& line : place.state.lines) {
-    reading.view.liveLines().show(reading.screen, line);
-  }
-  reading.reader.moveTo(place.position, place.counter, place.state.skipping, place.state.line);
+  // were seen before it (its key holds that they were); where they were
+  // not, the chunk's reading has them as the reading would.
+  state.clock.firstDate = clock.firstDateSeen ? clock.firstDate : place.firsts[0];
+  state.clock.firstTimeStamp = clock.firstTimeSeen ? clock.firstTimeStamp : place.firsts[1];
+  state.clock.firstTimeDate = clock.firstTimeSeen ? clock.firstTimeDate : place.firsts[2];
+  clock = std::move(state.clock);
+  reading.state.identity = std::move(state.identity);
+  reading.state.connectText = std::move(state.connectText);
+  for (const std::string& line : state.lines) reading.view.liveLines().show(reading.screen, line);
+  reading.reader.moveTo(place.position, place.figures.line, state.skipping, place.line);
 }
 
 }  // namespace
@@ -296,13 +409,14 @@ ChunkedReading::ChunkedReading(Reading& reading, std::uint64_t logSize, std::uin
   Pool& pool = *pool_;
   pool.fd = reading.reader.logDescriptor();
   pool.withSessions = reading.keepsNodeTable();
+  pool.runReport = &reading.report;
   const std::uint64_t from = reading.reader.position();
   pool.chunks = LineEnds::split(pool.fd, from, logSize, chunkSize, threads,
                                 static_cast<std::uint64_t>(reading.reader.lineCounter()) + 1);
   reading.reader.shareFile();
   pool.results.resize(pool.chunks.size());
   counts_.chunks = pool.chunks.size();
-  pool.inFlight = static_cast<std::size_t>(threads) * 2;
+  pool.inFlight = static_cast<std::size_t>(threads) + 2;
   const int workers = std::min<int>(threads, static_cast<int>(pool.chunks.size()));
   try {
     for (int i = 0; i < workers; ++i) pool.threads.emplace_back([&pool] { pool.work(); });
@@ -314,35 +428,60 @@ ChunkedReading::ChunkedReading(Reading& reading, std::uint64_t logSize, std::uin
 
 ChunkedReading::~ChunkedReading() { pool_->stop(); }
 
+void ChunkedReading::finish(TextOutput& report) {
+  const int error = pool_->finishWrites();
+  if (error != 0) report.failInPlace(error);
+}
+
 bool ChunkedReading::passStart(Reading& reading) {
   Pool& pool = *pool_;
   for (;;) {
     const std::uint64_t position = reading.reader.position();
     // The chunk under the reading: the last one that begins at or before it.
-    while (next_ < pool.chunks.size() && pool.chunks[next_].begin <= position) {
-      if (started_) pool.release(current_);
-      current_ = next_++;
+    if (next_ < pool.chunks.size() && pool.chunks[next_].begin <= position) {
+      while (next_ < pool.chunks.size() && pool.chunks[next_].begin <= position) {
+        if (started_) pool.release(current_);
+        current_ = next_++;
+        started_ = true;
+      }
       cursor_ = 0;
-      started_ = true;
+      chunk_ = pool.wait(current_);
     }
     if (!started_) return true;
-    ChunkResult* result = pool.wait(current_);
-    std::vector<ChunkPlace>& places = result->places;
+    std::vector<ChunkPlace>& places = chunk_->places;
     while (cursor_ < places.size() && places[cursor_].position < position) ++cursor_;
     if (cursor_ + 1 >= places.size()) return true;
     const ChunkPlace& from = places[cursor_];
-    if (from.position != position || from.counter != reading.reader.lineCounter()) return true;
-    if (from.key != keyOf(stateOf(reading))) return true;
-    const ChunkPlace& to = places.back();
-    if (!FigureOps::replayFits(reading.state.stats, result->record, from.figures, to.figures)) {
-      places.clear();  // read here: the failure is met at its line
+    if (from.position != position || from.figures.line != reading.reader.lineCounter()) {
       return true;
     }
-    copyReport(result->reportFd, from.reportBytes, to.reportBytes, reading.report);
-    // The window's last lines first: the replay leaves the colour.
+    if (from.key != keyOf(reading)) return true;
+    const ChunkPlace& to = places.back();
+    // The figures' operations first. Where one takes a figure out of its
+    // range, the figures and the window go back to what they were, and the
+    // stretch is read here, which meets the failure at its line.
+    const Statistics before = reading.state.stats;
+    const TextScreen::Picture picture = reading.screen.picture();
+    try {
+      reading.analysis.figures.replay(chunk_->record, from.figures, to.figures);
+    } catch (const Failure&) {
+      reading.state.stats = before;
+      reading.screen.show(picture);
+      places.clear();
+      return true;
+    }
+    TextOutput& report = reading.report;
+    if (report.takesRoom()) {
+      const std::uint64_t at = report.leaveRoom(to.reportBytes - from.reportBytes);
+      pool.place({.result = chunk_, .from = from.reportBytes, .to = to.reportBytes, .at = at});
+    } else {
+      report.write(chunk_->reportPart(from.reportBytes, to.reportBytes));
+    }
+    // The window's last lines, in the colour the replay left.
+    const std::uint8_t attribute = reading.screen.attribute();
     moveTo(reading, to);
-    reading.analysis.figures.replay(result->record, from.figures, to.figures);
-    counts_.linesTaken += static_cast<std::uint64_t>(to.counter - from.counter);
+    reading.screen.setAttribute(attribute);
+    counts_.linesTaken += static_cast<std::uint64_t>(to.figures.line - from.figures.line);
     ++counts_.chunksTaken;
     cursor_ = places.size() - 1;
     if (reading.reader.atEnd()) return false;

@@ -34,6 +34,8 @@
 
 namespace talmor {
 
+struct ChunkResult;
+
 class ChunkedReading {
  public:
   // Prepares `reading` (a reading at a pass start, its log a regular file
@@ -52,6 +54,10 @@ class ChunkedReading {
   // end of the log. Throws what writing the report and replaying throw.
   bool passStart(Reading& reading);
   static constexpr void reachedEnd(Reading&) {}
+  // After the passes that read to the end: waits until the report's bytes
+  // taken from the chunks are all written. Throws Failure as a failed
+  // write of the report does.
+  void finish(TextOutput& report);
 
   // How the log was read, for the benchmarks: the lines taken from the
   // chunks' records, the stretches taken, the chunks.
@@ -73,6 +79,7 @@ class ChunkedReading {
   std::size_t next_ = 0;
   std::size_t cursor_ = 0;
   bool started_ = false;
+  std::shared_ptr<ChunkResult> chunk_;  // the current chunk's
 };
 
 }  // namespace talmor

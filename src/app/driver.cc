@@ -284,7 +284,13 @@ void readLog(Run& run) {
     const std::uint64_t chunkSize =
         run.options.chunkSize != 0 ? run.options.chunkSize : PassChoice::kDefaultChunkSize;
     ChunkedReading chunks(run.reading, logSize, chunkSize, threads);
-    readPasses(run.reading, chunks);
+    try {
+      readPasses(run.reading, chunks);
+    } catch (const EndOfLog&) {
+      chunks.finish(run.report);
+      throw;
+    }
+    chunks.finish(run.report);
     return;
   }
   NoPassWatch none;

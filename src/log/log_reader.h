@@ -64,6 +64,7 @@ class LogReader {
                   bool skipping) {
     file_.openShared(fd, openFiles, from);
     resume(counter, skipping);
+    handedBack_ = false;
   }
   // The log, a regular file open here, read from now on as openShared()
   // reads it (so that other readings can share its descriptor), from where

@@ -33,7 +33,7 @@ struct PassChoice {
   // Logs below this size are read in one pass.
   static constexpr std::uint64_t kSmallestChunkedLog = std::uint64_t{8} << 20;
   // The chunk size without --chunk-size=.
-  static constexpr std::uint64_t kDefaultChunkSize = std::uint64_t{4} << 20;
+  static constexpr std::uint64_t kDefaultChunkSize = std::uint64_t{1} << 20;
 
   // The --threads= value: digits only, 1 to kMostThreads; none otherwise.
   static std::optional<int> readThreads(std::string_view text);

@@ -105,9 +105,12 @@ void InputFile::openShared(int fd, OpenFiles* openFiles, std::uint64_t from) {
   regular_ = true;
   openFiles_ = openFiles;
   if (openFiles_ != nullptr) openFiles_->add(device_, inode_);
+  // Two blocks: with no thread reading ahead, one is read into while lines
+  // are taken from the other.
+  // The blocks of an earlier shared reading are taken again.
   const std::size_t stride = carryRoom_ + blockSize_ + kMaskReach;
-  storage_ = std::make_unique<char[]>(kBlocks * stride);
-  for (int i = 0; i < kBlocks; ++i) blocks_[i] = storage_.get() + i * stride + carryRoom_;
+  if (!storage_) storage_ = std::make_unique<char[]>(2 * stride);
+  for (int i = 0; i < kBlocks; ++i) blocks_[i] = i < 2 ? storage_.get() + i * stride + carryRoom_ : nullptr;
   restartAt(from);
 }
 
@@ -131,12 +134,14 @@ void InputFile::close() {
   if (fd_ < 0) return;
   ahead_.reset();  // before the file closes under its thread
   if (ownsDescriptor_) ::close(fd_);
+  // A shared reading's blocks are kept for the next.
+  const bool keepBlocks = shared_;
   shared_ = false;
   ownsDescriptor_ = true;
   fd_ = -1;
   if (openFiles_ != nullptr) openFiles_->remove(device_, inode_);
   openFiles_ = nullptr;
-  storage_.reset();
+  if (!keepBlocks) storage_.reset();
   std::vector<char>().swap(long_);
   current_ = nullptr;
   text_ = nullptr;

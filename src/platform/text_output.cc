@@ -316,6 +316,49 @@ std::string TextOutput::writtenSoFarPath() const {
   return fd_ < 0 ? host_ : "/proc/self/fd/" + std::to_string(fd_);
 }
 
+bool TextOutput::takesRoom() const {
+  struct stat info {};
+  return isOpen() && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::uint64_t TextOutput::leaveRoom(std::uint64_t size) {
+  if (behind_) {
+    // The writing thread moves the file's offset on past the room when it
+    // comes to it, after what was handed over before.
+    if (writeError_ != 0) fail(writeError_);
+    if (used_ > 0) handOver();
+    const std::uint64_t at = handed_;
+    behind_->leaveRoom(static_cast<std::size_t>(size));
+    handed_ += size;
+    return at;
+  }
+  // Everything before the room is written out, so that the file's offset
+  // stands where the room begins.
+  flush();
+  const std::uint64_t at = handed_;
+  if (::lseek(fd_, static_cast<off_t>(size), SEEK_CUR) < 0) fail(errno);
+  handed_ += size;
+  return at;
+}
+
+int TextOutput::writeInPlace(std::uint64_t at, std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    at += static_cast<std::uint64_t>(n);
+  }
+  return 0;
+}
+
+void TextOutput::failInPlace(int error) {
+  writeError_ = error;
+  fail(error);
+}
+
 void TextOutput::attachStandardOutput() { attachCopyOf(STDOUT_FILENO); }
 
 void TextOutput::attachCopyOf(int original) {

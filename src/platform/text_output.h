@@ -85,6 +85,20 @@ class TextOutput {
   // As attachStandardOutput(), to a copy of the descriptor `fd`. Throws
   // Failure when it cannot be copied.
   void attachCopyOf(int fd);
+  // Whether room can be left in the file for bytes written in place by
+  // others (leaveRoom): it is a regular file.
+  bool takesRoom() const;
+  // Leaves the next `size` bytes of the file for writeInPlace() and goes on
+  // writing after them; returns the byte where they begin. Throws as
+  // flush() does, and Failure when the file cannot be moved on.
+  std::uint64_t leaveRoom(std::uint64_t size);
+  // Puts `bytes` at byte `at` of room left by leaveRoom(). May be called on
+  // any thread while the file is open, and while this one writes on.
+  // Returns 0, or the host error of a write that failed.
+  int writeInPlace(std::uint64_t at, std::string_view bytes) const;
+  // Ends in the failure a write of this file with host error `error` ends
+  // in (a failed writeInPlace()). Throws Failure.
+  [[noreturn]] void failInPlace(int error);
   // True while the file may be written (not after finishWriting()).
   bool isOpen() const { return fd_ >= 0 && !finished_; }
   // The bytes the file holds with what was written, buffered bytes

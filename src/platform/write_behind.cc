@@ -29,7 +29,8 @@ int writeAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 WriteBehind::WriteBehind(int fd, std::size_t maxPending, bool writeBack) : fd_(fd) {
-  pending_.reserve(maxPending);
+  // Room left goes between the buffers, one at most after each.
+  pending_.reserve(2 * maxPending);
   // The new thread starts with this one's signal mask: with the stop
   // signals held back it never takes one, and they always interrupt the
   // waits of the main thread.
@@ -50,6 +51,14 @@ void WriteBehind::handOver(const char* data, std::size_t size) {
   {
     std::lock_guard lock(mutex_);
     pending_.push_back({data, size});
+  }
+  pieceQueued_.notify_one();
+}
+
+void WriteBehind::leaveRoom(std::size_t size) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_.push_back({nullptr, size});
   }
   pieceQueued_.notify_one();
 }
@@ -75,7 +84,12 @@ void WriteBehind::writePieces(bool writeBack) {
     }
     // After a failed write the rest is dropped: bytes after a lost piece
     // would leave a hole in the file.
-    const int error = failed ? 0 : writeAll(fd_, piece.data, piece.size);
+    int error = 0;
+    if (!failed && piece.data == nullptr) {
+      if (::lseek(fd_, static_cast<off_t>(piece.size), SEEK_CUR) < 0) error = errno;
+    } else if (!failed) {
+      error = writeAll(fd_, piece.data, piece.size);
+    }
     if (writeBack && error == 0 && !failed) {
       // Only a request: any error shows where it always does.
       written += piece.size;

@@ -39,13 +39,16 @@ class WriteBehind {
   // waitUntilPending() says they are written. No more than maxPending
   // pieces may be pending.
   void handOver(const char* data, std::size_t size);
+  // Queues a gap: the file's offset moved on by `size` bytes, which others
+  // write in place. Counts as a piece pending.
+  void leaveRoom(std::size_t size);
   // Waits until no more than `count` pieces handed over are unwritten, and
   // returns the errno of the first failed write, 0 while none.
   int waitUntilPending(std::size_t count);
 
  private:
   struct Piece {
-    const char* data;
+    const char* data;  // null for room left
     std::size_t size;
   };
   void writePieces(bool writeBack);
