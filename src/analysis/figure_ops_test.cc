@@ -1,7 +1,7 @@
 // A reading that records its figures' operations, played back on fresh
 // figures, gives what a reading that applies them gives: the statistics
-// bit for bit, the window cell for cell, the node table row for row; and
-// replayFits tells a replay that would take a figure out of its range.
+// bit for bit, the window cell for cell, the node table row for row; and a
+// replay that takes a figure out of its range fails as applying does.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -167,7 +167,7 @@ TEST(FigureOps, AReplayedRecordGivesTheFiguresTheWindowAndTheNodesOfTheReading) 
   }
 }
 
-TEST(FigureOps, ReplayFitsTellsAReplayThatTakesAFigureOutOfItsRange) {
+TEST(FigureOps, AReplayThatTakesAFigureOutOfItsRangeFailsAsApplyingDoes) {
   AnalysisHarness h;
   FigureRecord record;
   std::int32_t counter = 7;
@@ -190,30 +190,26 @@ TEST(FigureOps, ReplayFitsTellsAReplayThatTakesAFigureOutOfItsRange) {
     const Statistics& stats;
     FigureRecordPlace from;
     FigureRecordPlace to;
-    bool fits;
+    bool fails;
   } cases[] = {
-      {"everything on fresh figures", fresh, {}, afterFile, true},
-      {"the cost past the single-precision range", nearlyFullCost, {}, afterCost, false},
-      {"the file only, cost nearly full", nearlyFullCost, afterCost, afterFile, true},
-      {"the bytes past the 64-bit range", nearlyFullBytes, {}, afterFile, false},
-      {"the cost only, bytes nearly full", nearlyFullBytes, {}, afterCost, true},
-      {"nothing", nearlyFullCost, afterCost, afterCost, true},
+      {"everything on fresh figures", fresh, {}, afterFile, false},
+      {"the cost past the single-precision range", nearlyFullCost, {}, afterCost, true},
+      {"the file only, cost nearly full", nearlyFullCost, afterCost, afterFile, false},
+      {"the bytes past the 64-bit range", nearlyFullBytes, {}, afterFile, true},
+      {"the cost only, bytes nearly full", nearlyFullBytes, {}, afterCost, false},
+      {"nothing", nearlyFullCost, afterCost, afterCost, false},
   };
   for (const Case& c : cases) {
-    const std::string before = bytesOf(c.stats);
-    EXPECT_EQ(FigureOps::replayFits(c.stats, record, c.from, c.to), c.fits) << c.what;
-    EXPECT_EQ(bytesOf(c.stats), before) << c.what;
+    AnalysisHarness other;
+    other.state.stats = c.stats;
+    int code = 0;
+    try {
+      other.analysis.figures.replay(record, c.from, c.to);
+    } catch (const Failure& failure) {
+      code = failure.code;
+    }
+    EXPECT_EQ(code, c.fails ? 6 : 0) << c.what;
   }
-  // What does not fit fails when it is replayed, as applying fails.
-  AnalysisHarness other;
-  other.state.stats = nearlyFullCost;
-  try {
-    other.analysis.figures.replay(record, {}, afterCost);
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code, 6);
-  }
-  EXPECT_EQ(h.state.stats.costTotal, 0.0f);
 }
 
 }  // namespace

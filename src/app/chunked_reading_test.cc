@@ -84,6 +84,8 @@ Left readLog(const TempDirectory& dir, std::uint64_t logSize, int threads,
         readPasses(reading, chunks);
       } catch (const EndOfLog&) {
       }
+      // The report's bytes taken from the chunks are written by then.
+      chunks.finish(report);
       left.counts = chunks.counts();
     } else {
       NoPassWatch none;
