@@ -1,5 +1,6 @@
 #include "app/chunked_reading.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -247,16 +248,7 @@ struct ChunkedReading::Pool {
       if (cancelled) return;
       // Writes first: they free what chunks read before hold.
       if (!writes.empty()) {
-        PlacedWrite write = std::move(writes.front());
-        writes.pop_front();
-        lock.unlock();
-        const int error = runReport->writeInPlace(write.at, write.result->reportPart(write.from, write.to));
-        write.result.reset();
-        lock.lock();
-        if (error != 0 && writeError == 0) writeError = error;
-        --writing;
-        lock.unlock();
-        changed.notify_all();
+        writeOne(lock);
         continue;
       }
       // Chunks the run's reading has gone past are not read.
@@ -351,13 +343,29 @@ struct ChunkedReading::Pool {
     changed.notify_all();
   }
 
-  void place(PlacedWrite write) {
-    {
-      std::lock_guard lock(mutex);
-      writes.push_back(std::move(write));
-      ++writing;
-    }
+  // Does the first write queued; `lock` holds the mutex, and does again
+  // when this returns.
+  void writeOne(std::unique_lock<std::mutex>& lock) {
+    PlacedWrite write = std::move(writes.front());
+    writes.pop_front();
+    lock.unlock();
+    const int error =
+        runReport->writeInPlace(write.at, write.result->reportPart(write.from, write.to));
+    write.result.reset();
+    lock.lock();
+    if (error != 0 && writeError == 0) writeError = error;
+    --writing;
     changed.notify_all();
+  }
+
+  // Queues a write; while more than the workers are queued, the run's
+  // reading does them itself, so that what they hold stays bounded.
+  void place(PlacedWrite write) {
+    std::unique_lock lock(mutex);
+    writes.push_back(std::move(write));
+    ++writing;
+    changed.notify_all();
+    while (writes.size() > threads.size()) writeOne(lock);
   }
 
   // Waits until every write in place is done; their first failure, or 0.
@@ -406,6 +414,12 @@ void moveTo(Reading& reading, const ChunkPlace& place) {
 ChunkedReading::ChunkedReading(Reading& reading, std::uint64_t logSize, std::uint64_t chunkSize,
                                int threads)
     : pool_(std::make_unique<Pool>()) {
+  // A chunk's record and report are large blocks made on one thread and
+  // let go on another. The C library would keep such blocks in each
+  // thread's heap once one of them was given back, and the memory of the
+  // run would grow with the threads and the log; at a fixed threshold they
+  // are mapped and unmapped each.
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 10);
   Pool& pool = *pool_;
   pool.fd = reading.reader.logDescriptor();
   pool.withSessions = reading.keepsNodeTable();
@@ -416,7 +430,7 @@ ChunkedReading::ChunkedReading(Reading& reading, std::uint64_t logSize, std::uin
   reading.reader.shareFile();
   pool.results.resize(pool.chunks.size());
   counts_.chunks = pool.chunks.size();
-  pool.inFlight = static_cast<std::size_t>(threads) + 2;
+  pool.inFlight = static_cast<std::size_t>(threads) + 1;
   const int workers = std::min<int>(threads, static_cast<int>(pool.chunks.size()));
   try {
     for (int i = 0; i < workers; ++i) pool.threads.emplace_back([&pool] { pool.work(); });

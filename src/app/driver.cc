@@ -260,7 +260,6 @@ void finish(Run& run) {
 // The threads the run reads its log with (1: one pass), and the log's size.
 int readingThreads(Run& run, std::uint64_t& logSize) {
   const Options& options = run.options;
-  if (!options.threadsGiven) return 1;
   struct stat info {};
   const int fd = run.reader.logDescriptor();
   const bool regular = run.reader.logIsRegular() && fd >= 0 && ::fstat(fd, &info) == 0;
@@ -271,7 +270,7 @@ int readingThreads(Run& run, std::uint64_t& logSize) {
                         .incremental = options.incremental,
                         .period = options.since.has_value() || options.until.has_value(),
                         .chunkSizeGiven = options.chunkSizeGiven};
-  return PassChoice::threadsFor(options.threads == 0 ? PassChoice::processors() : options.threads,
+  return PassChoice::threadsFor(options.threadsGiven ? options.threads : PassChoice::processors(),
                                 facts);
 }
 

@@ -69,7 +69,7 @@ inline constexpr LongOption kLongOptions[] = {
      "read up to the first day line past that day (binkd: line)",
      &Options::untilGiven, &Options::untilText},
     {LongOption::Kind::Value, "--THREADS=", "", "N",
-     "a batch run reads the log in chunks on N threads",
+     "a batch run reads with at most N threads (the processors)",
      &Options::threadsGiven, &Options::threadsText},
     {LongOption::Kind::Value, "--CHUNK-SIZE=", "", "BYTES",
      "the bytes of log each thread takes at a time",
