@@ -38,6 +38,18 @@ def main():
         def stamp():
             return f"{day:02d} {MONTHS[month]} {second // 3600:02d}:{second // 60 % 60:02d}:{second % 60:02d}"
 
+        def advance(seconds):
+            # The clock runs on into the next day (and month, and year):
+            # a time of day is 00:00:00 to 23:59:59.
+            nonlocal second, day, month
+            second += seconds
+            while second >= 86400:
+                second -= 86400
+                day += 1
+                if day > DAYS_IN[month]:
+                    day = 1
+                    month = (month + 1) % 12
+
         def line(level, ident, text):
             nonlocal written
             row = f"{level} {stamp()} [{ident}] {text}\n"
@@ -111,16 +123,10 @@ def main():
                     continue
                 level, text = sessions[i].pop(0)
                 line(level, idents[i], text)
-                second += rng.choice((0, 0, 0, 1))
+                advance(rng.choice((0, 0, 0, 1)))
             for ident in idents:
                 line(" ", server, f"rc({ident})=0")
-            second += rng.randint(5, 600)
-            if second >= 86400:
-                second -= 86400
-                day += 1
-                if day > DAYS_IN[month]:
-                    day = 1
-                    month = (month + 1) % 12
+            advance(rng.randint(5, 600))
     return 0
 
 

@@ -312,8 +312,9 @@ TEST(BinkdIncremental, AForgedStateMakesAFullRun) {
     StateCheck check;
     std::string_view reading;
     const std::string bytes = readWholeFile(statePath);
-    // A binkd state's version names the kind of log after the program's.
-    ASSERT_TRUE(StateFile::decode(bytes, "2.11 binkd 2", check, reading)) << c.name;
+    // A binkd state's version names the kind of log (and the layout of
+    // its state) after the program's.
+    ASSERT_TRUE(StateFile::decode(bytes, "2.11 binkd 3", check, reading)) << c.name;
     auto records = std::make_unique<Records>();
     RecordReader in(reading);
     ASSERT_TRUE(BinkdState::restore(in, records->records(), BinkdLimits{.bytes = 1 << 20},

@@ -129,7 +129,7 @@ TEST(BinkdPeriod, TheDocumentNamesThePeriodAndDatesItsLinesWithTheirYears) {
   const nlohmann::json empty = nlohmann::json::parse(h.readFile("e.json"));
   EXPECT_EQ(empty["line_counter"], 0);
   EXPECT_EQ(empty["statistics"]["sessions_in_ok"], 0);
-  EXPECT_EQ(empty["first_date"], "");
+  EXPECT_TRUE(empty["first_date"].is_null());
 }
 
 TEST(BinkdPeriod, RotatedFilesAreCutByTheYearsOfEachFile) {

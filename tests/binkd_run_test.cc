@@ -118,13 +118,15 @@ TEST(BinkdRun, TheReportHasABlockForEachSessionInTheOrderTheyEnded) {
            std::string("                     Host:   old.example [203.0.113.5], unsecure"),
            std::string("+ 00:03:00  Incoming: 2:9/8@fidonet"),
            std::string("? 00:04:00  Incoming: 2:5020/52@fidonet"),
-           std::string("                     Trans:  Sent 0/0b, Rcvd 1/10b in 1:00, unfinished"),
-           std::string("! 00:06:00  Incoming: (no address)"),
+           // Up to its own last line, not to the start of the ID's next.
+           std::string("                     Trans:  Sent 0/0b, Rcvd 1/10b in 0:00, unfinished"),
            std::string("? 00:06:00  Outgoing: 2:1/1@fidonet"),
            std::string("                     Trans:  Sent 1/500b, Rcvd 0/0b in 0:01, unfinished"),
        }) {
     EXPECT_TRUE(contains(lines, line)) << line;
   }
+  // A "done" line of no session is none.
+  EXPECT_FALSE(contains(lines, "! 00:06:00  Incoming: (no address)"));
   EXPECT_TRUE(d.h.fileExists("TALMOR.LOG"));
   EXPECT_FALSE(d.h.fileExists("TALMOR.NOD"));
 }
@@ -142,10 +144,10 @@ TEST(BinkdRun, TheNodeSummaryHasTheColumnsOfTheOtherLog) {
   EXPECT_EQ(lines[3].substr(18, 10), "Other Node");
   EXPECT_NE(lines[3].find("Thu 31 Dec 2026 10:00:02"), std::string::npos) << lines[3];
   EXPECT_EQ(lines[4], "     0      1       1         55      1          0      0      0:04       0.00");
-  // Eight sessions with "done"; failed: three sessions and a call.
-  // Seven addresses, and the session that named none.
+  // Seven sessions with "done" (a "done" line of no session is none);
+  // failed: two sessions and a call. Seven addresses.
   EXPECT_EQ(lines[lines.size() - 2], "Total             7 nodes");
-  EXPECT_EQ(lines.back(), "     6      2       4         56      2          4      2      0:17       0.00");
+  EXPECT_EQ(lines.back(), "     5      2       3         56      2          4      2      0:17       0.00");
 }
 
 TEST(BinkdRun, TheYearGivenIsTheLastLinesYear) {
@@ -299,25 +301,26 @@ TEST(BinkdRun, TheJsonDocumentSaysItIsBinkdsWithTheScreensFigures) {
   EXPECT_EQ(doc["last_date_text"], "01 Jan 00:06:01");
   const nlohmann::json& s = doc["statistics"];
   EXPECT_EQ(s["sessions_in_ok"], 4);
-  EXPECT_EQ(s["sessions_in_failed"], 2);
+  EXPECT_EQ(s["sessions_in_failed"], 1);
   EXPECT_EQ(s["sessions_out_ok"], 1);
   EXPECT_EQ(s["sessions_out_failed"], 1);
   EXPECT_EQ(s["sessions_unfinished"], 2);
   EXPECT_EQ(s["calls_not_connected"], 1);
   EXPECT_EQ(s["bytes_sent"], 100 + 56789);
   EXPECT_EQ(s["bytes_received"], 1644 + 2000);
-  // The failure classes, the most frequent first: four of one each.
+  // The failure classes, the most frequent first: three of one each.
   ASSERT_EQ(doc["failures"].size(), 8u);
   EXPECT_EQ(doc["failures"][0]["count"], 1);
-  EXPECT_EQ(doc["failures"][4]["count"], 0);
+  EXPECT_EQ(doc["failures"][2]["count"], 1);
+  EXPECT_EQ(doc["failures"][3]["count"], 0);
   EXPECT_EQ(doc["hours"][10]["sessions"], 2);
   ASSERT_EQ(doc["days"].size(), 2u);
   EXPECT_EQ(doc["days"][0]["date"], "2026-12-31");
   EXPECT_EQ(doc["days"][0]["date_text"], "31 Dec");
   EXPECT_EQ(doc["days"][1]["date_text"], "01 Jan");
-  EXPECT_EQ(doc["days"][1]["sessions"], 6);
+  EXPECT_EQ(doc["days"][1]["sessions"], 5);
   // The nodes as in the node summary, the last session as ISO 8601.
-  ASSERT_EQ(doc["nodes"].size(), 8u);
+  ASSERT_EQ(doc["nodes"].size(), 7u);
   EXPECT_EQ(doc["nodes"][0]["address"], "1:2/3@fidonet");
   EXPECT_EQ(doc["nodes"][0]["last_session"], "2026-12-31T10:00:02");
   EXPECT_EQ(doc["nodes"][0]["last_session_text"], "31 Dec 10:00:02");

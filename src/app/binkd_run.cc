@@ -1,6 +1,7 @@
 #include "app/binkd_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <csignal>
 #include <chrono>
 #include <filesystem>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -86,7 +89,20 @@ class BinkdSource final : public Incremental::Source {
 // What a binkd run keeps beside the run's records.
 struct BinkdParts {
   explicit BinkdParts(Run& run)
-      : report(run.report), analysis(stats, run.nodeTable, report), source(*this) {}
+      : report(run.report), analysis(stats, run.nodeTable, report), source(*this) {
+    // A line too long for a log line ends nothing here: it is counted as
+    // one not understood.
+    input.skipOverlongLines(true);
+    spooled.skipOverlongLines(true);
+  }
+  BinkdParts(const BinkdParts&) = delete;
+  BinkdParts& operator=(const BinkdParts&) = delete;
+  ~BinkdParts() {
+    spooled.close();
+    if (spoolFd >= 0) ::close(spoolFd);
+  }
+  // The reader of the log's own lines (of its copy for a stream).
+  InputFile& logInput() { return spooled.isOpen() ? spooled : input; }
 
   BinkdRecords records(Run& run) {
     return BinkdRecords{run.screen, run.view.liveLines(), stats, analysis,
@@ -99,6 +115,11 @@ struct BinkdParts {
   bool yearGiven = false;
   int year = 0;
   InputFile input;
+  // A log that is no regular file, copied whole: the copy (its
+  // descriptor, the path it is read by, the reader of its lines).
+  int spoolFd = -1;
+  std::string spoolPath;
+  InputFile spooled;
   std::vector<RotatedFile> rotated;  // with --rotated, oldest first
   // Where the reading of the log stands, and whether it goes on from a
   // saved state at `resumedAt`.
@@ -178,6 +199,52 @@ std::vector<RotatedFile> predecessors(const std::string& hostLog) {
   return files;
 }
 
+// A log that is no regular file (a FIFO, a pipe) gives its lines once
+// only. With --year= its lines' years need its last line: it is first
+// copied whole into a temporary file ($TMPDIR, or /tmp), removed from its
+// directory at once, which is then read as a log (the year given is its
+// last line's). Memory holds one block; the disk holds the stream. Esc and
+// a stop signal end the run while it waits for the stream, as they do in
+// the reading.
+void spoolStream(Run& run, BinkdParts& parts) {
+  const char* directory = std::getenv("TMPDIR");
+  std::string name = std::string(directory != nullptr && *directory == '/' ? directory : "/tmp") +
+                     "/talmor-binkd-XXXXXX";
+  const int spool = ::mkostemp(name.data(), O_CLOEXEC);
+  if (spool < 0) throw Failure{failureCodeForErrno(errno)};
+  ::unlink(name.c_str());
+  parts.spoolFd = spool;
+  const int stream = parts.input.descriptor();
+  std::vector<char> block(InputFile::kDefaultBufferSize);
+  for (;;) {
+    if (run.console.pollKey() == kEscape) {
+      run.view.showAborted();
+      throw Aborted{};
+    }
+    if (stopRequested()) throw Aborted{};
+    pollfd ready{stream, POLLIN, 0};
+    const int events = ::poll(&ready, 1, 100);
+    if (events < 0 && errno != EINTR) throw Failure{failureCodeForErrno(errno)};
+    if (events <= 0) continue;
+    const ssize_t got = ::read(stream, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      throw Failure{failureCodeForErrno(errno)};
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(spool, block.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        throw Failure{failureCodeForErrno(errno)};
+      }
+      done += put;
+    }
+  }
+  parts.spoolPath = "/proc/self/fd/" + std::to_string(spool);
+  parts.spooled.open(parts.spoolPath, run.openFiles);
+}
+
 void startUp(Run& run, BinkdParts& parts) {
   Driver::readCommandLine(run, kDefaultLog, true);
   TextScreen& screen = run.screen;
@@ -224,6 +291,7 @@ void startUp(Run& run, BinkdParts& parts) {
     run.incremental.startedOn(run, parts.input.isRegular() ? parts.input.descriptor() : -1,
                               producedLineAt);
   }
+  if (!parts.input.isRegular() && parts.yearGiven) spoolStream(run, parts);
 }
 
 // The lines of one file in turn: a plain file through InputFile, a
@@ -231,7 +299,9 @@ void startUp(Run& run, BinkdParts& parts) {
 class FileLines {
  public:
   FileLines(Run& run, InputFile& plain, std::string hostPath, bool compressed)
-      : run_(run), plain_(plain), path_(std::move(hostPath)), compressed_(compressed) {}
+      : run_(run), plain_(plain), path_(std::move(hostPath)), compressed_(compressed) {
+    plain_.skipOverlongLines(true);
+  }
   void open() {
     if (compressed_) {
       gz_.open(path_);
@@ -245,6 +315,8 @@ class FileLines {
     line = plain_.nextLine();
     return true;
   }
+  // Whether the line next() gave was too long, and is given empty.
+  bool overlong() const { return compressed_ ? gz_.overlong() : plain_.lastLineOverlong(); }
   void close() {
     gz_.close();
     plain_.close();
@@ -308,9 +380,9 @@ int firstYear(Run& run, BinkdParts& parts, const std::string& hostPath, bool com
   bool regular = false;
   const CivilDate modified = modifiedDate(hostPath, regular);
   if (!regular) {
-    // A pipe is read once: its lines count on from the year given, or
-    // from this year.
-    return parts.yearGiven ? parts.year : modified.year;
+    // A stream read as it comes: its first dated line sets the year (see
+    // readLog); a rotated file that is none counts on from this year.
+    return modified.year;
   }
   const YearScan scan = scanMonths(run, hostPath, compressed, 0, 0, 0);
   const int lastYear = parts.yearGiven && last ? parts.year : scan.lastYear(modified);
@@ -347,7 +419,8 @@ void readLog(Run& run, BinkdParts& parts) {
   std::vector<RotatedFile> files;
   // A run that goes on from a state reads the log from its resume point.
   if (!parts.resumed) files = parts.rotated;
-  files.push_back(RotatedFile{.path = hostLog});
+  files.push_back(RotatedFile{.path = parts.spoolPath.empty() ? hostLog : parts.spoolPath});
+  InputFile& logInput = parts.logInput();
   BinkdLine line;
   std::int32_t counter = static_cast<std::int32_t>(parts.stats.lines);
   bool firstShown = parts.stats.anyDate;
@@ -367,8 +440,13 @@ void readLog(Run& run, BinkdParts& parts) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const bool last = i + 1 == files.size();
     InputFile predecessor;
-    FileLines source(run, last ? parts.input : predecessor, files[i].path, files[i].compressed);
+    FileLines source(run, last ? logInput : predecessor, files[i].path, files[i].compressed);
     YearTrack years;
+    // A stream read as it comes (a live pipe from binkd, without
+    // --year=) has no line after now: its first dated line takes the year
+    // of now, or the year before when its day lies after today's, and
+    // the lines after it count on from there as in a file.
+    bool live = last && !parts.resumed && !logInput.isRegular();
     if (last && parts.resumed) {
       years.resume(place.year, place.lastMonth);
     } else {
@@ -380,19 +458,33 @@ void readLog(Run& run, BinkdParts& parts) {
         run.view.showAborted();
         throw Aborted{};
       }
-      const std::uint64_t lineStart = last ? parts.input.position() : 0;
+      const std::uint64_t lineStart = last ? logInput.position() : 0;
       if (!source.next(text)) break;
-      if (last && keeping && !kept && parts.input.drained() &&
-          !endsWithLineFeed(parts.input.descriptor(), parts.input.position())) {
+      if (last && keeping && !kept && logInput.drained() &&
+          !endsWithLineFeed(logInput.descriptor(), logInput.position())) {
         place.year = years.year();
         place.lastMonth = years.lastMonth();
         keepState(run, parts, lineStart);
         kept = true;
       }
-      const bool framed = BinkdLine::parse(text, line);
+      const bool overlong = source.overlong();
+      bool framed = !overlong && BinkdLine::parse(text, line);
+      if (framed && live) {
+        live = false;
+        YearScan first;
+        first.see(line.month, line.day);
+        years.start(first.lastYear(localDate(std::time(nullptr))));
+      }
       const int year = framed ? years.yearOf(line.month) : 0;
       if (framed) {
         place.lastDay = line.day;
+        // A day that its month has not in the year the line takes (29 Feb
+        // of a year that is not a leap year, 31 Apr) dates nothing: binkd
+        // wrote no such line in that year, and no other year is more
+        // likely to be the line's than the one its place in the log gives.
+        if (line.day > daysInMonth(year, line.month)) framed = false;
+      }
+      if (framed) {
         if (period) {
           const std::int64_t day = daysFromCivil(year, line.month, line.day);
           place.inPart = (!since || day >= *since) && (!until || day <= *until);
@@ -411,6 +503,8 @@ void readLog(Run& run, BinkdParts& parts) {
           run.view.showFirstDate(rowDate(parts.stats.firstDate));
           run.view.showFirstTime(parts.stats.firstTime);
         }
+      } else if (overlong) {
+        parts.analysis.overlong();
       } else {
         parts.analysis.unreadable(text);
       }
@@ -425,7 +519,7 @@ void readLog(Run& run, BinkdParts& parts) {
     if (last && keeping && !kept) {
       place.year = years.year();
       place.lastMonth = years.lastMonth();
-      keepState(run, parts, parts.input.position());
+      keepState(run, parts, logInput.position());
     }
     if (!last) source.close();
   }
@@ -538,9 +632,10 @@ void finish(Run& run, BinkdParts& parts) {
 
 std::string BinkdSource::logKind() const {
   // The years of the lines come from the year given or the files'
-  // modification times, and the rotated files are read first. "2": the
-  // state's records coded through their field lists.
-  std::string kind = "binkd 2";
+  // modification times, and the rotated files are read first. "3": the
+  // state's records coded through their field lists, the sessions kept
+  // with their last line's time.
+  std::string kind = "binkd 3";
   if (parts_.yearGiven) kind += " year " + std::to_string(parts_.year);
   for (const RotatedFile& file : parts_.rotated) {
     kind += "\n" + file.path + " " + std::to_string(file.size) + " " + std::to_string(file.modified);
@@ -672,8 +767,17 @@ int BinkdRun::execute(Run& run) {
       status = kStatusAborted;
     }
   }
+  // A log of which not one line was binkd's (the other mailer's, say):
+  // the outputs are those of an empty log, and the user is told why.
+  if (status == kStatusCompleted && !parts.stats.anyDate && parts.stats.unreadable > 0) {
+    std::fprintf(stderr, "%s\n", notUnderstoodLine(hostPath(run.paths.inputLogPath), "a binkd log").c_str());
+  }
   if (status == kStatusCompleted && run.jsonReaderGone) status = kStatusOutputClosed;
   return status;
+}
+
+std::string BinkdRun::notUnderstoodLine(const std::string& log, std::string_view kind) {
+  return "Talmor: no line of " + log + " was understood as " + std::string(kind);
 }
 
 }  // namespace talmor

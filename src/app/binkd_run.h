@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace talmor {
 
@@ -29,6 +30,9 @@ struct BinkdRun {
   // The line a run over another log leaves on standard error when the log
   // looks like binkd's.
   static constexpr const char* kHint = "Talmor: this looks like a binkd log: try --binkd";
+  // The line on standard error for a log of which no line was understood
+  // as `kind` ("a binkd log"). Throws std::bad_alloc only.
+  static std::string notUnderstoodLine(const std::string& log, std::string_view kind);
 };
 
 }  // namespace talmor

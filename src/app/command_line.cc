@@ -135,7 +135,10 @@ void testToken(std::string_view token, std::string_view typed, char added,
            "handle full paths. See documentation or type TALMOR /?", screen,
            console);
   }
-  if (startsWith(token, "/LOG=")) follow(options.logName, token, 5);
+  if (startsWith(token, "/LOG=")) {
+    follow(options.logName, token, 5);
+    follow(options.logNameTyped, typed, 5);
+  }
   if (startsWith(token, "/OUT=")) {
     follow(options.outputName, token, 5);
     follow(options.outputNameTyped, typed, 5);

@@ -487,9 +487,16 @@ int Driver::execute(Run& run) {
   }
   // A log of which nothing was understood, not even a day line, may be
   // binkd's: the user is told how to read it.
-  if (status == kStatusCompleted && run.state.logClock.firstDate.empty() &&
-      BinkdRun::looksLikeBinkd(hostPath(run.paths.inputLogPath))) {
-    std::fprintf(stderr, "%s\n", BinkdRun::kHint);
+  // Any other log of which no line was understood is said to be so (the
+  // outputs are those of an empty log); an empty log is no such log, nor
+  // one read for a period, whose lines outside it are not read at all.
+  if (status == kStatusCompleted && run.state.logClock.firstDate.empty()) {
+    const std::string log = hostPath(run.paths.inputLogPath);
+    if (BinkdRun::looksLikeBinkd(log)) {
+      std::fprintf(stderr, "%s\n", BinkdRun::kHint);
+    } else if (run.reader.lineCounter() > 0 && !run.options.since && !run.options.until) {
+      std::fprintf(stderr, "%s\n", BinkdRun::notUnderstoodLine(log, "a FrontDoor log").c_str());
+    }
   }
   if (status == kStatusCompleted && run.jsonReaderGone) status = kStatusOutputClosed;
   return status;

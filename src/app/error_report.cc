@@ -22,6 +22,9 @@ constexpr std::string_view kErrorFileName = "TALMOR.ERR";
 constexpr std::size_t kShownLineLength = 1000;
 constexpr std::string_view kCheckAdvice =
     "Please check command line switches and FD environment variable.";
+// binkd's log is found by /LOG= (or where Debian keeps it), not by FD.
+constexpr std::string_view kBinkdCheckAdvice =
+    "Please check command line switches and the binkd log's path (/LOG=).";
 
 // The values of the run that the messages show, read once.
 struct Shown {
@@ -38,6 +41,18 @@ Shown shownValues(Run& run) {
   shown.logDirLine = "    FD Log Dir: " + run.paths.mailerDirectoryText;
   shown.switchesLine = "      Switches: " + run.options.commandLine;
   shown.inputLine = "     Input Log: " + run.paths.inputLogPath;
+  if (run.options.binkd) {
+    // The log as the user named it (or binkd's own place without /LOG=),
+    // and its directory, where the outputs go; no FD is read.
+    const std::string& log =
+        run.options.logNameTyped.empty() ? run.options.logName : run.options.logNameTyped;
+    const std::size_t slash = log.find_last_of("/\\");
+    const std::string directory = slash == std::string::npos ? std::string(".")
+                                  : slash == 0                ? std::string("/")
+                                                              : log.substr(0, slash);
+    shown.logDirLine = "       Log Dir: " + directory;
+    shown.inputLine = "     Input Log: " + log;
+  }
   shown.outputLine = "   Output File: " + run.paths.reportPath;
   return shown;
 }
@@ -136,7 +151,7 @@ void show(Run& run, int code) {
   if (kind == FailureKind::InvalidName) {
     line("Oh No! An Invalid file name has been supplied!");
     line("");
-    line(kCheckAdvice);
+    line(run.options.binkd ? kBinkdCheckAdvice : kCheckAdvice);
     line("");
     line(shown.dateLine);
     line("");
@@ -150,7 +165,7 @@ void show(Run& run, int code) {
   if (kind == FailureKind::NotFound) {
     line("Oh No! The File or path was not found!");
     line("");
-    line(kCheckAdvice);
+    line(run.options.binkd ? kBinkdCheckAdvice : kCheckAdvice);
     line("");
     settingLines();
     return;

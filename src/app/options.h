@@ -12,6 +12,7 @@ namespace talmor {
 
 struct Options {
   std::string logName = "FD.LOG";  // "/LOG="; refined into MailerPaths
+  std::string logNameTyped;        // "/LOG=" as the user typed it; empty without
   std::string outputName;          // "/OUT="; empty: TALMOR + node + .LOG
   std::string outputNameTyped;     // the same as the user typed it
   std::string bbsDirectory;        // "/BBS="; empty: no BBS screens

@@ -11,7 +11,8 @@ void add(std::int64_t& total, std::int64_t value) {
   if (__builtin_add_overflow(total, value, &total)) throw Failure{kCodeOverflow};
 }
 
-// Sizes past this are no sizes binkd writes: such a line is not taken.
+// Sizes past this are no sizes binkd writes: such a line is not
+// understood.
 constexpr std::uint64_t kLargest = std::uint64_t{1} << 62;
 
 bool sane(const BinkdMessage& m) {
@@ -23,12 +24,6 @@ std::int64_t whole(std::uint64_t value) { return static_cast<std::int64_t>(value
 
 std::int64_t dayNumber(const CivilDate& date) {
   return daysFromCivil(date.year, date.month, date.day);
-}
-
-int secondOf(std::string_view time) {
-  if (time.size() < 8) return 0;
-  auto two = [time](std::size_t at) { return (time[at] - '0') * 10 + (time[at + 1] - '0'); };
-  return two(0) * 3600 + two(3) * 60 + two(6);
 }
 
 }  // namespace
@@ -74,9 +69,12 @@ void BinkdAnalysis::line(const BinkdLine& line, int year) {
   const CivilDate date{year, line.month, line.day};
   seeDate(date, line.time);
   const BinkdMessage m = BinkdMessage::read(line.level, line.text);
-  if (!sane(m)) return;
-  BinkdSession* s = sessions_.find(line.idKey);
   using Kind = BinkdMessage::Kind;
+  if (m.kind == Kind::Unreadable || !sane(m)) {
+    add(stats_.unreadable, 1);
+    return;
+  }
+  BinkdSession* s = sessions_.find(line.idKey);
   auto openNew = [&]() -> BinkdSession& {
     if (sessions_.full()) {
       BinkdSession& oldest = sessions_.oldest();
@@ -99,6 +97,7 @@ void BinkdAnalysis::line(const BinkdLine& line, int year) {
       BinkdSession& fresh = openNew();
       fresh.called = true;
       fresh.calledAddress.assign(m.address);
+      s = &fresh;
       break;
     }
     case Kind::ConnectFailed:
@@ -106,7 +105,10 @@ void BinkdAnalysis::line(const BinkdLine& line, int year) {
       add(stats_.failures[static_cast<int>(FailureClass::NotConnected)], 1);
       listener_.countFailedCall(m.address);
       sink_.callFailed(date, line.time, m.address, m.reason);
-      if (s != nullptr && !s->started) sessions_.close(*s);
+      if (s != nullptr && !s->started) {
+        sessions_.close(*s);
+        s = nullptr;
+      }
       break;
     case Kind::SessionStart: {
       if (s != nullptr && s->started) {
@@ -178,35 +180,30 @@ void BinkdAnalysis::line(const BinkdLine& line, int year) {
       }
       break;
     case Kind::Done: {
-      const bool loose = s == nullptr || !s->started;
-      if (s != nullptr && !s->started) {
-        sessions_.close(*s);
+      if (s == nullptr || !s->started) {
+        // A "done" line of no session that started (the start line lost,
+        // a line made up): no session to count, a line not understood. A
+        // call of the ID that never got a session is over.
+        add(stats_.unreadable, 1);
+        if (s != nullptr) sessions_.close(*s);
         s = nullptr;
-      }
-      if (loose) {
-        loose_.reset(line.idKey, line.id);
-        loose_.startDate = date;
-        loose_.startDay = dayNumber(date);
-        loose_.startSecond = line.secondOfDay;
-        loose_.startTime.assign(line.time);
-        s = &loose_;
+        break;
       }
       BinkdEnd end;
       end.done = true;
       end.message = m;
       end.date = date;
       end.time = line.time;
-      if (!loose) {
-        const std::int64_t seconds =
-            (dayNumber(date) - s->startDay) * 86400 + line.secondOfDay - s->startSecond;
-        end.seconds = seconds > 0 ? static_cast<double>(seconds) : 0;
-        end.disagrees = s->fileLinesSent != whole(m.filesSent) ||
-                        s->fileLinesReceived != whole(m.filesReceived) ||
-                        s->fileBytesSent != whole(m.bytesSent) ||
-                        s->fileBytesReceived != whole(m.bytesReceived);
-      }
+      const std::int64_t seconds =
+          (dayNumber(date) - s->startDay) * 86400 + line.secondOfDay - s->startSecond;
+      end.seconds = seconds > 0 ? static_cast<double>(seconds) : 0;
+      end.disagrees = s->fileLinesSent != whole(m.filesSent) ||
+                      s->fileLinesReceived != whole(m.filesReceived) ||
+                      s->fileBytesSent != whole(m.bytesSent) ||
+                      s->fileBytesReceived != whole(m.bytesReceived);
       endSession(*s, end);
-      if (!loose) sessions_.close(*s);
+      sessions_.close(*s);
+      s = nullptr;
       break;
     }
     case Kind::Error:
@@ -214,7 +211,13 @@ void BinkdAnalysis::line(const BinkdLine& line, int year) {
       break;
     case Kind::Begin:
     case Kind::Other:
+    case Kind::Unreadable:
       break;
+  }
+  // The line is the session's last so far.
+  if (s != nullptr) {
+    s->lastDate = date;
+    s->lastSecond = line.secondOfDay;
   }
 }
 
@@ -268,8 +271,10 @@ void BinkdAnalysis::unfinished(BinkdSession& session, const CivilDate& date,
   BinkdEnd end;
   end.date = date;
   end.time = time;
-  const std::int64_t seconds =
-      (dayNumber(date) - session.startDay) * 86400 + secondOf(time) - session.startSecond;
+  // From its first line to its own last one, not to the line that ended
+  // it (a later session of the ID, the log's end).
+  const std::int64_t seconds = (dayNumber(session.lastDate) - session.startDay) * 86400 +
+                               session.lastSecond - session.startSecond;
   end.seconds = seconds > 0 ? static_cast<double>(seconds) : 0;
   end.message.direction = session.direction;
   sink_.sessionEnded(session, end);

@@ -6,9 +6,12 @@
 // it, which makes it outgoing) to its "done" line; the "done" line's
 // totals are what counts. A session whose ID starts another one, or that
 // is still open when the log ends (finish()), is unfinished: counted as
-// such, handed to the sink, not reported to the listener. A "done" line
-// without a start line is a session of its own. A call that never
-// connected ("connection to ... failed") is reported as a failed call.
+// such, handed to the sink, not reported to the listener; it lasts from
+// its first line to the last line of its ID before that. A "done" line
+// without a start line, and a line whose figures cannot be read (past
+// 2^62, past 64 bits, cut short), are lines not understood. A call that
+// never connected ("connection to ... failed") is reported as a failed
+// call.
 //
 // line() and finish() throw what the sink and the listener throw,
 // std::bad_alloc, and Failure{6} for a figure past the 64-bit range.
@@ -31,7 +34,7 @@ struct BinkdEnd {
   BinkdMessage message;  // the "done" line's
   CivilDate date;        // of the line that ended it
   std::string_view time;
-  double seconds = 0;        // from the start line to the end
+  double seconds = 0;        // from the start line to the "done" line (or the session's last)
   FailureClass reason = FailureClass::Other;  // of a failed session
   bool disagrees = false;    // the file lines differ from the totals
 };
@@ -56,6 +59,8 @@ class BinkdAnalysis {
   void unreadable(std::string_view text) {
     if (!text.empty()) ++stats_.unreadable;
   }
+  // A line too long to be one of binkd's, read past without its text.
+  void overlong() { ++stats_.unreadable; }
   // The log is done: the sessions still open are unfinished.
   void finish();
   BinkdSessions& sessions() { return sessions_; }
@@ -87,7 +92,6 @@ class BinkdAnalysis {
   SessionListener& listener_;
   BinkdSessionSink& sink_;
   BinkdSessions sessions_;
-  BinkdSession loose_;  // for a "done" line without a start line
   std::string dateText_;  // the text of dateTextOf_
   CivilDate dateTextOf_;
   CivilDate lastDate_;

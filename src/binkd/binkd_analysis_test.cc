@@ -75,11 +75,11 @@ TEST(BinkdAnalysis, SessionsOfEveryFormInTheOrderTheyEnd) {
       "205 in OK 2027-1-1 00:01:00 3s files=1",
       "206 out OK 2027-1-1 00:02:01 2s files=1",
       "207 in OK 2027-1-1 00:03:00 1s files=0",
-      // The ID came again while its session was open.
-      "201 in unfinished 2027-1-1 00:04:00 60s files=1",
+      // The ID came again while its session was open: up to its own
+      // last line, not to the next session's start.
+      "201 in unfinished 2027-1-1 00:04:00 0s files=1",
       "201 in OK 2027-1-1 00:05:00 1s files=0",
-      // A "done" line of no session seen.
-      "209 in failed 2027-1-1 00:06:00 0s files=0 reason=other",
+      // (A "done" line of no session seen is no session.)
       // The log ends inside it.
       "208 out unfinished 2027-1-1 00:06:00 1s files=1",
   };
@@ -91,11 +91,11 @@ TEST(BinkdAnalysis, FiguresAreTheTotalsOfTheDoneLines) {
   f.feed(fixture(), 2026);
   const BinkdStatistics& s = f.stats;
   EXPECT_EQ(s.sessionsIn[0], 4);
-  EXPECT_EQ(s.sessionsIn[1], 2);
+  EXPECT_EQ(s.sessionsIn[1], 1);
   EXPECT_EQ(s.sessionsOut[0], 1);
   EXPECT_EQ(s.sessionsOut[1], 1);
   EXPECT_EQ(s.secure, 1);
-  EXPECT_EQ(s.unsecure, 7);
+  EXPECT_EQ(s.unsecure, 6);
   EXPECT_EQ(s.unfinished, 2);
   EXPECT_EQ(s.failedCalls, 1);
   EXPECT_EQ(s.bytesSent, 100 + 56789);
@@ -111,17 +111,19 @@ TEST(BinkdAnalysis, FiguresAreTheTotalsOfTheDoneLines) {
   EXPECT_EQ(s.failures[static_cast<int>(FailureClass::ConnectionClosed)], 1);
   EXPECT_EQ(s.failures[static_cast<int>(FailureClass::Password)], 1);
   EXPECT_EQ(s.failures[static_cast<int>(FailureClass::NotConnected)], 1);
-  EXPECT_EQ(s.failures[static_cast<int>(FailureClass::Other)], 1);
-  EXPECT_EQ(s.unreadable, 2);  // the empty line is no fault
+  EXPECT_EQ(s.failures[static_cast<int>(FailureClass::Other)], 0);
+  // Two lines without the frame and the "done" line of no session; the
+  // empty line is no fault.
+  EXPECT_EQ(s.unreadable, 3);
   EXPECT_EQ(s.hourSessions[10], 2);
-  EXPECT_EQ(s.hourSessions[0], 6);
+  EXPECT_EQ(s.hourSessions[0], 5);
   EXPECT_EQ(s.hourBytes[10], 100 + 1644 + 56789);
   ASSERT_EQ(s.days.size(), 2u);
   EXPECT_EQ(s.days[0].date.year, 2026);
   EXPECT_EQ(s.days[0].sessions, 2);
   EXPECT_EQ(s.days[1].date.year, 2027);
-  EXPECT_EQ(s.days[1].sessions, 6);
-  EXPECT_EQ(s.days[1].failed, 2);
+  EXPECT_EQ(s.days[1].sessions, 5);
+  EXPECT_EQ(s.days[1].failed, 1);
   EXPECT_EQ(s.firstDate.year, 2026);
   EXPECT_EQ(s.firstTime, "23:59:00");
   EXPECT_EQ(s.lastDate.year, 2027);
@@ -140,7 +142,6 @@ TEST(BinkdAnalysis, NodesAreTheAddressesOfTheDoneLines) {
       {"1:2/3@fidonet", "Other Node", 0, 1, 1, 56789, 1, 0, 0, "Thu 31 Dec 2026"},
       {"2:9/9@fidonet", "", 0, 1, 0, 0, 0, 2000, 1, "Fri 01 Jan 2027"},
       {"2:5020/52@fidonet", "Example BBS", 2, 0, 0, 100, 1, 1644, 1, "Fri 01 Jan 2027"},
-      {"(unknown)", "", 1, 0, 1, 0, 0, 0, 0, "Fri 01 Jan 2027"},
       {"2:1/1@fidonet", "", 0, 0, 1, 0, 0, 0, 0, ""},
       {"2:9/8@fidonet", "", 1, 0, 0, 0, 0, 0, 0, "Fri 01 Jan 2027"},
       {"3:4/5@fidonet", "", 1, 0, 1, 0, 0, 0, 0, "Fri 01 Jan 2027"},

@@ -16,6 +16,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A text, or null where there is none (as the document of the other log
+// has it).
+Json textOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
+
 std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -118,10 +122,10 @@ void BinkdJson::write(const BinkdJsonFacts& facts, const BinkdStatistics& s, con
       {"program_version", facts.programVersion},
       {"log_path", facts.logPath},
       {"report_path", facts.reportPath},
-      {"first_date", s.anyDate ? isoDate(s.firstDate) + "T" + s.firstTime : std::string()},
-      {"first_date_text", s.anyDate ? logDate(s.firstDate) + " " + s.firstTime : std::string()},
-      {"last_date", s.anyDate ? isoDate(s.lastDate) + "T" + s.lastTime : std::string()},
-      {"last_date_text", s.anyDate ? logDate(s.lastDate) + " " + s.lastTime : std::string()},
+      {"first_date", s.anyDate ? Json(isoDate(s.firstDate) + "T" + s.firstTime) : Json(nullptr)},
+      {"first_date_text", s.anyDate ? Json(logDate(s.firstDate) + " " + s.firstTime) : Json(nullptr)},
+      {"last_date", s.anyDate ? Json(isoDate(s.lastDate) + "T" + s.lastTime) : Json(nullptr)},
+      {"last_date_text", s.anyDate ? Json(logDate(s.lastDate) + " " + s.lastTime) : Json(nullptr)},
       {"line_counter", s.lines},
       {"lines_not_understood", s.unreadable},
       {"statistics", statistics},
@@ -157,10 +161,10 @@ void BinkdJson::write(const BinkdJsonFacts& facts, const BinkdStatistics& s, con
         {"files_sent", r.filesSent},
         {"files_received", r.filesReceived},
         {"online_seconds", r.onlineSeconds},
-        {"last_date", date},
-        {"last_time", r.lastTimeText()},
-        {"last_session", isoDateTime(date, r.lastTimeText())},
-        {"last_session_text", logText(date, r.lastTimeText())},
+        {"last_date", textOrNull(date)},
+        {"last_time", textOrNull(std::string(r.lastTimeText()))},
+        {"last_session", textOrNull(isoDateTime(date, r.lastTimeText()))},
+        {"last_session_text", textOrNull(logText(date, r.lastTimeText()))},
     };
     file.write(first ? "\n    " : ",\n    ");
     file.write(dump(row));

@@ -192,7 +192,9 @@ BinkdMessage BinkdMessage::read(char level, std::string_view text) {
       case 's':
         if (startsWith(text, "sent: ")) {
           if (!readTransfer(text.substr(6), m)) {
-            m = BinkdMessage();  // a line of no use after all
+            // A line of a kind that counts, but its fields cannot be read.
+            m = BinkdMessage();
+            m.kind = Kind::Unreadable;
             return m;
           }
           m.kind = Kind::Sent;
@@ -215,7 +217,9 @@ BinkdMessage BinkdMessage::read(char level, std::string_view text) {
       case 'r':
         if (startsWith(text, "rcvd: ")) {
           if (!readTransfer(text.substr(6), m)) {
-            m = BinkdMessage();  // a line of no use after all
+            // A line of a kind that counts, but its fields cannot be read.
+            m = BinkdMessage();
+            m.kind = Kind::Unreadable;
             return m;
           }
           m.kind = Kind::Received;
@@ -225,7 +229,9 @@ BinkdMessage BinkdMessage::read(char level, std::string_view text) {
       case 'd':
         if (startsWith(text, "done ")) {
           if (!readDone(text.substr(5), m)) {
-            m = BinkdMessage();  // a line of no use after all
+            // A line of a kind that counts, but its fields cannot be read.
+            m = BinkdMessage();
+            m.kind = Kind::Unreadable;
             return m;
           }
           m.kind = Kind::Done;

@@ -1,7 +1,9 @@
 // BinkdMessage: what the text of one binkd log line says, as far as the
 // statistics need it: the kind of line and its fields, as views into the
 // text (nothing is copied or allocated). Lines of no use to the statistics
-// come out as Kind::Other; error lines ('?' and '!') that are none of the
+// come out as Kind::Other, and those of a kind that counts whose fields
+// cannot be read (a figure past 64 bits, a form cut short) as
+// Kind::Unreadable; error lines ('?' and '!') that are none of the
 // kinds below as Kind::Error, their text the reason.
 #pragma once
 
@@ -34,6 +36,7 @@ struct BinkdMessage {
     Skipped,        // a file not moved: name, value (how, e.g. "skipped by remote")
     Done,           // "done (to ADDR, OK, S/R: a/b (c/d bytes))"
     Error,          // another error line: reason
+    Unreadable,     // a "sent:", "rcvd:" or "done" line whose form or figures cannot be read
   };
 
   Kind kind;

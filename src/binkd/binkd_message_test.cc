@@ -67,10 +67,11 @@ TEST(BinkdMessage, TransfersAndFilesNotMoved) {
       {'-', "receiving of z.pkt interrupted at 1024", Kind::Skipped, "z.pkt", 0, 0},
       {'+', "already have a.pkt (/in/a.pkt, 100 bytes)", Kind::Skipped, "a.pkt", 0, 0},
       {'+', "skipping b.pkt (non-destructive skip)", Kind::Skipped, "b.pkt", 0, 0},
-      // Damaged transfer lines are no transfers.
-      {'+', "sent: x.pkt (abc, 5.00 CPS, 1:1/1)", Kind::Other, "", 0, 0},
-      {'+', "rcvd: x.pkt (5, 5.00, 1:1/1)", Kind::Other, "", 0, 0},
-      {'+', "rcvd: x.pkt", Kind::Other, "", 0, 0},
+      // Damaged transfer lines are no transfers: lines not understood.
+      {'+', "sent: x.pkt (abc, 5.00 CPS, 1:1/1)", Kind::Unreadable, "", 0, 0},
+      {'+', "rcvd: x.pkt (5, 5.00, 1:1/1)", Kind::Unreadable, "", 0, 0},
+      {'+', "rcvd: x.pkt", Kind::Unreadable, "", 0, 0},
+      {'+', "rcvd: x.pkt (18446744073709551616, 5.00 CPS, 1:1/1)", Kind::Unreadable, "", 0, 0},
   };
   for (const Case& c : cases) {
     const BinkdMessage m = BinkdMessage::read(c.level, c.text);
@@ -112,7 +113,8 @@ TEST(BinkdMessage, TheRateIsTheFigureOfItsTextToTheLastBit) {
     const auto read = std::from_chars(rate.data(), rate.data() + rate.size(), expected);
     const bool whole = read.ec == std::errc() && read.ptr == rate.data() + rate.size();
     if (!whole || !(expected >= 0)) {
-      EXPECT_EQ(m.kind, Kind::Other) << rate;
+      // No transfer: a line not understood.
+      EXPECT_EQ(m.kind, Kind::Unreadable) << rate;
       continue;
     }
     ASSERT_EQ(m.kind, Kind::Sent) << rate;
@@ -138,10 +140,16 @@ TEST(BinkdMessage, DoneLines) {
       {"done (from 2:1/1, maybe, S/R: 0/0 (0/0 bytes))", false, D::Unknown, "", false, 0, 0, 0, 0},
       {"done (from 2:1/1, OK, S/R: 0/0 (0/0 bytes)", false, D::Unknown, "", false, 0, 0, 0, 0},
       {"done", false, D::Unknown, "", false, 0, 0, 0, 0},
+      {"done (to 2:1/1, OK, S/R: 0/0 (18446744073709551616/0 bytes))", false, D::Unknown, "",
+       false, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     const BinkdMessage m = BinkdMessage::read('+', c.text);
     EXPECT_EQ(m.kind == Kind::Done, c.taken) << c.text;
+    // A "done" line that cannot be read is one not understood.
+    if (!c.taken && c.text.starts_with("done ")) {
+      EXPECT_EQ(m.kind, Kind::Unreadable) << c.text;
+    }
     if (!c.taken) continue;
     EXPECT_EQ(m.direction, c.direction) << c.text;
     EXPECT_EQ(m.address, c.address) << c.text;

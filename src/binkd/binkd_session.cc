@@ -15,6 +15,8 @@ void BinkdSession::reset(std::uint64_t key, std::string_view idText) {
   startDay = 0;
   startSecond = 0;
   startTime.clear();
+  lastDate = CivilDate{};
+  lastSecond = 0;
   host.clear();
   ip.clear();
   addressCount = 0;

@@ -51,6 +51,10 @@ struct BinkdSession {
   std::int64_t startDay = 0;  // days since 1970 of the start line
   int startSecond = 0;
   std::string startTime;
+  // The last line of the ID in the session (an unfinished session lasts
+  // up to it).
+  CivilDate lastDate;
+  int lastSecond = 0;
   std::string host, ip;
   std::vector<std::string> addresses;  // the "addr:" lines, in order
   std::size_t addressCount = 0;        // the first addressCount of them
@@ -78,6 +82,8 @@ struct BinkdSession {
     v("start_day", s.startDay, kDay);
     v("start_second", s.startSecond, kSecondOfDay);
     v("start_time", s.startTime, kText);
+    v("last_date", s.lastDate, field::Any{});
+    v("last_second", s.lastSecond, kSecondOfDay);
     v("host", s.host, kText);
     v("ip", s.ip, kText);
     v("addresses", field::firstOf(s.addresses, s.addressCount), kText);

@@ -57,7 +57,10 @@ struct BinkdStatistics {
   std::array<std::int64_t, 24> hourBytes{};
   std::vector<BinkdDay> days;
   std::int64_t lines = 0;         // lines read
-  std::int64_t unreadable = 0;    // lines without binkd's frame (empty lines aside)
+  // Lines not understood: without binkd's frame (empty lines aside), too
+  // long to be binkd's, of an impossible date, or of figures that cannot
+  // be read.
+  std::int64_t unreadable = 0;
 
   bool anyDate = false;
   CivilDate firstDate, lastDate;

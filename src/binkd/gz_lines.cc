@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "failure/run_end.h"
 #include "platform/input_file.h"
 
 namespace talmor {
@@ -39,10 +38,6 @@ bool GzLines::fill() {
   std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
-  // A line longer than the log reader takes is damage (a run of zeros,
-  // binary data without line ends): it ends the run, as it does in a
-  // plain log, before it takes all memory.
-  if (end_ > InputFile::kMaxLineLength) throw Failure{kCodeOutOfStringSpace};
   if (buffer_.size() - end_ < kChunk / 2 + kPadding) buffer_.resize(buffer_.size() * 2);
   const unsigned room = static_cast<unsigned>(buffer_.size() - end_ - kPadding);
   const int got = gzread(static_cast<gzFile>(file_), buffer_.data() + end_, room);
@@ -66,6 +61,7 @@ bool GzLines::fill() {
 }
 
 bool GzLines::next(std::string_view& line) {
+  overlong_ = false;
   for (;;) {
     const char* start = buffer_.data() + begin_;
     const void* newline = std::memchr(start, '\n', end_ - begin_);
@@ -73,10 +69,22 @@ bool GzLines::next(std::string_view& line) {
       std::size_t length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
       begin_ += length + 1;
       if (length > 0 && start[length - 1] == '\r') --length;
-      line = std::string_view(start, length);
+      line = std::string_view(start, overlong_ ? 0 : length);
       return true;
     }
+    // A line longer than a log line can be is damage (a run of zeros,
+    // binary data without line ends): its bytes are dropped as they come,
+    // so that it takes no more memory than that.
+    if (end_ - begin_ > InputFile::kMaxLineLength) {
+      overlong_ = true;
+      begin_ = end_;
+    }
     if (!fill()) {
+      if (overlong_) {
+        begin_ = end_;
+        line = std::string_view(buffer_.data() + begin_, 0);
+        return true;
+      }
       if (begin_ == end_) return false;
       std::size_t length = end_ - begin_;
       const char* last = buffer_.data() + begin_;

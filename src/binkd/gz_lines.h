@@ -3,9 +3,9 @@
 // dropped); a last line without one is still a line. Lines are views into
 // the reader's buffer, valid up to the next call, with at least 64
 // readable bytes after them. A file that is not gzip data, or whose data
-// is damaged or cut short, throws GzDamaged naming it; a line longer than
-// InputFile::kMaxLineLength throws Failure{14} (out of string space), as
-// it does in a plain log.
+// is damaged or cut short, throws GzDamaged naming it. A line longer than
+// InputFile::kMaxLineLength is read past without being kept: it comes out
+// empty, with overlong() true.
 #pragma once
 
 #include <string>
@@ -29,6 +29,8 @@ class GzLines {
   void open(const std::string& hostPath);
   // The next line into `line`; false at the end. Throws GzDamaged.
   bool next(std::string_view& line);
+  // Whether the line next() gave last was too long (and is given empty).
+  bool overlong() const { return overlong_; }
   void close();
 
  private:
@@ -40,6 +42,7 @@ class GzLines {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
+  bool overlong_ = false;
 };
 
 }  // namespace talmor

@@ -32,21 +32,31 @@ TEST(GzLines, TheLinesWithoutTheirEndsAndALastLineWithoutOne) {
   EXPECT_EQ(got, (std::vector<std::string>{"+ 25 Dec 11:41:06 [1] a", "", "- 25 Dec 11:41:07 [1] b", "last"}));
 }
 
-// A line longer than the log reader takes ends the reading as in a plain
-// log, before the buffer holds all of it; damaged data names the file.
-TEST(GzLines, ALineBeyondTheLimitAndDamagedDataEndTheReading) {
+// A line longer than a log line can be is read past without being kept
+// (it comes out empty, marked), the lines after it as they are, a last
+// one too; damaged data names the file.
+TEST(GzLines, ALineBeyondTheLimitIsReadPastAndDamagedDataEndsTheReading) {
   TempDirectory d;
-  writeGzip(d.path("long.gz"), "+ 25 Dec 11:41:06 [1] a\n" + std::string(InputFile::kMaxLineLength + 1, 'x'));
-  GzLines lines;
-  lines.open(d.path("long.gz"));
-  std::string_view line;
-  ASSERT_TRUE(lines.next(line));
-  try {
-    lines.next(line);
-    ADD_FAILURE() << "no end at a line of " << line.size() << " bytes";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code, kCodeOutOfStringSpace);
+  for (const std::string& end : {std::string("\r\n- 25 Dec 11:41:07 [1] b\n"), std::string()}) {
+    writeGzip(d.path("long.gz"), "+ 25 Dec 11:41:06 [1] a\n" +
+                                     std::string(InputFile::kMaxLineLength + 70000, 'x') + end);
+    GzLines lines;
+    lines.open(d.path("long.gz"));
+    std::vector<std::string> got;
+    std::vector<bool> overlong;
+    for (std::string_view line; lines.next(line);) {
+      got.emplace_back(line);
+      overlong.push_back(lines.overlong());
+    }
+    if (end.empty()) {
+      EXPECT_EQ(got, (std::vector<std::string>{"+ 25 Dec 11:41:06 [1] a", ""}));
+      EXPECT_EQ(overlong, (std::vector<bool>{false, true}));
+    } else {
+      EXPECT_EQ(got, (std::vector<std::string>{"+ 25 Dec 11:41:06 [1] a", "", "- 25 Dec 11:41:07 [1] b"}));
+      EXPECT_EQ(overlong, (std::vector<bool>{false, true, false}));
+    }
   }
+  std::string_view line;
   writeGzip(d.path("cut.gz"), std::string(100000, 'y') + "\n");
   std::string bytes = d.readFile("cut.gz");
   d.writeFile("cut.gz", bytes.substr(0, bytes.size() / 2));

@@ -36,6 +36,8 @@ struct CivilDate {
 
 // Days since 1970-01-01 of a (proleptic Gregorian) date; negative before.
 std::int64_t daysFromCivil(int year, int month, int day);
+// The days of month 1-12 in that year (29 for February of a leap year).
+int daysInMonth(int year, int month);
 // 0 Sunday ... 6 Saturday.
 int weekdayOf(int year, int month, int day);
 // "Sun" ... "Sat".

@@ -85,5 +85,17 @@ TEST(LogYear, CalendarDays) {
   EXPECT_EQ(std::string(weekdayName(weekdayOf(1969, 12, 31))), "Wed");
 }
 
+TEST(LogYear, DaysInMonth) {
+  const struct {
+    int year, month, days;
+  } cases[] = {
+      {2024, 2, 29}, {2027, 2, 28}, {2000, 2, 29}, {1900, 2, 28}, {2100, 2, 28},
+      {2027, 1, 31}, {2027, 4, 30}, {2027, 12, 31}, {2027, 0, 0},  {2027, 13, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(daysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
+  }
+}
+
 }  // namespace
 }  // namespace talmor

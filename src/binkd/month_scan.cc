@@ -44,7 +44,9 @@ PieceEnd scanPiece(int fd, off_t from, off_t to, YearScan& scan) {
   off_t offset = from;
   int month = 0;
   int day = 0;
-  bool tooLong = false;
+  // A line longer than InputFile::kMaxLineLength is none of binkd's and
+  // is not seen: its bytes are dropped as they come, and its end ends it.
+  bool dropping = false;
   // The bytes " DD Mon " of the last line seen. A line that has them too
   // would be seen with the same day and month, which changes nothing, and
   // one without the frame is not seen: either way it is passed over
@@ -54,7 +56,11 @@ PieceEnd scanPiece(int fd, off_t from, off_t to, YearScan& scan) {
   std::uint64_t seenDate = 0;
   bool anySeen = false;
   const auto see = [&](const char* line, std::size_t size) {
-    if (size > InputFile::kMaxLineLength) tooLong = true;
+    if (dropping) {
+      dropping = false;
+      return;
+    }
+    if (size > InputFile::kMaxLineLength) return;
     std::uint64_t date;
     std::memcpy(&date, line + 1, sizeof date);
     if (anySeen && date == seenDate) return;
@@ -77,7 +83,7 @@ PieceEnd scanPiece(int fd, off_t from, off_t to, YearScan& scan) {
     }
     if (got == 0) {
       see(buffer.data(), carried);  // the last line, without a line end
-      return PieceEnd{.failure = tooLong ? kCodeOutOfStringSpace : 0};
+      return PieceEnd{};
     }
     const std::size_t size = carried + static_cast<std::size_t>(got);
     const char* data = buffer.data();
@@ -97,10 +103,13 @@ PieceEnd scanPiece(int fd, off_t from, off_t to, YearScan& scan) {
         }
       }
     }
-    if (past) return PieceEnd{.failure = tooLong ? kCodeOutOfStringSpace : 0};
+    if (past) return PieceEnd{};
     offset += got;
     carried = size - start;
-    if (carried > InputFile::kMaxLineLength) return PieceEnd{.failure = kCodeOutOfStringSpace};
+    if (carried > InputFile::kMaxLineLength) {
+      dropping = true;
+      carried = 0;
+    }
     std::memmove(buffer.data(), buffer.data() + start, carried);
   }
 }

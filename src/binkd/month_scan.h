@@ -13,10 +13,10 @@
 // caller's), their scans then joined in order (YearScan::join).
 //
 // scanMonths takes an open regular file and leaves `scan` fed with every
-// framed line's month and day (BinkdLine::dateOf). It throws Failure with
-// the code of the host error when a read fails, Failure{14} (out of
-// string space) for a line longer than InputFile::kMaxLineLength, as the
-// reading proper would, and Aborted when a stop signal has come.
+// framed line's month and day (BinkdLine::dateOf); a line longer than
+// InputFile::kMaxLineLength is passed over unseen, as the reading proper
+// passes over it. It throws Failure with the code of the host error when
+// a read fails, and Aborted when a stop signal has come.
 // A piece's buffer (1 MiB) grows only for a line longer than half of it.
 #pragma once
 

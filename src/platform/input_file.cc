@@ -244,6 +244,7 @@ bool InputFile::atEndReading() {
 std::string_view InputFile::nextLine() {
   // Bytes before begin_ + searched hold no line end.
   std::size_t searched = 0;
+  overlong_ = false;
   for (;;) {
     const char* data = text_ + begin_;
     const std::size_t size = end_ - begin_;
@@ -258,7 +259,17 @@ std::string_view InputFile::nextLine() {
         break;
       }
     }
-    if (stop > kMaxLineLength) throw Failure{kCodeOutOfStringSpace};
+    if (stop > kMaxLineLength) {
+      if (!skipOverlong_) throw Failure{kCodeOutOfStringSpace};
+      overlong_ = true;
+    }
+    if (overlong_ && stop > 0) {
+      // The bytes of a line too long are dropped as they come; its line
+      // end (or the end of the file) then ends it as any line's does.
+      begin_ += stop;
+      searched = 0;
+      continue;
+    }
     if (stop < size && data[stop] == '\n') {
       begin_ += stop + 1;
       return {data, stop};

@@ -92,8 +92,15 @@ class InputFile {
   // stays valid up to the next call of nextLine(), or of atEnd() when
   // answersFromBuffer() is false. Throws as atEnd() does, Aborted when a
   // stop signal has come and the line needs more bytes, and Failure{14}
-  // (out of string space) for a line of more than 16 MiB.
+  // (out of string space) for a line of more than 16 MiB unless such
+  // lines are skipped (below).
   std::string_view nextLine();
+  // With `skip`, a line of more than kMaxLineLength ends nothing: its
+  // bytes are read past up to its line end without being kept, and
+  // nextLine() gives an empty view for it, with lastLineOverlong() true
+  // until the next line. Kept across open() and close().
+  void skipOverlongLines(bool skip) { skipOverlong_ = skip; }
+  bool lastLineOverlong() const { return overlong_; }
   // Whether every byte read so far has been handed out (the last line
   // handed out may then have ended at the end of the file).
   bool drained() const { return begin_ == end_; }
@@ -157,6 +164,8 @@ class InputFile {
   bool ownsDescriptor_ = true;
   std::uint64_t fetched_ = 0;  // file bytes before text_ + end_, with a dropped Ctrl-Z
   std::uint64_t droppedCtrlZ_ = 0;
+  bool skipOverlong_ = false;
+  bool overlong_ = false;  // the line read (or being read) is past kMaxLineLength
   std::unique_ptr<ReadAhead> ahead_;  // while a regular file is read ahead
 };
 

@@ -137,6 +137,46 @@ TEST_F(InputFileTest, TheLongestLineAllowed) {
   EXPECT_EQ(codeOf([&] { lines(longest + "x"); }), kCodeOutOfStringSpace);
 }
 
+// Told to, the reader passes over a longer line to its end: it comes out
+// empty and marked, the lines after it as they are, and the position
+// after it is where the next line starts.
+TEST_F(InputFileTest, ALongerLineIsPassedOverWhenSkipped) {
+  const std::string tooLong(InputFile::kMaxLineLength + 70000, 'x');
+  const struct {
+    std::string end;
+    bool last;
+  } cases[] = {{"\n", false}, {"\r\n", false}, {"\r", false}, {"", true}};
+  for (const auto& c : cases) {
+    const std::string before = "a\r\n";
+    put("LOG", before + tooLong + c.end + (c.last ? "" : "b\nc"));
+    for (const std::size_t bufferSize : {std::size_t{4096}, InputFile::kDefaultBufferSize}) {
+      InputFile input(bufferSize);
+      input.skipOverlongLines(true);
+      input.open(dir + "/LOG", openFiles);
+      std::vector<std::string> got;
+      std::vector<bool> marked;
+      std::vector<std::uint64_t> positions;
+      while (!input.atEnd()) {
+        got.emplace_back(input.nextLine());
+        marked.push_back(input.lastLineOverlong());
+        positions.push_back(input.position());
+      }
+      const std::uint64_t afterLong = before.size() + tooLong.size() + c.end.size();
+      if (c.last) {
+        EXPECT_EQ(got, (std::vector<std::string>{"a", ""}));
+        EXPECT_EQ(marked, (std::vector<bool>{false, true}));
+        EXPECT_EQ(positions, (std::vector<std::uint64_t>{before.size(), afterLong}));
+      } else {
+        EXPECT_EQ(got, (std::vector<std::string>{"a", "", "b", "c"})) << c.end.size();
+        EXPECT_EQ(marked, (std::vector<bool>{false, true, false, false})) << c.end.size();
+        EXPECT_EQ(positions, (std::vector<std::uint64_t>{before.size(), afterLong, afterLong + 2,
+                                                          afterLong + 3}))
+            << c.end.size();
+      }
+    }
+  }
+}
+
 // After every line the position is where the next one starts, and a read
 // from there gives the lines that follow: for every small and every buffer
 // size.
