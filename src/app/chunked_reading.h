@@ -79,6 +79,7 @@ class ChunkedReading {
   std::size_t next_ = 0;
   std::size_t cursor_ = 0;
   bool started_ = false;
+  bool askAgain_ = false;
   std::shared_ptr<ChunkResult> chunk_;  // the current chunk's
 };
 
