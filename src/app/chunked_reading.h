@@ -2,14 +2,15 @@
 // with the outputs of one pass.
 //
 // The log is split at line starts into chunks (parallel/line_ends.h). A
-// worker thread reads each chunk with a reading of its own, from a
-// guess of the state it starts in (a pass start with nothing known of what
-// came before but the number of the chunk's first line), and records
-// rather than applies what it does: the figures' operations (FigureOps,
-// with the session listener's calls), the report's bytes. At some of its
-// pass starts it notes its place and its state: each of the first few,
-// then one at least every stride of bytes, and the pass start where it
-// stops, the first at or after the chunk's end (or the end of the log).
+// worker thread reads each chunk but the first with a reading of its own,
+// from a guess of the state it starts in (a pass start with nothing known
+// of what came before), begun at the last day line shortly before the
+// chunk, and records rather than applies what it does: the figures'
+// operations (FigureOps, with the session listener's calls), the report's
+// bytes. At some of its pass starts in the chunk it notes its place and
+// its state: each of the first few, the one after each day line, one at
+// least every stride of bytes, and the pass start where it stops, the
+// first at or after the chunk's end (or the end of the log).
 //
 // The run's own reading reads the log as one pass reads it. At each of its
 // pass starts it looks whether the chunk under it noted the same place in
@@ -18,13 +19,14 @@
 // reading of the lines after it looks at, but the figures). From there on
 // the chunk's reading did what the run's own would have done, so the run's
 // reading takes the chunk's record up to its last noted place at once
-// (the report's bytes written, the operations replayed on the run's
-// figures, window and node table), goes on from there in the state noted
-// there, and looks again. A chunk whose guess never comes to the run's
-// state is read by the run's reading itself; so is whatever follows the
-// last place noted by a chunk that ended in a failure or a stop, and a
-// stretch whose replay would take a figure out of its range (the one
-// pass meets that failure itself, at its line).
+// (the operations replayed on the run's figures, window and node table,
+// the report's bytes put in room left for them), goes on from there in the
+// state noted there, and looks again. The first chunk, and a chunk whose
+// guess never comes to the run's state, are read by the run's reading
+// itself; so is whatever follows the last place noted by a chunk that
+// ended in a failure or a stop, and a stretch whose replay takes a figure
+// out of its range (the replay is taken back, and the one pass meets that
+// failure itself, at its line).
 #pragma once
 
 #include <cstdint>
@@ -41,8 +43,8 @@ class ChunkedReading {
   // Prepares `reading` (a reading at a pass start, its log a regular file
   // open at `logSize` bytes or more) to be read by readPasses() with this
   // as its watch, in chunks of about `chunkSize` bytes on `threads`
-  // threads (at least 2). Throws Failure on a read error of the log, Aborted on a
-  // stop signal.
+  // threads (at least 2). Throws Failure on a read error of the log,
+  // Aborted on a stop signal.
   ChunkedReading(Reading& reading, std::uint64_t logSize, std::uint64_t chunkSize, int threads);
   // Stops every worker and waits for them.
   ~ChunkedReading();
