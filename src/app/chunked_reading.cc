@@ -45,8 +45,7 @@ struct ChunkResult {
   const char* report = nullptr;  // mapped, once read
   std::uint64_t reportSize = 0;
   std::vector<ChunkPlace> places;
-  // Set by its worker once read (and then left as it is).
-  std::atomic<bool> done{false};
+  bool done = false;
 
   ChunkResult() = default;
   ChunkResult(const ChunkResult&) = delete;
@@ -219,9 +218,7 @@ struct ChunkedReading::Pool {
   std::vector<LogChunk> chunks;
   std::vector<std::shared_ptr<ChunkResult>> results;
   std::size_t inFlight = 0;  // the most chunks claimed and not yet released
-  // The first chunk is read by the run's own reading, which has nothing
-  // to take before it.
-  std::atomic<std::size_t> claimed{1};
+  std::size_t claimed = 0;
   std::size_t released = 0;
   // The report's writes in place, their first failure, how many are left.
   TextOutput* runReport = nullptr;
@@ -265,7 +262,7 @@ struct ChunkedReading::Pool {
       lock.unlock();
       read(*worker, index, *result);
       lock.lock();
-      result->done.store(true, std::memory_order_release);
+      result->done = true;
       // Released while it was read: of no more use.
       if (index < released) results[index].reset();
       lock.unlock();
@@ -329,12 +326,9 @@ struct ChunkedReading::Pool {
     }
   }
 
-  // The result of chunk `index` once a worker took it up, when it is
-  // read; null when no worker took it up.
-  std::shared_ptr<ChunkResult> resultOf(std::size_t index) {
+  std::shared_ptr<ChunkResult> wait(std::size_t index) {
     std::unique_lock lock(mutex);
-    if (index >= claimed || !results[index]) return nullptr;
-    changed.wait(lock, [&] { return results[index]->done.load(); });
+    changed.wait(lock, [&] { return index < claimed && results[index] && results[index]->done; });
     return results[index];
   }
 
@@ -435,7 +429,7 @@ ChunkedReading::ChunkedReading(Reading& reading, std::uint64_t logSize, std::uin
   pool.results.resize(pool.chunks.size());
   counts_.chunks = pool.chunks.size();
   pool.inFlight = static_cast<std::size_t>(threads) + 1;
-  const int workers = std::min<int>(threads, static_cast<int>(pool.chunks.size()) - 1);
+  const int workers = std::min<int>(threads, static_cast<int>(pool.chunks.size()));
   try {
     for (int i = 0; i < workers; ++i) pool.threads.emplace_back([&pool] { pool.work(); });
   } catch (...) {
@@ -463,18 +457,9 @@ bool ChunkedReading::passStart(Reading& reading) {
         started_ = true;
       }
       cursor_ = 0;
-      chunk_ = pool.resultOf(current_);
-      askAgain_ = !chunk_ && current_ > 0;
+      chunk_ = pool.wait(current_);
     }
     if (!started_) return true;
-    // A chunk that no worker took up when the reading came to it (the
-    // first, or one the workers have not come to) is read here, and asked
-    // for once more once a worker took it up.
-    if (askAgain_ && current_ < pool.claimed.load(std::memory_order_acquire)) {
-      chunk_ = pool.resultOf(current_);
-      askAgain_ = false;
-    }
-    if (!chunk_) return true;
     std::vector<ChunkPlace>& places = chunk_->places;
     while (cursor_ < places.size() && places[cursor_].position < position) ++cursor_;
     if (cursor_ + 1 >= places.size()) return true;

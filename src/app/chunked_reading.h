@@ -2,7 +2,7 @@
 // with the outputs of one pass.
 //
 // The log is split at line starts into chunks (parallel/line_ends.h). A
-// worker thread reads each chunk but the first with a reading of its own,
+// worker thread reads each chunk with a reading of its own,
 // from a guess of the state it starts in (a pass start with nothing known
 // of what came before), begun at the last day line shortly before the
 // chunk, and records rather than applies what it does: the figures'
@@ -21,9 +21,8 @@
 // reading takes the chunk's record up to its last noted place at once
 // (the operations replayed on the run's figures, window and node table,
 // the report's bytes put in room left for them), goes on from there in the
-// state noted there, and looks again. The first chunk, and a chunk whose
-// guess never comes to the run's state, are read by the run's reading
-// itself; so is whatever follows the last place noted by a chunk that
+// state noted there, and looks again. A chunk whose guess never comes to
+// the run's state is read by the run's reading itself; so is whatever follows the last place noted by a chunk that
 // ended in a failure or a stop, and a stretch whose replay takes a figure
 // out of its range (the replay is taken back, and the one pass meets that
 // failure itself, at its line).
@@ -81,7 +80,6 @@ class ChunkedReading {
   std::size_t next_ = 0;
   std::size_t cursor_ = 0;
   bool started_ = false;
-  bool askAgain_ = false;
   std::shared_ptr<ChunkResult> chunk_;  // the current chunk's
 };
 
