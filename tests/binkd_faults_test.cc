@@ -22,6 +22,7 @@
 #include "platform/input_file.h"
 #include "support/binary_run.h"
 #include "support/json_schema.h"
+#include "support/modified_time.h"
 #include "support/run_harness.h"
 #include "support/whole_files.h"
 
@@ -33,18 +34,6 @@ namespace {
 using Json = nlohmann::json;
 
 const std::string kSource = TALMOR_SOURCE_DIR;
-
-void setModified(const std::string& path, int year, int month, int day) {
-  struct tm parts {};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = 12;
-  parts.tm_isdst = -1;
-  const time_t when = mktime(&parts);
-  const struct timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 void writeGzip(const std::string& path, const std::string& text) {
   gzFile file = gzopen(path.c_str(), "wb1");

@@ -27,6 +27,7 @@
 #include "platform/text_screen.h"
 #include "screen/live_window.h"
 #include "support/binary_run.h"
+#include "support/modified_time.h"
 #include "support/run_harness.h"
 #include "support/whole_files.h"
 
@@ -34,19 +35,6 @@ namespace talmor {
 namespace {
 
 const std::string kFixtures = std::string(TALMOR_SOURCE_DIR) + "/tests/fixtures/binkd/";
-
-void setModified(const std::string& path, int year, int month, int day) {
-  struct tm parts {};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = 23;
-  parts.tm_min = 59;
-  parts.tm_isdst = -1;
-  const time_t when = mktime(&parts);
-  const struct timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 // The fixture's log runs from 30 Dec 2026 into 01 Jan 2027: the log's
 // modification time on the day of its last dated line, as binkd leaves it.
@@ -56,9 +44,9 @@ void setModifiedAsWritten(const std::string& path, const std::string& log) {
   const bool pastNewYear =
       january != std::string::npos && (december == std::string::npos || december < january);
   if (pastNewYear) {
-    setModified(path, 2027, 1, 1);
+    setModified(path, 2027, 1, 1, 23, 59);
   } else {
-    setModified(path, 2026, 12, 31);
+    setModified(path, 2026, 12, 31, 23, 59);
   }
 }
 
@@ -179,21 +167,21 @@ TEST(BinkdIncremental, RotationOrOtherYearsMakeAFullRun) {
       {"grown, the modification time moved with it", {},
        [&](Place& p) {
          writeWholeFile(p.h.path("binkd.log"), december);
-         setModified(p.h.path("binkd.log"), 2026, 12, 30);
+         setModified(p.h.path("binkd.log"), 2026, 12, 30, 23, 59);
        },
        [&](Place& p) {
          writeWholeFile(p.h.path("binkd.log"), grown);
-         setModified(p.h.path("binkd.log"), 2027, 1, 1);
+         setModified(p.h.path("binkd.log"), 2027, 1, 1, 23, 59);
        },
        true},
       {"grown, the modification time a year on", {},
        [&](Place& p) {
          writeWholeFile(p.h.path("binkd.log"), december);
-         setModified(p.h.path("binkd.log"), 2026, 12, 30);
+         setModified(p.h.path("binkd.log"), 2026, 12, 30, 23, 59);
        },
        [&](Place& p) {
          writeWholeFile(p.h.path("binkd.log"), grown);
-         setModified(p.h.path("binkd.log"), 2028, 1, 1);
+         setModified(p.h.path("binkd.log"), 2028, 1, 1, 23, 59);
        },
        false},
       {"grown past New Year with the last year given", {"--year=2027"},
@@ -229,14 +217,14 @@ TEST(BinkdIncremental, RotationOrOtherYearsMakeAFullRun) {
        [&](Place& p) { p.writeLog(grown); },
        [&](Place& p) {
          p.h.writeFile("binkd.log.1", december);
-         setModified(p.h.path("binkd.log.1"), 2026, 12, 30);
+         setModified(p.h.path("binkd.log.1"), 2026, 12, 30, 23, 59);
          p.writeLog(grown + sessionOver("01 Jan", "01 Jan"));
        },
        false},
       {"grown, read with its rotated files", {"--rotated"},
        [&](Place& p) {
          p.h.writeFile("binkd.log.1", december);
-         setModified(p.h.path("binkd.log.1"), 2026, 12, 30);
+         setModified(p.h.path("binkd.log.1"), 2026, 12, 30, 23, 59);
          p.writeLog(sessionOver("31 Dec", "31 Dec"));
        },
        [&](Place& p) { p.writeLog(sessionOver("31 Dec", "31 Dec") + sessionOver("31 Dec", "01 Jan")); },

@@ -16,6 +16,7 @@
 #include "failure/run_end.h"
 #include "support/binary_run.h"
 #include "support/json_schema.h"
+#include "support/modified_time.h"
 #include "support/run_harness.h"
 #include "support/whole_files.h"
 
@@ -23,18 +24,6 @@ namespace talmor {
 namespace {
 
 const std::string kFixtures = std::string(TALMOR_SOURCE_DIR) + "/tests/fixtures/binkd/";
-
-void setModified(const std::string& path, int year, int month, int day) {
-  struct tm parts {};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = 12;
-  parts.tm_isdst = -1;
-  const time_t when = mktime(&parts);
-  const struct timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 int run(RunHarness& h, std::vector<std::string> arguments) {
   BinaryRun binary;

@@ -18,6 +18,7 @@
 #include "app/binkd_run.h"
 #include "failure/run_end.h"
 #include "support/binary_run.h"
+#include "support/modified_time.h"
 #include "support/run_harness.h"
 #include "support/whole_files.h"
 
@@ -25,19 +26,6 @@ namespace talmor {
 namespace {
 
 const std::string kFixtures = std::string(TALMOR_SOURCE_DIR) + "/tests/fixtures/binkd/";
-
-// Sets the file's modification time to noon of the local date.
-void setModified(const std::string& path, int year, int month, int day) {
-  struct tm parts {};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = 12;
-  parts.tm_isdst = -1;
-  const time_t when = mktime(&parts);
-  const struct timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 // The report's lines (without CR LF).
 std::vector<std::string> linesOf(const std::string& text) {
