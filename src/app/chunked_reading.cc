@@ -39,20 +39,43 @@ struct ChunkPlace {
   std::array<std::string, 3> firsts;
 };
 
+// What a chunk's reading leaves. A result is used again for a later chunk
+// once the run is done with it: its record keeps its room, its report's
+// file its pages and its mapping, so that reading a chunk asks the system
+// for no memory (which every thread of the run would wait for).
 struct ChunkResult {
   FigureRecord record;
-  int reportFd = -1;  // the chunk's report bytes
-  const char* report = nullptr;  // mapped, once read
+  int reportFd = -1;  // the chunk's report bytes, from its start
+  const char* report = nullptr;  // mapped (mappedSize bytes), once read
+  std::uint64_t mappedSize = 0;
   std::uint64_t reportSize = 0;
   std::vector<ChunkPlace> places;
-  bool done = false;
 
   ChunkResult() = default;
   ChunkResult(const ChunkResult&) = delete;
   ChunkResult& operator=(const ChunkResult&) = delete;
   ~ChunkResult() {
-    if (report != nullptr) ::munmap(const_cast<char*>(report), reportSize);
+    if (report != nullptr) ::munmap(const_cast<char*>(report), mappedSize);
     if (reportFd >= 0) ::close(reportFd);
+  }
+  // Ready for another chunk.
+  void clear() {
+    record.ops.clear();
+    record.texts.clear();
+    places.clear();
+    reportSize = 0;
+  }
+  // The report's first reportSize bytes mapped; false when they cannot be.
+  bool mapReport() {
+    if (reportSize <= mappedSize) return true;
+    if (report != nullptr) ::munmap(const_cast<char*>(report), mappedSize);
+    report = nullptr;
+    mappedSize = 0;
+    void* mapped = ::mmap(nullptr, reportSize, PROT_READ, MAP_SHARED, reportFd, 0);
+    if (mapped == MAP_FAILED) return false;
+    report = static_cast<const char*>(mapped);
+    mappedSize = reportSize;
+    return true;
   }
   std::string_view reportPart(std::uint64_t from, std::uint64_t to) const {
     return {report + from, static_cast<std::size_t>(to - from)};
@@ -216,7 +239,8 @@ struct ChunkedReading::Pool {
   int fd = -1;
   bool withSessions = false;
   std::vector<LogChunk> chunks;
-  std::vector<std::shared_ptr<ChunkResult>> results;
+  std::vector<std::shared_ptr<ChunkResult>> results;  // null when there was no room
+  std::vector<std::uint8_t> read_;  // 1 once chunk i was read
   std::size_t inFlight = 0;  // the most chunks claimed and not yet released
   std::size_t claimed = 0;
   std::size_t released = 0;
@@ -225,9 +249,14 @@ struct ChunkedReading::Pool {
   std::deque<PlacedWrite> writes;
   std::size_t writing = 0;
   int writeError = 0;
+  // Results the run is done with, to be used again.
+  std::vector<std::shared_ptr<ChunkResult>> spares;
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
-  std::condition_variable changed;
+  // The workers wait on the one for a chunk to read or a write to do, the
+  // run's reading on the other for a chunk read or the writes done.
+  std::condition_variable forWorkers;
+  std::condition_variable forRun;
   std::vector<std::thread> threads;
 
   void work() {
@@ -239,7 +268,7 @@ struct ChunkedReading::Pool {
     }
     for (;;) {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [this] {
+      forWorkers.wait(lock, [this] {
         return cancelled || !writes.empty() || claimed >= chunks.size() ||
                claimed < released + inFlight;
       });
@@ -253,20 +282,32 @@ struct ChunkedReading::Pool {
       if (claimed < released) claimed = released;
       if (claimed >= chunks.size() || !worker) {
         // Nothing more to read: wait for writes until the run is done.
-        changed.wait(lock, [this] { return cancelled.load() || !writes.empty(); });
+        forWorkers.wait(lock, [this] { return cancelled.load() || !writes.empty(); });
         continue;
       }
       const std::size_t index = claimed++;
-      std::shared_ptr<ChunkResult> result = std::make_shared<ChunkResult>();
-      results[index] = result;
+      // One more may be claimable (a release can free more than one).
+      if (claimed < chunks.size() && claimed < released + inFlight) forWorkers.notify_one();
+      std::shared_ptr<ChunkResult> result;
+      if (!spares.empty()) {
+        result = std::move(spares.back());
+        spares.pop_back();
+      }
       lock.unlock();
-      read(*worker, index, *result);
+      if (!result) {
+        try {
+          result = std::make_shared<ChunkResult>();
+        } catch (...) {  // no room: the chunk has nothing to take
+        }
+      }
+      if (result) read(*worker, index, *result);
       lock.lock();
-      result->done = true;
+      results[index] = result;
+      read_[index] = 1;
       // Released while it was read: of no more use.
-      if (index < released) results[index].reset();
+      if (index < released) letGo(results[index]);
       lock.unlock();
-      changed.notify_all();
+      forRun.notify_all();
     }
   }
 
@@ -288,8 +329,8 @@ struct ChunkedReading::Pool {
     Reading& reading = worker.reading;
     TextOutput& report = worker.report;
     try {
-      result.reportFd = ::memfd_create("talmor-chunk", MFD_CLOEXEC);
-      if (result.reportFd < 0) return;
+      if (result.reportFd < 0) result.reportFd = ::memfd_create("talmor-chunk", MFD_CLOEXEC);
+      if (result.reportFd < 0 || ::lseek(result.reportFd, 0, SEEK_SET) != 0) return;
       report.attachCopyOf(result.reportFd);
       // The guess: nothing known, but that a chunk after the first comes
       // after the log's first date and time.
@@ -314,11 +355,7 @@ struct ChunkedReading::Pool {
       reading.analysis.reportSessionsTo(reading.ignoredSessions);
       report.close();
       result.reportSize = result.places.empty() ? 0 : result.places.back().reportBytes;
-      if (result.reportSize > 0) {
-        void* mapped = ::mmap(nullptr, result.reportSize, PROT_READ, MAP_SHARED, result.reportFd, 0);
-        if (mapped == MAP_FAILED) throw Failure{kCodeOutOfMemory};
-        result.report = static_cast<const char*>(mapped);
-      }
+      if (!result.mapReport()) throw Failure{kCodeOutOfMemory};
     } catch (...) {  // no room, or the chunk's report not written: nothing taken
       reading.analysis.reportSessionsTo(reading.ignoredSessions);
       report.abandon();
@@ -326,19 +363,37 @@ struct ChunkedReading::Pool {
     }
   }
 
+  // The result of chunk `index` once it is read; null when there was no
+  // room for one.
   std::shared_ptr<ChunkResult> wait(std::size_t index) {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return index < claimed && results[index] && results[index]->done; });
+    forRun.wait(lock, [&] { return read_[index] != 0; });
     return results[index];
   }
 
-  void release(std::size_t index) {
+  // Drops a hold of a result; the last one makes it a spare. The mutex is
+  // held. Nothing else can take a hold of it once it is the only one.
+  void letGo(std::shared_ptr<ChunkResult>& result) {
+    if (result && result.use_count() == 1) {
+      result->clear();
+      try {
+        spares.push_back(std::move(result));
+      } catch (...) {  // no room for the list: the result goes
+      }
+    }
+    result.reset();
+  }
+
+  // The run's reading is done with chunk `index`, and with `hold`, its
+  // hold of that chunk's result.
+  void release(std::size_t index, std::shared_ptr<ChunkResult>& hold) {
     {
       std::lock_guard lock(mutex);
-      if (index < claimed && results[index] && results[index]->done) results[index].reset();
+      if (index < claimed && read_[index] != 0) letGo(results[index]);
+      letGo(hold);
       released = index + 1;
     }
-    changed.notify_all();
+    forWorkers.notify_one();
   }
 
   // Does the first write queued; `lock` holds the mutex, and does again
@@ -349,11 +404,10 @@ struct ChunkedReading::Pool {
     lock.unlock();
     const int error =
         runReport->writeInPlace(write.at, write.result->reportPart(write.from, write.to));
-    write.result.reset();
     lock.lock();
+    letGo(write.result);
     if (error != 0 && writeError == 0) writeError = error;
-    --writing;
-    changed.notify_all();
+    if (--writing == 0) forRun.notify_all();
   }
 
   // Queues a write; while more than the workers are queued, the run's
@@ -362,14 +416,14 @@ struct ChunkedReading::Pool {
     std::unique_lock lock(mutex);
     writes.push_back(std::move(write));
     ++writing;
-    changed.notify_all();
+    forWorkers.notify_one();
     while (writes.size() > threads.size()) writeOne(lock);
   }
 
   // Waits until every write in place is done; their first failure, or 0.
   int finishWrites() {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [this] { return writing == 0; });
+    forRun.wait(lock, [this] { return writing == 0; });
     return writeError;
   }
 
@@ -378,7 +432,8 @@ struct ChunkedReading::Pool {
       std::lock_guard lock(mutex);
       cancelled = true;
     }
-    changed.notify_all();
+    forWorkers.notify_all();
+    forRun.notify_all();
     for (std::thread& thread : threads) thread.join();
     threads.clear();
   }
@@ -427,6 +482,7 @@ ChunkedReading::ChunkedReading(Reading& reading, std::uint64_t logSize, std::uin
                                 static_cast<std::uint64_t>(reading.reader.lineCounter()) + 1);
   reading.reader.shareFile();
   pool.results.resize(pool.chunks.size());
+  pool.read_.resize(pool.chunks.size());
   counts_.chunks = pool.chunks.size();
   pool.inFlight = static_cast<std::size_t>(threads) + 1;
   const int workers = std::min<int>(threads, static_cast<int>(pool.chunks.size()));
@@ -452,14 +508,14 @@ bool ChunkedReading::passStart(Reading& reading) {
     // The chunk under the reading: the last one that begins at or before it.
     if (next_ < pool.chunks.size() && pool.chunks[next_].begin <= position) {
       while (next_ < pool.chunks.size() && pool.chunks[next_].begin <= position) {
-        if (started_) pool.release(current_);
+        if (started_) pool.release(current_, chunk_);
         current_ = next_++;
         started_ = true;
       }
       cursor_ = 0;
       chunk_ = pool.wait(current_);
     }
-    if (!started_) return true;
+    if (!started_ || !chunk_) return true;
     std::vector<ChunkPlace>& places = chunk_->places;
     while (cursor_ < places.size() && places[cursor_].position < position) ++cursor_;
     if (cursor_ + 1 >= places.size()) return true;
