@@ -20,6 +20,7 @@
 #include "nodes/node_table.h"
 #include "platform/record_coding.h"
 #include "platform/record_fields.h"
+#include "screen/last_shows.h"
 #include "support/analysis_harness.h"
 #include "support/log_text.h"
 #include "support/whole_files.h"
@@ -75,7 +76,9 @@ std::string bytesOf(const TextScreen::Picture& picture) {
 }
 
 // A reading applying its operations, one recording them, and the record
-// played back on fresh figures (in one go or from `splits` places on).
+// played back on fresh figures (in one go or from `splits` places on):
+// with the node table, or without it and the figures shown once per
+// stretch where that is kept (`keptStretches` of them).
 struct ThreeReadings {
   AnalysisHarness applied;
   AnalysisHarness recorded;
@@ -85,18 +88,25 @@ struct ThreeReadings {
   FigureRecord record;
   RecordedSessions recordedSessions{record};
   FigureRecordPlace end;
+  LastShows shows;
+  int keptStretches = 0;
 
-  ThreeReadings(std::string_view log, const std::vector<std::size_t>& splits) {
+  ThreeReadings(std::string_view log, const std::vector<std::size_t>& splits,
+                bool keepingShows = false) {
+    // An alert that beeps or waits is not put off: a run as with /NB /NP.
+    if (keepingShows) {
+      for (AnalysisHarness* h : {&applied, &recorded, &replayed}) h->pauseFlag = h->beepFlag = 0;
+    }
     applied.analysis.reportSessionsTo(appliedNodes);
     applied.openLog(log);
     readAll(applied);
 
-    recorded.analysis.reportSessionsTo(recordedSessions);
+    if (!keepingShows) recorded.analysis.reportSessionsTo(recordedSessions);
     recorded.analysis.figures.recordInto(&record, &recorded.reader.lineCounterPlace());
     recorded.openLog(log);
     readAll(recorded);
 
-    replayed.analysis.reportSessionsTo(replayedNodes);
+    if (!keepingShows) replayed.analysis.reportSessionsTo(replayedNodes);
     // The window's last lines are the reading's, not the figures'; the
     // replay leaves the colour, so they go first.
     const LiveWindow& lines = recorded.view.liveLines();
@@ -105,12 +115,17 @@ struct ThreeReadings {
     }
     end = {record.ops.size(), record.texts.size(), recorded.reader.lineCounter()};
     FigureRecordPlace from;
-    for (std::size_t split : splits) {
-      FigureRecordPlace to = placeAt(split);
-      replayed.analysis.figures.replay(record, from, to);
+    const auto replay = [&](const FigureRecordPlace& to) {
+      FigureOps& figures = replayed.analysis.figures;
+      if (keepingShows && figures.replayKeepingShows(record, from, to, shows)) {
+        ++keptStretches;
+      } else {
+        figures.replay(record, from, to);
+      }
       from = to;
-    }
-    replayed.analysis.figures.replay(record, from, end);
+    };
+    for (std::size_t split : splits) replay(placeAt(split));
+    replay(end);
   }
 
   // The place before operation `op`: its text, and the line counter of
@@ -167,6 +182,45 @@ TEST(FigureOps, AReplayedRecordGivesTheFiguresTheWindowAndTheNodesOfTheReading) 
   }
 }
 
+TEST(FigureOps, ARecordReplayedWithTheShowsKeptGivesTheFiguresAndTheWindowOfTheReading) {
+  // Bytes of a class that pass from kilobytes to megabytes, and a count
+  // that goes past 1000 files: stretches across those are not kept, nor is
+  // the one with the first date and time; the others are.
+  std::vector<std::string> lines = {"----------  Mon 01 Jan 96, FD 2.20.mL"};
+  for (int call = 0; call < 1100; ++call) {
+    lines.push_back("+  1:25:22  RING");
+    lines.push_back("+  1:25:42  CONNECT 24000/ARQ/V34");
+    lines.push_back("+  1:25:44  Red Rock, Sydney, 3:555/906");
+    lines.push_back("*  1:25:46  Sent 0000" + std::to_string(1000 + call) + ".PKT, 9000, 50 cps");
+    lines.push_back("*  1:25:52  Rcvd NEWS.TXT, 5120, 512 cps");
+    if (call % 7 == 0) lines.push_back("!  1:25:53  Unexpected end of batch");
+    lines.push_back("+  1:25:55  From 3:555/906, 0:33, 15");
+  }
+  std::string growing;
+  for (const std::string& line : lines) growing += line + "\r\n";
+  struct Case {
+    const char* what;
+    std::string log;
+    std::vector<std::size_t> splits;
+  } cases[] = {
+      {"the sample in one", sample(), {}},
+      {"the sample in stretches", sample(), {3, 40, 41, 200}},
+      {"a growing log in one", growing, {}},
+      {"a growing log in stretches", growing, {100, 2000, 4000, 6000}},
+  };
+  for (const Case& c : cases) {
+    ThreeReadings r(c.log, c.splits, true);
+    ASSERT_GT(r.record.ops.size(), c.splits.empty() ? 0 : c.splits.back()) << c.what;
+    EXPECT_EQ(r.keptStretches > 0, !c.splits.empty()) << c.what;
+    EXPECT_EQ(bytesOf(r.replayed.state.stats), bytesOf(r.applied.state.stats)) << c.what;
+    EXPECT_EQ(bytesOf(r.replayed.screen.picture()), bytesOf(r.applied.screen.picture()))
+        << c.what;
+    EXPECT_EQ(r.replayed.screen.attribute(), r.applied.screen.attribute()) << c.what;
+    EXPECT_EQ(r.replayed.screen.row(), r.applied.screen.row()) << c.what;
+    EXPECT_EQ(r.replayed.screen.column(), r.applied.screen.column()) << c.what;
+  }
+}
+
 TEST(FigureOps, AReplayThatTakesAFigureOutOfItsRangeFailsAsApplyingDoes) {
   AnalysisHarness h;
   FigureRecord record;
@@ -200,15 +254,25 @@ TEST(FigureOps, AReplayThatTakesAFigureOutOfItsRangeFailsAsApplyingDoes) {
       {"nothing", nearlyFullCost, afterCost, afterCost, false},
   };
   for (const Case& c : cases) {
-    AnalysisHarness other;
-    other.state.stats = c.stats;
-    int code = 0;
-    try {
-      other.analysis.figures.replay(record, c.from, c.to);
-    } catch (const Failure& failure) {
-      code = failure.code;
+    for (bool keepingShows : {false, true}) {
+      AnalysisHarness other;
+      other.state.stats = c.stats;
+      const std::string picture = bytesOf(other.screen.picture());
+      LastShows shows;
+      int code = 0;
+      try {
+        if (!keepingShows || !other.analysis.figures.replayKeepingShows(record, c.from, c.to, shows)) {
+          other.analysis.figures.replay(record, c.from, c.to);
+        }
+      } catch (const Failure& failure) {
+        code = failure.code;
+      }
+      EXPECT_EQ(code, c.fails ? 6 : 0) << c.what;
+      // Failing, a replay that keeps the shows has shown nothing yet.
+      if (keepingShows && c.fails) {
+        EXPECT_EQ(bytesOf(other.screen.picture()), picture) << c.what;
+      }
     }
-    EXPECT_EQ(code, c.fails ? 6 : 0) << c.what;
   }
 }
 

@@ -24,6 +24,7 @@
 #include "platform/record_coding.h"
 #include "platform/record_fields.h"
 #include "platform/signals.h"
+#include "screen/last_shows.h"
 
 namespace talmor {
 
@@ -249,6 +250,8 @@ struct ChunkedReading::Pool {
   std::deque<PlacedWrite> writes;
   std::size_t writing = 0;
   int writeError = 0;
+  // The shows of the stretch the run's reading takes.
+  LastShows shows;
   // Results the run is done with, to be used again.
   std::vector<std::shared_ptr<ChunkResult>> spares;
   std::atomic<bool> cancelled{false};
@@ -531,7 +534,13 @@ bool ChunkedReading::passStart(Reading& reading) {
     const Statistics before = reading.state.stats;
     const TextScreen::Picture picture = reading.screen.picture();
     try {
-      reading.analysis.figures.replay(chunk_->record, from.figures, to.figures);
+      // Without a node table the window's figures are shown once each,
+      // where that leaves the window as showing them one by one does.
+      FigureOps& figures = reading.analysis.figures;
+      if (pool.withSessions ||
+          !figures.replayKeepingShows(chunk_->record, from.figures, to.figures, pool.shows)) {
+        figures.replay(chunk_->record, from.figures, to.figures);
+      }
     } catch (const Failure&) {
       reading.state.stats = before;
       reading.screen.show(picture);

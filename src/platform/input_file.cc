@@ -128,6 +128,9 @@ void InputFile::restartAt(std::uint64_t position) {
   eof_ = false;
   droppedCtrlZ_ = 0;
   fetched_ = position;
+  // A reading moved on mostly takes a few lines there before it moves
+  // again: its reads start small and grow to whole blocks.
+  sharedRead_ = std::min(blockSize_, kFirstSharedRead);
 }
 
 void InputFile::close() {
@@ -179,9 +182,12 @@ InputFile::Block InputFile::fetch() {
   char* const block = current_ == blocks_[0] ? blocks_[1] : blocks_[0];
   for (;;) {
     if (!regular_) waitForInput();
-    const ssize_t n = shared_ ? ::pread(fd_, block, blockSize_, static_cast<off_t>(fetched_))
+    const ssize_t n = shared_ ? ::pread(fd_, block, sharedRead_, static_cast<off_t>(fetched_))
                               : ::read(fd_, block, blockSize_);
-    if (n >= 0) return {block, static_cast<std::size_t>(n)};
+    if (n >= 0) {
+      if (shared_) sharedRead_ = std::min(blockSize_, 2 * sharedRead_);
+      return {block, static_cast<std::size_t>(n)};
+    }
     if (errno != EINTR && errno != EAGAIN) throw Failure{failureCodeForErrno(errno)};
     if (stopRequested()) throw Aborted{};
   }

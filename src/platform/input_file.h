@@ -163,6 +163,9 @@ class InputFile {
   bool shared_ = false;  // read by pread, at a position of its own
   bool ownsDescriptor_ = true;
   std::uint64_t fetched_ = 0;  // file bytes before text_ + end_, with a dropped Ctrl-Z
+  // The bytes the next read of a shared reading asks for.
+  static constexpr std::size_t kFirstSharedRead = std::size_t{16} << 10;
+  std::size_t sharedRead_ = 0;
   std::uint64_t droppedCtrlZ_ = 0;
   bool skipOverlong_ = false;
   bool overlong_ = false;  // the line read (or being read) is past kMaxLineLength

@@ -22,6 +22,8 @@ class ErrorPause {
   // " ABORTED!" on row 24), P/p clears both flags, B/b the beep flag.
   // Leaves 7 on 0.
   void wait();
+  // Whether an alert does nothing: neither the beep nor the pause is on.
+  bool silent() const { return beepFlag_ != 1 && pauseFlag_ != 1; }
 
  private:
   WindowView& view_;

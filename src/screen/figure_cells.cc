@@ -71,6 +71,17 @@ DeferredFigure makeField(void (*form)(TextScreen&, const DeferredFigure&), doubl
   return field;
 }
 
+// The columns of the picture text of `value`.
+int pictureLength(double value, std::string_view picture) {
+  const int length = wholePictureLength(value, picture);
+  return length > 0 ? length : static_cast<int>(PictureText(value, picture).view().size());
+}
+
+// The pictures of the counts, by width; the deferred figures keep them.
+constexpr std::string_view kCountPictures[] = {"", "#", "##", "###", "####"};
+
+std::string_view fileCountPicture(double value) { return value < 1000 ? "###" : "####"; }
+
 // Writes the picture text now or as a deferred figure.
 void writePicture(DeferredFigures& figures, double value, std::string_view picture) {
   const int length = wholePictureLength(value, picture);
@@ -102,7 +113,7 @@ void formByteTotal(TextScreen& screen, const DeferredFigure& field) {
 }
 
 // The length of formByteTotal's text when it fits its picture, else 0.
-int byteTotalLength(std::int64_t kilobytes) {
+int kilobyteTotalLength(std::int64_t kilobytes) {
   if (kilobytes <= 9999) return kilobytes >= 0 ? 4 : 0;
   if (kilobytes <= 99999) return 5;   // at most 97.7 in "##.#", and "M"
   if (kilobytes <= 999999) return 4;  // at most 977 in "###", and "M"
@@ -134,6 +145,8 @@ void formOnlineTime(TextScreen& screen, const DeferredFigure& field) {
   if (text.size() > 6) screen.write(text.substr(6));
 }
 
+}  // namespace
+
 // The length of that text when the minutes are not negative and the
 // seconds take two columns ("05", " 9", "59"), else 0.
 int onlineTimeLength(double major, double minor) {
@@ -144,6 +157,8 @@ int onlineTimeLength(double major, double minor) {
   const auto single = static_cast<float>(minor);
   return single >= 0 && single == std::trunc(single) ? length : 0;
 }
+
+namespace {
 
 ScreenCell pollCell(int pollClass, int leftColumn, int rightColumn, int width) {
   if (pollClass < 1 || pollClass > kPollClasses) {
@@ -159,9 +174,7 @@ ScreenCell pollCell(int pollClass, int leftColumn, int rightColumn, int width) {
 void showCount(DeferredFigures& figures, ScreenCell cell, double value) {
   TextScreen& screen = figures.screen();
   screen.locate(cell.row, cell.column);
-  // The pictures of the counts, by width; the deferred figures keep them.
-  static constexpr std::string_view kPictures[] = {"", "#", "##", "###", "####"};
-  writePicture(figures, value, kPictures[cell.width]);
+  writePicture(figures, value, kCountPictures[cell.width]);
   screen.lineEnd();
 }
 
@@ -170,7 +183,7 @@ void showByteTotal(DeferredFigures& figures, ScreenCell cell, std::int64_t total
   screen.locate(cell.row, cell.column);
   const std::int64_t kilobytes = kilobytesOf(total, KilobyteRounding::ThroughDouble);
   const DeferredFigure field =
-      makeField(&formByteTotal, 0, kilobytes, {}, byteTotalLength(kilobytes));
+      makeField(&formByteTotal, 0, kilobytes, {}, kilobyteTotalLength(kilobytes));
   if (field.length > 0) {
     figures.write(field);
   } else {
@@ -184,7 +197,7 @@ void showFileCount(DeferredFigures& figures, ScreenCell cell, double value) {
   TextScreen& screen = figures.screen();
   screen.setColour(2, 0);
   screen.locate(cell.row, cell.column);
-  writePicture(figures, value, value < 1000 ? "###" : "####");
+  writePicture(figures, value, fileCountPicture(value));
   screen.lineEnd();
   screen.setColour(2, 0);
 }
@@ -226,6 +239,22 @@ void showCost(DeferredFigures& figures, float costTotal) {
   }
   screen.lineEnd();
 }
+
+int countLength(ScreenCell cell, double value) {
+  return pictureLength(value, kCountPictures[cell.width]);
+}
+
+int byteTotalLength(std::int64_t total) {
+  const std::int64_t kilobytes = kilobytesOf(total, KilobyteRounding::ThroughDouble);
+  const int length = kilobyteTotalLength(kilobytes);
+  if (length > 0) return length;
+  if (kilobytes <= 9999) return pictureLength(static_cast<double>(kilobytes), "####");
+  return pictureLength(static_cast<double>(kilobytes) / 1024.0, megabytePicture(kilobytes)) + 1;
+}
+
+int fileCountLength(double value) { return pictureLength(value, fileCountPicture(value)); }
+
+int costLength(float costTotal) { return costTotal > 0 ? 6 : 0; }
 
 ScreenCell cells::pollsOutCell(int c) { return pollCell(c, 8, 47, 3); }
 ScreenCell cells::pollsInCell(int c) { return pollCell(c, 12, 51, 3); }

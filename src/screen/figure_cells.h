@@ -85,4 +85,14 @@ void showOnlineTime(DeferredFigures& figures, ScreenCell cell, double major, dou
 // is not above 0, the cursor left at the cell); leaves 2 on 0.
 void showCost(DeferredFigures& figures, float costTotal);
 
+// The columns of the text each writer above puts from its cell on (past
+// the cell, for a text too wide for it), for the same figure: 0 where the
+// cost writes nothing, and where an on-line time is not one run of
+// columns (written piece by piece).
+int countLength(ScreenCell cell, double value);
+int byteTotalLength(std::int64_t total);
+int fileCountLength(double value);
+int onlineTimeLength(double major, double minor);
+int costLength(float costTotal);
+
 }  // namespace talmor

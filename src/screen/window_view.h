@@ -206,6 +206,9 @@ class WindowView {
   void showAbortedAtPrompt();
 
  private:
+  // Shows the figures a stretch kept for the window (last_shows.h).
+  friend class LastShows;
+
   // The colours the figures are written in.
   enum class Ink {
     Reading,   // 2 on 0: what every line read leaves
