@@ -289,8 +289,6 @@ struct ChunkedReading::Pool {
         continue;
       }
       const std::size_t index = claimed++;
-      // One more may be claimable (a release can free more than one).
-      if (claimed < chunks.size() && claimed < released + inFlight) forWorkers.notify_one();
       std::shared_ptr<ChunkResult> result;
       if (!spares.empty()) {
         result = std::move(spares.back());
@@ -396,7 +394,9 @@ struct ChunkedReading::Pool {
       letGo(hold);
       released = index + 1;
     }
-    forWorkers.notify_one();
+    // Every worker: one that has no reading of its own waits for writes
+    // only, and must not be the one woken for the chunk to be read.
+    forWorkers.notify_all();
   }
 
   // Does the first write queued; `lock` holds the mutex, and does again
