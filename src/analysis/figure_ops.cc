@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "analysis/checked_single.h"
@@ -28,159 +27,6 @@ Direction directionOf(std::uint8_t code) { return code == 0 ? Direction::Sent : 
 
 }  // namespace
 
-// The figures' changes, shown on `shows`: the window (WindowView) or the
-// last shows of a stretch (LastShows), which take the same shows.
-namespace {
-
-template <class Shows>
-void rejectOn(Statistics& stats, Shows& shows) {
-  stats.rejects += 1;
-  shows.showRejects(stats.rejects);
-}
-
-template <class Shows>
-void humanCallerOn(Statistics& stats, Shows& shows) {
-  float& callers = stats.callers[stats.callerClass];
-  callers += 1;
-  shows.showCallers(stats.callerClass, callers);
-  stats.successfulConnects += 1;
-  shows.showSuccessfulConnects(stats.successfulConnects);
-}
-
-template <class Shows>
-void pollOn(Statistics& stats, Shows& shows, CallSide side) {
-  auto& polls = side == CallSide::Incoming ? stats.pollsIn : stats.pollsOut;
-  float& count = polls[stats.pollClass];
-  count += 1;
-  shows.showPolls(side, stats.pollClass, count);
-}
-
-template <class Shows>
-void failedCallOn(Statistics& stats, Shows& shows) {
-  stats.failedCalls += 1;
-  shows.showFailedCalls(stats.failedCalls);
-}
-
-template <class Shows>
-void pollerErrorOn(Statistics& stats, Shows& shows) {
-  stats.pollerErrors += 1;
-  shows.showPollerErrors(stats.pollerErrors);
-}
-
-template <class Shows>
-void pollingErrorOn(Statistics& stats, Shows& shows) {
-  stats.pollingErrors += 1;
-  shows.showPollingErrors(stats.pollingErrors);
-}
-
-template <class Shows>
-void passwordErrorOn(Statistics& stats, Shows& shows) {
-  stats.passwordErrors += 1;
-  shows.showPasswordErrors(stats.passwordErrors);
-  stats.otherErrors -= 1;
-}
-
-template <class Shows>
-void handshakeFailureOn(Statistics& stats, Shows& shows, CallSide side) {
-  // An outgoing call's handshake failures count among the polling errors.
-  float& counter =
-      side == CallSide::Incoming ? stats.pollerHandshakeFailures : stats.pollingErrors;
-  counter += 1;
-  shows.showHandshakeFailures(side, counter);
-  stats.otherErrors -= 1;
-}
-
-// `transferWord`: 1 for "Send", 2 for "Rcvd", 0 for any other word.
-template <class Shows>
-void errorLineOn(Statistics& stats, Shows& shows, bool incompleteFile, int transferWord) {
-  stats.otherErrors += 1;
-  if (incompleteFile) {
-    if (transferWord == 1) stats.txFileErrors += 1;
-    if (transferWord == 2) stats.rxFileErrors += 1;
-    stats.otherErrors -= 1;
-  }
-  shows.showErrorLineCounts(incompleteFile, stats.txFileErrors, stats.rxFileErrors,
-                            stats.otherErrors);
-}
-
-template <class Shows>
-void errorOrNoteLineOn(Statistics& stats, Shows& shows) {
-  stats.otherErrors += 1;
-  shows.showOtherErrors(stats.otherErrors);
-}
-
-template <class Shows>
-void fileErrorOn(Statistics& stats, Shows& shows, Direction direction) {
-  float& errors = direction == Direction::Sent ? stats.txFileErrors : stats.rxFileErrors;
-  errors += 1;
-  stats.otherErrors -= 1;
-  shows.showFileErrors(direction, errors);
-}
-
-template <class Shows>
-void completeFileOn(Statistics& stats, Shows& shows, SessionListener& sessions,
-                    Direction direction, bool plain, std::int64_t wholeSize, double size,
-                    float fileSeconds) {
-  const bool sent = direction == Direction::Sent;
-  const int c = stats.pollClass;
-  std::int64_t& bytes = sent ? stats.bytesSent[c] : stats.bytesReceived[c];
-  float& seconds = sent ? stats.secondsSent[c] : stats.secondsReceived[c];
-  float& rate = sent ? stats.rateSent[c] : stats.rateReceived[c];
-  const std::int64_t before = bytes;
-  bytes = plain ? addBytes(bytes, wholeSize) : FileTransfer::addSize(bytes, size);
-  seconds = checkedSingle(seconds + fileSeconds);
-  if (seconds != 0) rate = checkedSingle(double(static_cast<float>(bytes)) / double(seconds));
-  // A stretch kept for the window has no node table to tell.
-  if constexpr (!std::is_same_v<Shows, LastShows>) sessions.countFile(direction, true, bytes - before);
-  shows.showBytes(direction, c, bytes);
-  if (rate != 0) shows.showRate(direction, c, rate);
-}
-
-template <class Shows>
-void fileKindOn(Statistics& stats, Shows& shows, Direction direction, FileCount kind) {
-  const bool sent = direction == Direction::Sent;
-  float& otherFiles = sent ? stats.txOtherFiles : stats.rxOtherFiles;
-  otherFiles += 1;
-  if (kind != FileCount::Other) {
-    float& count = kind == FileCount::Packets ? (sent ? stats.txPackets : stats.rxPackets)
-                   : kind == FileCount::Bundles ? (sent ? stats.txBundles : stats.rxBundles)
-                                                : (sent ? stats.txTics : stats.rxTics);
-    count += 1;
-    otherFiles -= 1;
-    shows.showFileCount(direction, kind, count);
-  }
-  if (otherFiles != 0) {
-    shows.showFileCount(direction, FileCount::Other, otherFiles);
-  }
-}
-
-template <class Shows>
-void onlineTimeOn(Statistics& stats, Shows& shows, CallSide side, float seconds, float minutes) {
-  const bool incoming = side == CallSide::Incoming;
-  float& major = incoming ? stats.pollerOnlineMajor : stats.pollingOnlineMajor;
-  float& minor = incoming ? stats.pollerOnlineMinor : stats.pollingOnlineMinor;
-  minor = checkedSingle(minor + seconds + 60.0f * minutes);
-  if (minor > 59) {
-    // As many minutes carried as taking 60 away, one at a time, would.
-    const double carried = std::ceil((double(minor) - 59.0) / 60.0);
-    major = checkedSingle(double(major) + carried);
-    minor = static_cast<float>(double(minor) - 60.0 * carried);
-  }
-  shows.showOnlineTime(side, major, minor);
-}
-
-template <class Shows>
-void costOn(Statistics& stats, Shows& shows, float cost) {
-  stats.costTotal = checkedSingle(stats.costTotal + cost);
-  shows.showCost(stats.costTotal);
-}
-
-int transferWordCode(std::string_view transferWord) {
-  return transferWord == "Send" ? 1 : transferWord == "Rcvd" ? 2 : 0;
-}
-
-}  // namespace
-
 void FigureOps::speedClasses(std::string_view speedWord) {
   if (record_ != nullptr) {
     // Recorded as the classes the word gives, which need no figure.
@@ -194,57 +40,83 @@ void FigureOps::speedClasses(std::string_view speedWord) {
 
 void FigureOps::reject() {
   if (record_ != nullptr) return note({.kind = Kind::Reject});
-  rejectOn(stats_, *view_);
+  stats_.rejects += 1;
+  view_->showRejects(stats_.rejects);
 }
 
 void FigureOps::humanCaller() {
   if (record_ != nullptr) return note({.kind = Kind::HumanCaller});
-  humanCallerOn(stats_, *view_);
+  float& callers = stats_.callers[stats_.callerClass];
+  callers += 1;
+  view_->showCallers(stats_.callerClass, callers);
+  stats_.successfulConnects += 1;
+  view_->showSuccessfulConnects(stats_.successfulConnects);
 }
 
 void FigureOps::poll(CallSide side) {
   if (record_ != nullptr) return note({.kind = Kind::Poll, .a = sideCode(side)});
-  pollOn(stats_, *view_, side);
+  auto& polls = side == CallSide::Incoming ? stats_.pollsIn : stats_.pollsOut;
+  float& count = polls[stats_.pollClass];
+  count += 1;
+  view_->showPolls(side, stats_.pollClass, count);
 }
 
 void FigureOps::failedCall() {
   if (record_ != nullptr) return note({.kind = Kind::FailedCall});
-  failedCallOn(stats_, *view_);
+  stats_.failedCalls += 1;
+  view_->showFailedCalls(stats_.failedCalls);
 }
 
 void FigureOps::pollerError() {
   if (record_ != nullptr) return note({.kind = Kind::PollerError});
-  pollerErrorOn(stats_, *view_);
+  stats_.pollerErrors += 1;
+  view_->showPollerErrors(stats_.pollerErrors);
 }
 
 void FigureOps::pollingError() {
   if (record_ != nullptr) return note({.kind = Kind::PollingError});
-  pollingErrorOn(stats_, *view_);
+  stats_.pollingErrors += 1;
+  view_->showPollingErrors(stats_.pollingErrors);
 }
 
 void FigureOps::passwordError() {
   if (record_ != nullptr) return note({.kind = Kind::PasswordError});
-  passwordErrorOn(stats_, *view_);
+  stats_.passwordErrors += 1;
+  view_->showPasswordErrors(stats_.passwordErrors);
+  stats_.otherErrors -= 1;
 }
 
 void FigureOps::handshakeFailure(CallSide side) {
   if (record_ != nullptr) return note({.kind = Kind::HandshakeFailure, .a = sideCode(side)});
-  handshakeFailureOn(stats_, *view_, side);
+  // An outgoing call's handshake failures count among the polling errors.
+  float& counter =
+      side == CallSide::Incoming ? stats_.pollerHandshakeFailures : stats_.pollingErrors;
+  counter += 1;
+  view_->showHandshakeFailures(side, counter);
+  stats_.otherErrors -= 1;
 }
 
 void FigureOps::errorLine(bool incompleteFile, std::string_view transferWord) {
-  const int word = transferWordCode(transferWord);
   if (record_ != nullptr) {
-    return note({.kind = Kind::ErrorLine,
-                 .a = incompleteFile,
-                 .b = static_cast<std::uint8_t>(word)});
+    const std::uint8_t word = transferWord == "Send" ? 1 : transferWord == "Rcvd" ? 2 : 0;
+    return note({.kind = Kind::ErrorLine, .a = incompleteFile, .b = word});
   }
-  errorLineOn(stats_, *view_, incompleteFile, word);
+  stats_.otherErrors += 1;
+  if (incompleteFile) {
+    if (transferWord == "Send") stats_.txFileErrors += 1;
+    if (transferWord == "Rcvd") stats_.rxFileErrors += 1;
+    stats_.otherErrors -= 1;
+  }
+  {
+    view_->showErrorLineCounts(incompleteFile, stats_.txFileErrors, stats_.rxFileErrors,
+                               stats_.otherErrors);
+  }
 }
 
 void FigureOps::errorOrNoteLine() {
   if (record_ != nullptr) return note({.kind = Kind::ErrorOrNoteLine});
-  errorOrNoteLineOn(stats_, *view_);
+  stats_.otherErrors += 1;
+  view_->showOtherErrors(stats_.otherErrors);
 }
 
 void FigureOps::otherErrorTakenBack() {
@@ -264,7 +136,10 @@ void FigureOps::alert() {
 
 void FigureOps::fileError(Direction direction) {
   if (record_ != nullptr) return note({.kind = Kind::FileError, .a = directionCode(direction)});
-  fileErrorOn(stats_, *view_, direction);
+  float& errors = direction == Direction::Sent ? stats_.txFileErrors : stats_.rxFileErrors;
+  errors += 1;
+  stats_.otherErrors -= 1;
+  view_->showFileErrors(direction, errors);
 }
 
 void FigureOps::completeFile(Direction direction, bool plain, std::int64_t wholeSize, double size,
@@ -277,7 +152,20 @@ void FigureOps::completeFile(Direction direction, bool plain, std::int64_t whole
                  .value = plain ? static_cast<std::uint64_t>(wholeSize)
                                 : std::bit_cast<std::uint64_t>(size)});
   }
-  completeFileOn(stats_, *view_, *sessions_, direction, plain, wholeSize, size, fileSeconds);
+  const bool sent = direction == Direction::Sent;
+  const int c = stats_.pollClass;
+  std::int64_t& bytes = sent ? stats_.bytesSent[c] : stats_.bytesReceived[c];
+  float& seconds = sent ? stats_.secondsSent[c] : stats_.secondsReceived[c];
+  float& rate = sent ? stats_.rateSent[c] : stats_.rateReceived[c];
+  const std::int64_t before = bytes;
+  bytes = plain ? addBytes(bytes, wholeSize) : FileTransfer::addSize(bytes, size);
+  seconds = checkedSingle(seconds + fileSeconds);
+  if (seconds != 0) rate = checkedSingle(double(static_cast<float>(bytes)) / double(seconds));
+  sessions_->countFile(direction, true, bytes - before);
+  {
+    view_->showBytes(direction, c, bytes);
+    if (rate != 0) view_->showRate(direction, c, rate);
+  }
 }
 
 void FigureOps::fileKind(Direction direction, FileCount kind) {
@@ -286,7 +174,20 @@ void FigureOps::fileKind(Direction direction, FileCount kind) {
                  .a = directionCode(direction),
                  .b = static_cast<std::uint8_t>(kind)});
   }
-  fileKindOn(stats_, *view_, direction, kind);
+  const bool sent = direction == Direction::Sent;
+  float& otherFiles = sent ? stats_.txOtherFiles : stats_.rxOtherFiles;
+  otherFiles += 1;
+  if (kind != FileCount::Other) {
+    float& count = kind == FileCount::Packets ? (sent ? stats_.txPackets : stats_.rxPackets)
+                   : kind == FileCount::Bundles ? (sent ? stats_.txBundles : stats_.rxBundles)
+                                                : (sent ? stats_.txTics : stats_.rxTics);
+    count += 1;
+    otherFiles -= 1;
+    view_->showFileCount(direction, kind, count);
+  }
+  if (otherFiles != 0) {
+    view_->showFileCount(direction, FileCount::Other, otherFiles);
+  }
 }
 
 void FigureOps::onlineTime(CallSide side, float seconds, float minutes) {
@@ -296,14 +197,25 @@ void FigureOps::onlineTime(CallSide side, float seconds, float minutes) {
                  .split = std::bit_cast<std::uint32_t>(minutes),
                  .value = std::bit_cast<std::uint32_t>(seconds)});
   }
-  onlineTimeOn(stats_, *view_, side, seconds, minutes);
+  const bool incoming = side == CallSide::Incoming;
+  float& major = incoming ? stats_.pollerOnlineMajor : stats_.pollingOnlineMajor;
+  float& minor = incoming ? stats_.pollerOnlineMinor : stats_.pollingOnlineMinor;
+  minor = checkedSingle(minor + seconds + 60.0f * minutes);
+  if (minor > 59) {
+    // As many minutes carried as taking 60 away, one at a time, would.
+    const double carried = std::ceil((double(minor) - 59.0) / 60.0);
+    major = checkedSingle(double(major) + carried);
+    minor = static_cast<float>(double(minor) - 60.0 * carried);
+  }
+  view_->showOnlineTime(side, major, minor);
 }
 
 void FigureOps::cost(float cost) {
   if (record_ != nullptr) {
     return note({.kind = Kind::Cost, .split = std::bit_cast<std::uint32_t>(cost)});
   }
-  costOn(stats_, *view_, cost);
+  stats_.costTotal = checkedSingle(stats_.costTotal + cost);
+  view_->showCost(stats_.costTotal);
 }
 
 void FigureOps::firstDate(std::string_view date) {
@@ -330,61 +242,45 @@ void FigureOps::lineRead(std::int32_t counter) {
   view_->screen().setColour(2, 0);
 }
 
-template <class Shows>
-bool FigureOps::applyOn(const FigureOp& op, std::string_view text, Shows& shows) {
-  const auto single = [](std::uint32_t bits) { return std::bit_cast<float>(bits); };
-  const auto whole = [](std::uint64_t bits) { return static_cast<std::int64_t>(bits); };
-  switch (op.kind) {
-    case Kind::SpeedClasses: stats_.takeSpeedClasses({op.a, op.b}); return true;
-    case Kind::Reject: rejectOn(stats_, shows); return true;
-    case Kind::HumanCaller: humanCallerOn(stats_, shows); return true;
-    case Kind::Poll: pollOn(stats_, shows, sideOf(op.a)); return true;
-    case Kind::FailedCall: failedCallOn(stats_, shows); return true;
-    case Kind::PollerError: pollerErrorOn(stats_, shows); return true;
-    case Kind::PollingError: pollingErrorOn(stats_, shows); return true;
-    case Kind::PasswordError: passwordErrorOn(stats_, shows); return true;
-    case Kind::HandshakeFailure: handshakeFailureOn(stats_, shows, sideOf(op.a)); return true;
-    case Kind::ErrorLine: errorLineOn(stats_, shows, op.a != 0, op.b); return true;
-    case Kind::OtherErrorTakenBack: stats_.otherErrors -= 1; return true;
-    case Kind::ErrorOrNoteLine: errorOrNoteLineOn(stats_, shows); return true;
-    case Kind::Message: shows.showMessage({text}); return true;
-    case Kind::Alert:
-      if constexpr (std::is_same_v<Shows, LastShows>) {
-        // A beep or a wait cannot be put off: such a stretch is played
-        // back one operation at a time.
-        if (!pause_->silent()) shows.cannotKeep();
-      } else {
-        pause_->alert();
-      }
-      return true;
-    case Kind::FileError: fileErrorOn(stats_, shows, directionOf(op.a)); return true;
-    case Kind::CompleteFile:
-      completeFileOn(stats_, shows, *sessions_, directionOf(op.a), op.b != 0, whole(op.value),
-                     std::bit_cast<double>(op.value), single(op.split));
-      return true;
-    case Kind::FileKind:
-      fileKindOn(stats_, shows, directionOf(op.a), static_cast<FileCount>(op.b));
-      return true;
-    case Kind::OnlineTime:
-      onlineTimeOn(stats_, shows, sideOf(op.a), single(static_cast<std::uint32_t>(op.value)),
-                   single(op.split));
-      return true;
-    case Kind::Cost: costOn(stats_, shows, single(op.split)); return true;
-    case Kind::FirstDate: shows.showFirstDate(text); return true;
-    case Kind::FirstTime: shows.showFirstTime(text); return true;
-    case Kind::PollEndedAbnormally:
-      shows.showPollEndedAbnormally(text.substr(0, op.split), text.substr(op.split));
-      return true;
-    default: return false;
-  }
-}
-
 void FigureOps::apply(const FigureOp& op, std::string_view text) {
-  if (applyOn(op, text, *view_)) return;
+  const auto single = [](std::uint32_t bits) { return std::bit_cast<float>(bits); };
   const auto whole = [](std::uint64_t bits) { return static_cast<std::int64_t>(bits); };
   const auto twoTexts = [&text](std::uint32_t split) {
     return std::pair{text.substr(0, split), text.substr(split)};
   };
+  switch (op.kind) {
+    case Kind::SpeedClasses: return stats_.takeSpeedClasses({op.a, op.b});
+    case Kind::Reject: return reject();
+    case Kind::HumanCaller: return humanCaller();
+    case Kind::Poll: return poll(sideOf(op.a));
+    case Kind::FailedCall: return failedCall();
+    case Kind::PollerError: return pollerError();
+    case Kind::PollingError: return pollingError();
+    case Kind::PasswordError: return passwordError();
+    case Kind::HandshakeFailure: return handshakeFailure(sideOf(op.a));
+    case Kind::ErrorLine:
+      return errorLine(op.a != 0, op.b == 1 ? "Send" : op.b == 2 ? "Rcvd" : "");
+    case Kind::OtherErrorTakenBack: return otherErrorTakenBack();
+    case Kind::ErrorOrNoteLine: return errorOrNoteLine();
+    case Kind::Message: return message({text});
+    case Kind::Alert: return alert();
+    case Kind::FileError: return fileError(directionOf(op.a));
+    case Kind::CompleteFile:
+      return completeFile(directionOf(op.a), op.b != 0, whole(op.value),
+                          std::bit_cast<double>(op.value), single(op.split));
+    case Kind::FileKind: return fileKind(directionOf(op.a), static_cast<FileCount>(op.b));
+    case Kind::OnlineTime:
+      return onlineTime(sideOf(op.a), single(static_cast<std::uint32_t>(op.value)),
+                        single(op.split));
+    case Kind::Cost: return cost(single(op.split));
+    case Kind::FirstDate: return firstDate(text);
+    case Kind::FirstTime: return firstTime(text);
+    case Kind::PollEndedAbnormally: {
+      const auto [date, time] = twoTexts(op.split);
+      return pollEndedAbnormally(date, time);
+    }
+    default: break;
+  }
   switch (op.kind) {
     case Kind::BeginSession: {
       const auto [date, time] = twoTexts(op.split);
@@ -415,22 +311,24 @@ void FigureOps::apply(const FigureOp& op, std::string_view text) {
 
 bool FigureOps::replayKeepingShows(const FigureRecord& record, FigureRecordPlace from,
                                    const FigureRecordPlace& to, LastShows& shows) {
+  // A beep or a wait cannot be put off.
+  if (!pause_->silent()) return false;
   const Statistics before = stats_;
-  shows.begin(view_->screen().attribute(), from.line);
-  const std::string_view texts = record.texts;
-  const FigureOp* ops = record.ops.data();
-  for (std::size_t i = from.op; i < to.op; ++i) {
-    const FigureOp& op = ops[i];
-    if (op.line != 0 && op.line != from.line) {
-      from.line = op.line;
-      shows.lineRead(op.line);
-    }
-    if (!applyOn(op, texts.substr(from.text, op.text), shows)) shows.cannotKeep();
-    from.text += op.text;
+  TextScreen& screen = view_->screen();
+  const std::uint8_t attribute = screen.attribute();
+  shows.begin();
+  view_->keepShowsIn(&shows);
+  try {
+    replay(record, from, to);
+  } catch (...) {
+    view_->keepShowsIn(nullptr);
+    screen.setAttribute(attribute);
+    throw;
   }
-  if (from.line != to.line) shows.lineRead(to.line);
+  view_->keepShowsIn(nullptr);
   if (!shows.kept()) {
     stats_ = before;
+    screen.setAttribute(attribute);
     return false;
   }
   shows.showOn(*view_);

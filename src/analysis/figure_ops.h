@@ -184,12 +184,12 @@ class FigureOps {
   // throws.
   void replay(const FigureRecord& record, FigureRecordPlace from, const FigureRecordPlace& to);
   // As replay(), for a record with no calls of the session listener, but
-  // the figures shown on the window once each at the end (through
-  // `shows`, see last_shows.h). Returns false, and leaves the figures and
-  // the window as they were, where that would not leave the window as
-  // replay() does: the stretch is then to be replayed. Throws what the
-  // figures' changes throw (Failure{6}), the figures then changed in part,
-  // the window as it was.
+  // the window's figures kept in `shows` (see last_shows.h) and shown once
+  // each at the end. Returns false, and leaves the figures and the window
+  // as they were, where that would not leave the window as replay() does
+  // (or an alert would beep or wait): the stretch is then to be replayed.
+  // Throws what replay() throws, the figures then changed in part, the
+  // window as it was.
   bool replayKeepingShows(const FigureRecord& record, FigureRecordPlace from,
                           const FigureRecordPlace& to, LastShows& shows);
 
@@ -200,11 +200,6 @@ class FigureOps {
     record_->add(op, pieces);
   }
   void apply(const FigureOp& op, std::string_view text);
-  // Applies an operation that changes the figures, showing them on
-  // `shows` (the window or LastShows); false for a call of the session
-  // listener.
-  template <class Shows>
-  bool applyOn(const FigureOp& op, std::string_view text, Shows& shows);
   // What a line read leaves on the window: its counter, the reading ink.
   void lineRead(std::int32_t counter);
 

@@ -256,6 +256,7 @@ TEST(FigureOps, AReplayThatTakesAFigureOutOfItsRangeFailsAsApplyingDoes) {
   for (const Case& c : cases) {
     for (bool keepingShows : {false, true}) {
       AnalysisHarness other;
+      other.pauseFlag = other.beepFlag = 0;  // as with /NB /NP
       other.state.stats = c.stats;
       const std::string picture = bytesOf(other.screen.picture());
       LastShows shows;

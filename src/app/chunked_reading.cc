@@ -241,7 +241,7 @@ struct ChunkedReading::Pool {
   bool withSessions = false;
   std::vector<LogChunk> chunks;
   std::vector<std::shared_ptr<ChunkResult>> results;  // null when there was no room
-  std::vector<std::uint8_t> read_;  // 1 once chunk i was read
+  std::vector<std::uint8_t> readDone;  // 1 once chunk i was read
   std::size_t inFlight = 0;  // the most chunks claimed and not yet released
   std::size_t claimed = 0;
   std::size_t released = 0;
@@ -256,9 +256,12 @@ struct ChunkedReading::Pool {
   std::vector<std::shared_ptr<ChunkResult>> spares;
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
-  // The workers wait on the one for a chunk to read or a write to do, the
-  // run's reading on the other for a chunk read or the writes done.
+  // The workers wait on the first for a chunk to read or a write to do;
+  // those with no chunk left to read (or no reading of their own) on the
+  // second, for a write only; the run's reading on the third, for a chunk
+  // read or the writes done.
   std::condition_variable forWorkers;
+  std::condition_variable forWrites;
   std::condition_variable forRun;
   std::vector<std::thread> threads;
 
@@ -271,9 +274,14 @@ struct ChunkedReading::Pool {
     }
     for (;;) {
       std::unique_lock lock(mutex);
-      forWorkers.wait(lock, [this] {
-        return cancelled || !writes.empty() || claimed >= chunks.size() ||
-               claimed < released + inFlight;
+      // Chunks the run's reading has gone past are not read.
+      if (claimed < released) claimed = released;
+      // Nothing (more) to read: only writes, until the run is done. Such a
+      // thread never waits where a chunk to be read is announced.
+      const bool reads = worker && claimed < chunks.size();
+      (reads ? forWorkers : forWrites).wait(lock, [this, reads] {
+        return cancelled || !writes.empty() ||
+               (reads && (claimed >= chunks.size() || claimed < released + inFlight));
       });
       if (cancelled) return;
       // Writes first: they free what chunks read before hold.
@@ -281,13 +289,8 @@ struct ChunkedReading::Pool {
         writeOne(lock);
         continue;
       }
-      // Chunks the run's reading has gone past are not read.
       if (claimed < released) claimed = released;
-      if (claimed >= chunks.size() || !worker) {
-        // Nothing more to read: wait for writes until the run is done.
-        forWorkers.wait(lock, [this] { return cancelled.load() || !writes.empty(); });
-        continue;
-      }
+      if (claimed >= chunks.size()) continue;
       const std::size_t index = claimed++;
       std::shared_ptr<ChunkResult> result;
       if (!spares.empty()) {
@@ -304,7 +307,7 @@ struct ChunkedReading::Pool {
       if (result) read(*worker, index, *result);
       lock.lock();
       results[index] = result;
-      read_[index] = 1;
+      readDone[index] = 1;
       // Released while it was read: of no more use.
       if (index < released) letGo(results[index]);
       lock.unlock();
@@ -368,7 +371,7 @@ struct ChunkedReading::Pool {
   // room for one.
   std::shared_ptr<ChunkResult> wait(std::size_t index) {
     std::unique_lock lock(mutex);
-    forRun.wait(lock, [&] { return read_[index] != 0; });
+    forRun.wait(lock, [&] { return readDone[index] != 0; });
     return results[index];
   }
 
@@ -390,13 +393,11 @@ struct ChunkedReading::Pool {
   void release(std::size_t index, std::shared_ptr<ChunkResult>& hold) {
     {
       std::lock_guard lock(mutex);
-      if (index < claimed && read_[index] != 0) letGo(results[index]);
+      if (index < claimed && readDone[index] != 0) letGo(results[index]);
       letGo(hold);
       released = index + 1;
     }
-    // Every worker: one that has no reading of its own waits for writes
-    // only, and must not be the one woken for the chunk to be read.
-    forWorkers.notify_all();
+    forWorkers.notify_one();
   }
 
   // Does the first write queued; `lock` holds the mutex, and does again
@@ -420,6 +421,7 @@ struct ChunkedReading::Pool {
     writes.push_back(std::move(write));
     ++writing;
     forWorkers.notify_one();
+    forWrites.notify_one();
     while (writes.size() > threads.size()) writeOne(lock);
   }
 
@@ -436,6 +438,7 @@ struct ChunkedReading::Pool {
       cancelled = true;
     }
     forWorkers.notify_all();
+    forWrites.notify_all();
     forRun.notify_all();
     for (std::thread& thread : threads) thread.join();
     threads.clear();
@@ -485,7 +488,7 @@ ChunkedReading::ChunkedReading(Reading& reading, std::uint64_t logSize, std::uin
                                 static_cast<std::uint64_t>(reading.reader.lineCounter()) + 1);
   reading.reader.shareFile();
   pool.results.resize(pool.chunks.size());
-  pool.read_.resize(pool.chunks.size());
+  pool.readDone.resize(pool.chunks.size());
   counts_.chunks = pool.chunks.size();
   pool.inFlight = static_cast<std::size_t>(threads) + 1;
   const int workers = std::min<int>(threads, static_cast<int>(pool.chunks.size()));

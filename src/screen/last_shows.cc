@@ -9,15 +9,13 @@
 namespace talmor {
 namespace {
 
-// The message row's one show: the row blanked, then its text.
+// The message row's one show: the row blanked, then its text, which ends
+// on its row at the latest (a longer one would go on to the status row).
 constexpr ScreenCell kMessageRow{24, 1, 80};
-// A message ends on its row at the latest (a longer one would go on to
-// the status row).
-constexpr std::size_t kLongestMessage = 80;
 
 }  // namespace
 
-void LastShows::begin(std::uint8_t attribute, std::int32_t lineCounter) {
+void LastShows::begin() {
   for (int i = 0; i < count_; ++i) {
     const ScreenCell cell = shows_[i].cell;
     showAt_[(cell.row - 1) * TextScreen::kColumns + (cell.column - 1)] = 0;
@@ -25,54 +23,31 @@ void LastShows::begin(std::uint8_t attribute, std::int32_t lineCounter) {
   count_ = 0;
   order_ = 0;
   kept_ = true;
-  attribute_ = startAttribute_ = attribute;
-  counter_ = startCounter_ = lineCounter;
+  counted_ = false;
 }
 
-LastShows::Show& LastShows::take(ScreenCell cell, Form form, int length) {
-  const int index = (cell.row - 1) * TextScreen::kColumns + (cell.column - 1);
-  const int at = showAt_[index];
-  Show* show = nullptr;
-  if (at != 0) {
-    show = &shows_[at - 1];
-    show->longest = std::max(show->longest, length);
-  } else if (count_ < kMaxShows) {
-    show = &shows_[count_];
-    show->cell = cell;
-    show->longest = length;
-    showAt_[index] = static_cast<std::uint8_t>(++count_);
-  } else {
-    // More cells than the window has: not kept (the show goes to a spare).
-    kept_ = false;
-    static_assert(kMaxShows >= 2);
-    show = &shows_[kMaxShows - 1];
-  }
-  show->form = form;
-  show->attribute = attribute_;
-  show->length = length;
-  show->order = ++order_;
-  return *show;
+void LastShows::keepOnlineTime(ScreenCell cell, double major, double minor,
+                               std::uint8_t attribute) {
+  const int length = onlineTimeLength(major, minor);
+  if (length == 0) kept_ = false;  // written piece by piece
+  Show& show = take(cell, Form::OnlineTime, length, attribute);
+  show.value = major;
+  show.second = minor;
 }
 
-LastShows::Show& LastShows::takeValue(ScreenCell cell, Form form, double value) {
-  const int index = (cell.row - 1) * TextScreen::kColumns + (cell.column - 1);
-  const int at = showAt_[index];
-  if (at != 0) {
-    Show& show = shows_[at - 1];
-    if (show.form == form) {
-      show.least = std::min(show.least, value);
-      show.greatest = std::max(show.greatest, value);
-      show.attribute = attribute_;
-      show.order = ++order_;
-      show.value = value;
-      return show;
-    }
-    // Another form in the cell: not kept.
+void LastShows::keepCost(float costTotal, std::uint8_t attribute) {
+  take(cells::kCost, Form::Cost, costLength(costTotal), attribute).value = costTotal;
+}
+
+void LastShows::keepMessage(std::span<const std::string_view> pieces, std::uint8_t attribute) {
+  std::size_t length = 0;
+  for (std::string_view piece : pieces) length += piece.size();
+  if (pieces.size() > kMaxPieces || length > static_cast<std::size_t>(kMessageRow.width)) {
     kept_ = false;
   }
-  Show& show = take(cell, form, 0);
-  show.least = show.greatest = show.value = value;
-  return show;
+  Show& show = take(kMessageRow, Form::Message, kMessageRow.width, attribute);
+  show.pieceCount = std::min(pieces.size(), kMaxPieces);
+  std::copy_n(pieces.begin(), show.pieceCount, show.pieces.begin());
 }
 
 bool LastShows::longestLast(const Show& show) {
@@ -85,8 +60,8 @@ bool LastShows::longestLast(const Show& show) {
       return show.least >= 0 && fileCountLength(show.value) == fileCountLength(show.greatest);
     case Form::ByteTotal: {
       // A byte total's text is as long from one step of its unit to the
-      // next (kilobytes to 9999, megabytes in three pictures after it).
-      // Past 9999 megabytes the text no longer fits: not kept.
+      // next (kilobytes to 9999, megabytes in three pictures after it);
+      // past 9999 megabytes it no longer fits: not kept.
       const auto step = [](double total) {
         if (!(total >= 0 && total < 9.0e18)) return -1;
         const auto whole = static_cast<std::int64_t>(total);
@@ -99,64 +74,6 @@ bool LastShows::longestLast(const Show& show) {
     }
     default: return show.length == show.longest;
   }
-}
-
-void LastShows::showErrorLineCounts(bool incompleteFile, float txFileErrors, float rxFileErrors,
-                                    float otherErrors) {
-  attribute_ = kError;
-  if (incompleteFile) {
-    if (txFileErrors > 0) keep(cells::kTxFileErrors, txFileErrors);
-    if (rxFileErrors > 0) keep(cells::kRxFileErrors, rxFileErrors);
-  }
-  if (otherErrors != 0) keep(cells::kOtherErrors, otherErrors);
-}
-
-void LastShows::showBytes(Direction direction, int pollClass, std::int64_t total) {
-  const ScreenCell cell = direction == Direction::Sent ? cells::bytesSentCell(pollClass)
-                                                       : cells::bytesReceivedCell(pollClass);
-  takeValue(cell, Form::ByteTotal, static_cast<double>(total)).whole = total;
-  attribute_ = kReading;
-}
-
-void LastShows::showFileCount(Direction direction, FileCount kind, float count) {
-  attribute_ = kReading;
-  takeValue(cells::fileCountCell(direction, kind), Form::FileCount, count);
-}
-
-void LastShows::showOnlineTime(CallSide side, double major, double minor) {
-  attribute_ = kReading;
-  const int length = onlineTimeLength(major, minor);
-  if (length == 0) kept_ = false;  // written piece by piece
-  Show& show = take(side == CallSide::Incoming ? cells::kPollerOnline : cells::kPollingOnline,
-                    Form::OnlineTime, length);
-  show.value = major;
-  show.second = minor;
-}
-
-void LastShows::showCost(float costTotal) {
-  attribute_ = kReading;
-  take(cells::kCost, Form::Cost, costLength(costTotal)).value = costTotal;
-}
-
-void LastShows::showMessage(std::initializer_list<std::string_view> pieces) {
-  if (pieces.size() != 1 || pieces.begin()->size() > kLongestMessage) kept_ = false;
-  Show& show = take(kMessageRow, Form::Message, kMessageRow.width);
-  show.text = pieces.size() == 0 ? std::string_view() : *pieces.begin();
-  attribute_ = kError;
-}
-
-void LastShows::showPollEndedAbnormally(std::string_view date, std::string_view time) {
-  attribute_ = kReading;
-  // As the window writes it: the time right-aligned in 11 columns, then
-  // the words.
-  constexpr std::size_t kWords = std::string_view("  > Poll ended abnormally! <").size();
-  if (date.size() + std::max<std::size_t>(time.size(), 11) + kWords > kLongestMessage) {
-    kept_ = false;
-  }
-  Show& show = take(kMessageRow, Form::PollEnded, kMessageRow.width);
-  show.text = date;
-  show.secondText = time;
-  attribute_ = kError;
 }
 
 bool LastShows::kept() const {
@@ -172,6 +89,7 @@ void LastShows::showOn(WindowView& view) const {
   for (int i = 0; i < count_; ++i) order[i] = {shows_[i].order, i};
   std::sort(order.begin(), order.begin() + count_);
   TextScreen& screen = view.screen();
+  const std::uint8_t attribute = screen.attribute();
   DeferredFigures& figures = view.figures_;
   for (int i = 0; i < count_; ++i) {
     const Show& show = shows_[order[i].second];
@@ -179,17 +97,16 @@ void LastShows::showOn(WindowView& view) const {
     switch (show.form) {
       case Form::Count: showCount(figures, show.cell, show.value); break;
       case Form::ByteTotal: showByteTotal(figures, show.cell, show.whole); break;
-      case Form::FileCount: talmor::showFileCount(figures, show.cell, show.value); break;
-      case Form::OnlineTime:
-        talmor::showOnlineTime(figures, show.cell, show.value, show.second);
+      case Form::FileCount: showFileCount(figures, show.cell, show.value); break;
+      case Form::OnlineTime: showOnlineTime(figures, show.cell, show.value, show.second); break;
+      case Form::Cost: showCost(figures, static_cast<float>(show.value)); break;
+      case Form::Message:
+        view.showMessage(std::span<const std::string_view>(show.pieces.data(), show.pieceCount));
         break;
-      case Form::Cost: talmor::showCost(figures, static_cast<float>(show.value)); break;
-      case Form::Message: view.showMessage({show.text}); break;
-      case Form::PollEnded: view.showPollEndedAbnormally(show.text, show.secondText); break;
     }
   }
-  if (counter_ != startCounter_) view.showLineCount(counter_);
-  screen.setAttribute(attribute_);
+  if (counted_) view.showLineCount(counter_);
+  screen.setAttribute(attribute);
 }
 
 }  // namespace talmor

@@ -3,30 +3,26 @@
 //
 // Played back from a record, a stretch of the log shows each figure many
 // times, and only its last text in its cell, in the colour it was written
-// in, is left of that. LastShows takes the same shows as WindowView (the
-// figures of the calls, the message row, the line counter), works out the
-// colour each one is written in as the window would (the inks of the
-// figures, the line's ink they leave), and keeps the last show of each
-// cell. showOn() then writes those on the window in the order they were
-// shown, which leaves the cells, the colour and the cursor as the shows
-// one by one would have left them, provided that each cell's last text is
-// the longest it was given in the stretch (a shorter one would have left
-// the end of a longer one standing) and nothing came that the window does
-// not keep in a cell: that is what kept() says. The first date and time,
-// and anything marked with cannotKeep() (an alert that beeps or waits),
-// make a stretch that is not kept.
+// in, is left of that. While a WindowView keeps its shows here
+// (WindowView::keepShowsIn), it works out each figure's cell and colour
+// as ever, but hands the figure here instead of writing it; the message
+// row and the line counter too. showOn() then writes the last show of each cell on the window,
+// in the order they were shown, which leaves the cells and the cursor as
+// the shows one by one would have left them, provided that each cell's
+// last text is the longest it was given in the stretch (a shorter one
+// would have left the end of a longer one standing) and nothing came that
+// cannot be kept (the first date and time, a message longer than its
+// row): that is what kept() says.
 //
-// Nothing here throws but the cell lookups of a class outside its scale
-// (Failure{9}), as the window's do, and what showOn()'s writes throw.
+// Nothing here throws but what showOn()'s writes throw.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 #include <string_view>
 
-#include "figures/call_side.h"
-#include "figures/file_counts.h"
 #include "platform/text_screen.h"
 #include "screen/figure_cells.h"
 
@@ -36,81 +32,48 @@ class WindowView;
 
 class LastShows {
  public:
-  // A new stretch, begun with the window's colour `attribute` and its
-  // line counter at `lineCounter`; nothing kept.
-  void begin(std::uint8_t attribute, std::int32_t lineCounter);
+  // A new stretch: nothing kept.
+  void begin();
 
-  // As WindowView's operations of the same names.
-  void showSuccessfulConnects(float count) {
-    foreground(10);
-    keep(cells::kSuccessfulConnects, count);
+  // A show of the writer of the same name (figure_cells.h) of the cell
+  // `cell`, written in colour `attribute`.
+  void keepCount(ScreenCell cell, double value, std::uint8_t attribute) {
+    keepValue(cell, Form::Count, value, attribute);
   }
-  void showRejects(float count) {
-    foreground(11);
-    keep(cells::kRejects, count);
+  void keepByteTotal(ScreenCell cell, std::int64_t total, std::uint8_t attribute) {
+    keepValue(cell, Form::ByteTotal, static_cast<double>(total), attribute).whole = total;
   }
-  void showFailedCalls(float count) { errorThenReading(cells::kFailedCalls, count); }
-  void showPollerErrors(float count) { inError(cells::kPollerErrors, count); }
-  void showPollingErrors(float count) { inError(cells::kPollingErrors, count); }
-  void showPasswordErrors(float count) { errorThenReading(cells::kPasswordErrors, count); }
-  void showHandshakeFailures(CallSide side, float count) {
-    errorThenReading(
-        side == CallSide::Incoming ? cells::kPollerHandshakeFailures : cells::kPollingErrors,
-        count);
+  void keepFileCount(ScreenCell cell, double value, std::uint8_t attribute) {
+    keepValue(cell, Form::FileCount, value, attribute);
   }
-  void showOtherErrors(float count) { inError(cells::kOtherErrors, count); }
-  void showErrorLineCounts(bool incompleteFile, float txFileErrors, float rxFileErrors,
-                           float otherErrors);
-  void showFileErrors(Direction direction, float count) {
-    keep(direction == Direction::Sent ? cells::kTxFileErrors : cells::kRxFileErrors, count);
-  }
-  void showPolls(CallSide side, int pollClass, float count) {
-    keep(side == CallSide::Incoming ? cells::pollsInCell(pollClass)
-                                    : cells::pollsOutCell(pollClass),
-         count);
-  }
-  void showCallers(int callerClass, float count) {
-    ScreenCell cell{};
-    if (cells::callersCell(callerClass, cell)) keep(cell, count);
-  }
-  void showBytes(Direction direction, int pollClass, std::int64_t total);
-  void showRate(Direction direction, int pollClass, float rate) {
-    attribute_ = kReading;
-    keep(direction == Direction::Sent ? cells::rateSentCell(pollClass)
-                                      : cells::rateReceivedCell(pollClass),
-         rate);
-  }
-  void showFileCount(Direction direction, FileCount kind, float count);
-  void showOnlineTime(CallSide side, double major, double minor);
-  void showCost(float costTotal);
-  void showMessage(std::initializer_list<std::string_view> pieces);
-  void showPollEndedAbnormally(std::string_view date, std::string_view time);
-  void showFirstDate(std::string_view) { kept_ = false; }
-  void showFirstTime(std::string_view) { kept_ = false; }
-  // A line read, the counter at `counter`: the reading ink.
-  void lineRead(std::int32_t counter) {
+  void keepOnlineTime(ScreenCell cell, double major, double minor, std::uint8_t attribute);
+  void keepCost(float costTotal, std::uint8_t attribute);
+  // A message of WindowView::showMessage, the row blanked in `attribute`.
+  // The pieces must live until showOn().
+  void keepMessage(std::span<const std::string_view> pieces, std::uint8_t attribute);
+  // The line counter moved on to `counter`.
+  void keepLineCount(std::int32_t counter) {
     counter_ = counter;
-    attribute_ = kReading;
+    counted_ = true;
   }
-  // Something the window cannot be given afterwards came.
+  // Something came that cannot be kept.
   void cannotKeep() { kept_ = false; }
 
   // Whether showOn() leaves the window as the shows one by one would.
   bool kept() const;
-  // Writes the kept shows on `view` (whose screen is the one the stretch
-  // began on), the line counter, and leaves the colour the shows left.
-  // Throws what the window's writes throw.
+  // Writes the kept shows on `view` in the order they were shown, each in
+  // its colour, and the line counter; leaves the screen's colour as it
+  // found it. Throws what the window's writes throw.
   void showOn(WindowView& view) const;
 
  private:
-  static constexpr std::uint8_t kReading = makeAttribute(2, 0);
-  static constexpr std::uint8_t kError = makeAttribute(12, 0);
   static constexpr int kMaxShows = 250;  // more than the cells of the window
+  static constexpr std::size_t kMaxPieces = 4;
 
-  enum class Form : std::uint8_t { Count, ByteTotal, FileCount, OnlineTime, Cost, Message, PollEnded };
+  enum class Form : std::uint8_t { Count, ByteTotal, FileCount, OnlineTime, Cost, Message };
   struct Show {
     Form form;
-    std::uint8_t attribute;  // the colour it is written in (Message: the row blanked in)
+    std::uint8_t attribute;
     ScreenCell cell;
     // The columns of its text and the most a show of the cell took in the
     // stretch; for counts and byte totals (whose texts grow with the value,
@@ -124,43 +87,66 @@ class LastShows {
     double value;
     double second;
     std::int64_t whole;
-    std::string_view text;
-    std::string_view secondText;
+    std::array<std::string_view, kMaxPieces> pieces;
+    std::size_t pieceCount;
   };
 
-  void foreground(int colour) {
-    attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | makeAttribute(colour, 0));
-  }
-  void inError(ScreenCell cell, float count) {
-    attribute_ = kError;
-    keep(cell, count);
-  }
-  void errorThenReading(ScreenCell cell, float count) {
-    inError(cell, count);
-    attribute_ = kReading;
-  }
-  // A count in the current colour.
-  void keep(ScreenCell cell, double value) { takeValue(cell, Form::Count, value); }
-  // The show of `cell`, as the latest, written in the current colour, its
-  // text `length` columns long.
-  Show& take(ScreenCell cell, Form form, int length);
+  // The show of `cell`, as the latest, its text `length` columns long.
+  Show& take(ScreenCell cell, Form form, int length, std::uint8_t attribute);
   // The same for a count or byte total of `value`, whose length is found
   // when the stretch ends.
-  Show& takeValue(ScreenCell cell, Form form, double value);
-  // Whether the last show of a count or byte total is as long as every
-  // other show of its cell in the stretch.
+  Show& keepValue(ScreenCell cell, Form form, double value, std::uint8_t attribute);
+  // Whether the last show of a cell is as long as every other show of the
+  // cell in the stretch.
   static bool longestLast(const Show& show);
 
-  std::uint8_t attribute_ = 0;
-  std::uint8_t startAttribute_ = 0;
-  std::int32_t counter_ = 0;
-  std::int32_t startCounter_ = 0;
   bool kept_ = true;
+  bool counted_ = false;
+  std::int32_t counter_ = 0;
   std::uint64_t order_ = 0;
   int count_ = 0;
   std::array<Show, kMaxShows> shows_{};
   // The index in shows_ plus one of the show whose cell starts there.
   std::array<std::uint8_t, TextScreen::kRows * TextScreen::kColumns> showAt_{};
 };
+
+// Inline: a stretch keeps a show for nearly every operation.
+inline LastShows::Show& LastShows::take(ScreenCell cell, Form form, int length,
+                                        std::uint8_t attribute) {
+  const int index = (cell.row - 1) * TextScreen::kColumns + (cell.column - 1);
+  const int at = showAt_[index];
+  Show* show = nullptr;
+  if (at != 0) {
+    show = &shows_[at - 1];
+    // Another form in the cell is not kept.
+    if (show->form != form) kept_ = false;
+    show->longest = std::max(show->longest, length);
+  } else if (count_ < kMaxShows) {
+    show = &shows_[count_];
+    show->cell = cell;
+    show->longest = length;
+    showAt_[index] = static_cast<std::uint8_t>(++count_);
+  } else {
+    // More cells than the window has: not kept (the show goes to the last).
+    kept_ = false;
+    show = &shows_[kMaxShows - 1];
+  }
+  show->form = form;
+  show->attribute = attribute;
+  show->length = length;
+  show->order = ++order_;
+  return *show;
+}
+
+inline LastShows::Show& LastShows::keepValue(ScreenCell cell, Form form, double value,
+                                             std::uint8_t attribute) {
+  const int at = showAt_[(cell.row - 1) * TextScreen::kColumns + (cell.column - 1)];
+  const bool again = at != 0 && shows_[at - 1].form == form;
+  Show& show = take(cell, form, 0, attribute);
+  show.least = again ? std::min(show.least, value) : value;
+  show.greatest = again ? std::max(show.greatest, value) : value;
+  show.value = value;
+  return show;
+}
 
 }  // namespace talmor

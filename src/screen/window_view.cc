@@ -1,5 +1,6 @@
 #include "screen/window_view.h"
 
+#include "screen/last_shows.h"
 #include "screen/number_format.h"
 #include "screen/processing_window.h"
 #include "screen/window_layout.h"
@@ -36,6 +37,7 @@ void WindowView::showStatus(std::string_view text) {
 }
 
 void WindowView::showFirstDate(std::string_view date) {
+  if (keeping_ != nullptr) return keeping_->cannotKeep();
   screen_.setColour(14, 0);
   screen_.locate(24, 1);
   screen_.repeat(' ', 80);
@@ -45,6 +47,7 @@ void WindowView::showFirstDate(std::string_view date) {
 }
 
 void WindowView::showFirstTime(std::string_view time) {
+  if (keeping_ != nullptr) return keeping_->cannotKeep();
   screen_.setColour(14, 0);
   screen_.locate(23, 27);
   if (time.size() == 7) screen_.write("0");
@@ -65,11 +68,17 @@ void WindowView::showLastDateTime(std::string_view date, std::string_view time) 
   screen_.write(time);
 }
 
-void WindowView::showMessage(std::initializer_list<std::string_view> pieces) {
+void WindowView::showMessage(std::span<const std::string_view> pieces) {
+  if (keeping_ != nullptr) {
+    // Kept with the colour the row is blanked in.
+    keeping_->keepMessage(pieces, screen_.attribute());
+    useInk(Ink::Error);
+    return;
+  }
   screen_.locate(24, 1);
   screen_.repeat(' ', 80);
   screen_.locate(24, 1);
-  screen_.setColour(12, 0);
+  useInk(Ink::Error);
   for (std::string_view piece : pieces) screen_.write(piece);
 }
 
@@ -79,6 +88,18 @@ void WindowView::showPollEndedAbnormally(std::string_view date, std::string_view
   const std::string_view gap = kBlanks.substr(0, time.size() < 11 ? 11 - time.size() : 0);
   showMessage({date, gap, time, "  > Poll ended abnormally! <"});
 }
+
+void WindowView::keepOnlineTime(ScreenCell cell, double major, double minor) {
+  screen_.setColour(2, 0);
+  keeping_->keepOnlineTime(cell, major, minor, screen_.attribute());
+}
+
+void WindowView::keepCost(float costTotal) {
+  screen_.setColour(2, 0);
+  keeping_->keepCost(costTotal, screen_.attribute());
+}
+
+void WindowView::keepLineCount(std::int32_t counter) { keeping_->keepLineCount(counter); }
 
 void WindowView::showAborted() {
   screen_.locate(24, 72);

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "figures/call_side.h"
@@ -28,6 +29,7 @@
 #include "platform/text_screen.h"
 #include "screen/deferred_figures.h"
 #include "screen/figure_cells.h"
+#include "screen/last_shows.h"
 #include "screen/live_window.h"
 
 namespace talmor {
@@ -41,6 +43,11 @@ class WindowView {
   WindowView& operator=(const WindowView&) = delete;
 
   TextScreen& screen() { return screen_; }
+  // From now on the figures, the line counter, the message row and the
+  // first date and time go to `shows` (see last_shows.h) rather than onto
+  // the screen, their colours worked out here as ever; null: onto the
+  // screen again.
+  void keepShowsIn(LastShows* shows) { keeping_ = shows; }
   // The last three lines read (the live log rows).
   const LiveWindow& liveLines() const { return liveLines_; }
   LiveWindow& liveLines() { return liveLines_; }
@@ -54,6 +61,7 @@ class WindowView {
 
   // The line counter moved on to `counter` (row 23, columns 61-67).
   void showLineCount(std::int32_t counter) {
+    if (keeping_ != nullptr) return keepLineCount(counter);
     counter_.count = counter;
     counter_.dirty = true;
     screen_.markDeferred();
@@ -155,10 +163,10 @@ class WindowView {
   }
   // The bytes of a direction in a poll class; leaves 2 on 0.
   void showBytes(Direction direction, int pollClass, std::int64_t total) {
-    talmor::showByteTotal(figures_,
-                          direction == Direction::Sent ? cells::bytesSentCell(pollClass)
-                                                       : cells::bytesReceivedCell(pollClass),
-                          total);
+    const ScreenCell cell = direction == Direction::Sent ? cells::bytesSentCell(pollClass)
+                                                         : cells::bytesReceivedCell(pollClass);
+    if (keeping_ != nullptr) return keepByteTotal(cell, total);
+    talmor::showByteTotal(figures_, cell, total);
   }
   // The transfer rate of a direction in a poll class, in 2 on 0, which
   // stays (the ink of the bytes shown with it).
@@ -170,21 +178,30 @@ class WindowView {
   }
   // The files of a kind in a direction, in 2 on 0, which stays.
   void showFileCount(Direction direction, FileCount kind, float count) {
-    talmor::showFileCount(figures_, cells::fileCountCell(direction, kind), count);
+    const ScreenCell cell = cells::fileCountCell(direction, kind);
+    if (keeping_ != nullptr) return keepFileCount(cell, count);
+    talmor::showFileCount(figures_, cell, count);
   }
   // The on-line time of the calls from `side` (the pollers' for incoming
   // calls, the polling's for outgoing ones), in 2 on 0, which stays.
   void showOnlineTime(CallSide side, double major, double minor) {
-    talmor::showOnlineTime(figures_, side == CallSide::Incoming ? cells::kPollerOnline
-                                                               : cells::kPollingOnline,
-                           major, minor);
+    const ScreenCell cell =
+        side == CallSide::Incoming ? cells::kPollerOnline : cells::kPollingOnline;
+    if (keeping_ != nullptr) return keepOnlineTime(cell, major, minor);
+    talmor::showOnlineTime(figures_, cell, major, minor);
   }
   // The cost total in hundredths; see figure_cells.h.
-  void showCost(float costTotal) { talmor::showCost(figures_, costTotal); }
+  void showCost(float costTotal) {
+    if (keeping_ != nullptr) return keepCost(costTotal);
+    talmor::showCost(figures_, costTotal);
+  }
 
   // A message on row 24: the row blanked in the current colour, then the
   // pieces one after another from column 1 in 12 on 0, which stays.
-  void showMessage(std::initializer_list<std::string_view> pieces);
+  void showMessage(std::initializer_list<std::string_view> pieces) {
+    showMessage(std::span<const std::string_view>(pieces.begin(), pieces.size()));
+  }
+  void showMessage(std::span<const std::string_view> pieces);
 
   // "Poll ended abnormally!" as the message, after the date and the time
   // (right-aligned in 11 columns), the row blanked in the reading ink.
@@ -206,7 +223,7 @@ class WindowView {
   void showAbortedAtPrompt();
 
  private:
-  // Shows the figures a stretch kept for the window (last_shows.h).
+  // Shows what a stretch kept (last_shows.h) with the writers.
   friend class LastShows;
 
   // The colours the figures are written in.
@@ -225,7 +242,26 @@ class WindowView {
     }
   }
   // A count in the current colour.
-  void showCount(ScreenCell cell, double value) { talmor::showCount(figures_, cell, value); }
+  void showCount(ScreenCell cell, double value) {
+    if (keeping_ != nullptr) return keepCount(cell, value);
+    talmor::showCount(figures_, cell, value);
+  }
+  // The writers' shows of a stretch kept in keeping_, the colour as each
+  // writer leaves it (see figure_cells.h); inline where they are many.
+  void keepCount(ScreenCell cell, double value) {
+    keeping_->keepCount(cell, value, screen_.attribute());
+  }
+  void keepByteTotal(ScreenCell cell, std::int64_t total) {
+    keeping_->keepByteTotal(cell, total, screen_.attribute());
+    screen_.setColour(2, 0);
+  }
+  void keepFileCount(ScreenCell cell, double value) {
+    screen_.setColour(2, 0);
+    keeping_->keepFileCount(cell, value, screen_.attribute());
+  }
+  void keepOnlineTime(ScreenCell cell, double major, double minor);
+  void keepCost(float costTotal);
+  void keepLineCount(std::int32_t counter);
 
   // The line counter of row 23, columns 61-67, in 14 on 0.
   struct LineCounter : DeferredPainter {
@@ -235,6 +271,7 @@ class WindowView {
   };
 
   TextScreen& screen_;
+  LastShows* keeping_ = nullptr;
   LineCounter counter_;
   LiveWindow liveLines_;
   // Last: when the view ends, the figures are put in while the painters
