@@ -3,11 +3,13 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "analysis/checked_single.h"
 #include "analysis/file_transfer.h"
 #include "analysis/statistics.h"
+#include "analysis/stretch_summary.h"
 #include "failure/run_end.h"
 #include "figures/byte_total.h"
 #include "nodes/session_listener.h"
@@ -185,9 +187,7 @@ void FigureOps::fileKind(Direction direction, FileCount kind) {
     otherFiles -= 1;
     view_->showFileCount(direction, kind, count);
   }
-  if (otherFiles != 0) {
-    view_->showFileCount(direction, FileCount::Other, otherFiles);
-  }
+  view_->showOtherFiles(direction, otherFiles);
 }
 
 void FigureOps::onlineTime(CallSide side, float seconds, float minutes) {
@@ -236,6 +236,8 @@ void FigureOps::pollEndedAbnormally(std::string_view date, std::string_view time
   }
   view_->showPollEndedAbnormally(date, time);
 }
+
+void FigureOps::sumLast() { summer_->take(*record_); }
 
 void FigureOps::lineRead(std::int32_t counter) {
   view_->showLineCount(counter);
@@ -331,6 +333,69 @@ bool FigureOps::replayKeepingShows(const FigureRecord& record, FigureRecordPlace
     screen.setAttribute(attribute);
     return false;
   }
+  shows.showOn(*view_);
+  return true;
+}
+
+bool FigureOps::replaySummed(const FigureRecord& record, const StretchSummary& summary,
+                             const FigureRecordPlace& from, const FigureRecordPlace& to,
+                             LastShows& shows) {
+  if (!summary.usable || summary.from != from.op) return false;
+  if (summary.alerts && !pause_->silent()) return false;
+  TextScreen& screen = view_->screen();
+  const std::uint8_t attribute = screen.attribute();
+  if (summary.assumesAttribute && attribute != summary.startAttribute) return false;
+  if (counts_.empty()) listCounts(stats_, counts_);
+  if (summary.changes.size() != counts_.size()) return false;
+  // Whole numbers of single precision are exact up to 2^24.
+  constexpr double kExact = 16777216.0;
+  for (const float* count : counts_) {
+    if (std::fabs(double(*count)) + double(summary.mostChanges) > kExact) return false;
+  }
+  const Statistics before = stats_;
+  const std::string_view texts = record.texts;
+  shows.begin();
+  view_->keepShowsIn(&shows);
+  try {
+    // The counts' shows, each with the run's count plus its change there,
+    // among the shows of the operations applied.
+    auto show = summary.shows.begin();
+    const auto keepShowsTo = [&](std::uint64_t shown) {
+      for (; show != summary.shows.end() && show->order <= shown; ++show) {
+        shows.keepFigureShow(*show, double(*counts_[show->figure]) - StretchSummary::kBase,
+                             double(*counts_[show->other]) - StretchSummary::kBase);
+      }
+    };
+    // The record was made on another processor: its operations are
+    // fetched a few ahead.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t count = summary.ops.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const StretchSummary::Op& summed = summary.ops[k];
+      if (k + kAhead < count) __builtin_prefetch(&record.ops[summary.ops[k + kAhead].op]);
+      keepShowsTo(summed.shown);
+      stats_.pollClass = summed.pollClass;
+      screen.setAttribute(summed.attribute);
+      const FigureOp& op = record.ops[summed.op];
+      apply(op, texts.substr(summed.text, op.text));
+    }
+    keepShowsTo(std::numeric_limits<std::uint64_t>::max());
+  } catch (...) {
+    view_->keepShowsIn(nullptr);
+    screen.setAttribute(attribute);
+    throw;
+  }
+  view_->keepShowsIn(nullptr);
+  if (to.line != from.line) shows.keepLineCount(to.line);
+  if (!shows.kept()) {
+    stats_ = before;
+    screen.setAttribute(attribute);
+    return false;
+  }
+  for (std::size_t i = 0; i < counts_.size(); ++i) *counts_[i] += summary.changes[i];
+  stats_.pollClass = summary.setsPollClass ? summary.pollClass : before.pollClass;
+  stats_.callerClass = summary.setsCallerClass ? summary.callerClass : before.callerClass;
+  screen.setAttribute(summary.endAttribute);
   shows.showOn(*view_);
   return true;
 }

@@ -33,6 +33,8 @@ namespace talmor {
 
 class ErrorPause;
 class LastShows;
+class StretchSummer;
+struct StretchSummary;
 class WindowView;
 struct Statistics;
 
@@ -130,6 +132,9 @@ class FigureOps {
     record_ = record;
     lineCounter_ = lineCounter;
   }
+  // From now on each operation recorded is also summed by `summer` (null:
+  // no more), see stretch_summary.h.
+  void sumInto(StretchSummer* summer) { summer_ = summer; }
 
   // A CONNECT line's speed word: the speed classes of what follows.
   void speedClasses(std::string_view speedWord);
@@ -192,16 +197,31 @@ class FigureOps {
   // window as it was.
   bool replayKeepingShows(const FigureRecord& record, FigureRecordPlace from,
                           const FigureRecordPlace& to, LastShows& shows);
+  // As replayKeepingShows(), with the stretch summed on the thread that
+  // recorded it (`summary`, which must begin at `from`): the counts changed
+  // at once, the other operations applied in order, the shows kept in
+  // `shows` and shown at the end. Returns false, and leaves the figures
+  // and the window as they were, where the summary cannot stand for the
+  // stretch here (see stretch_summary.h) or that would not leave the window
+  // as replay() does. Throws what replay() throws, the figures then
+  // changed in part, the window as it was.
+  bool replaySummed(const FigureRecord& record, const StretchSummary& summary,
+                    const FigureRecordPlace& from, const FigureRecordPlace& to, LastShows& shows);
+
+  // One recorded operation `op` (its text `text`) applied here.
+  void apply(const FigureOp& op, std::string_view text);
+  // What a line read leaves on the window: its counter, the reading ink.
+  void lineRead(std::int32_t counter);
 
  private:
   // Records `op` with its line.
   void note(FigureOp op, std::initializer_list<std::string_view> pieces = {}) {
     op.line = *lineCounter_;
     record_->add(op, pieces);
+    if (summer_ != nullptr) sumLast();
   }
-  void apply(const FigureOp& op, std::string_view text);
-  // What a line read leaves on the window: its counter, the reading ink.
-  void lineRead(std::int32_t counter);
+  // The summer takes the operation just recorded.
+  void sumLast();
 
   Statistics& stats_;
   WindowView* view_ = nullptr;
@@ -209,6 +229,9 @@ class FigureOps {
   SessionListener* sessions_ = nullptr;
   FigureRecord* record_ = nullptr;
   const std::int32_t* lineCounter_ = nullptr;
+  StretchSummer* summer_ = nullptr;
+  // The counts of stats_ (listCounts), once a summed stretch was replayed.
+  std::vector<float*> counts_;
 };
 
 // The session listener of a reading that records: each call goes into the

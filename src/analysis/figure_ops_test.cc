@@ -16,6 +16,7 @@
 #include "analysis/outgoing_call.h"
 #include "analysis/session_lines.h"
 #include "analysis/statistics.h"
+#include "analysis/stretch_summary.h"
 #include "failure/run_end.h"
 #include "nodes/node_table.h"
 #include "platform/record_coding.h"
@@ -31,10 +32,13 @@ namespace {
 // Reads the whole log open in `h` as the program's main loop does: one
 // pass per line taken, the steps, then the analysis the line starts; the
 // session left open at the end closed.
-void readAll(AnalysisHarness& h) {
+// `atPassStart` is called at the top of each pass.
+template <class Hook>
+void readAll(AnalysisHarness& h, Hook atPassStart) {
   AnalysisContext& context = h.analysis;
   try {
     while (!h.reader.atEnd()) {
+      atPassStart();
       context.call.clear();
       h.reader.take();
       daySeparatorStep(context);
@@ -46,6 +50,10 @@ void readAll(AnalysisHarness& h) {
   } catch (const EndOfLog&) {
   }
   SessionLines::logEnded(context);
+}
+
+void readAll(AnalysisHarness& h) {
+  readAll(h, [] {});
 }
 
 std::string bytesOf(const Statistics& stats) {
@@ -75,10 +83,16 @@ std::string bytesOf(const TextScreen::Picture& picture) {
   return bytes;
 }
 
+// How a record is played back: one operation at a time with the node
+// table; without it, the figures shown once per stretch where that is
+// kept; or that, the stretch from the first split on summed by the
+// recording reading where the summary stands for it.
+enum class Playback { OneByOne, KeepingShows, Summed };
+
 // A reading applying its operations, one recording them, and the record
-// played back on fresh figures (in one go or from `splits` places on):
-// with the node table, or without it and the figures shown once per
-// stretch where that is kept (`keptStretches` of them).
+// played back on fresh figures (in one go or from `splits` places on, the
+// splits taken at the first pass start from there), `keptStretches` of
+// the stretches with the shows kept.
 struct ThreeReadings {
   AnalysisHarness applied;
   AnalysisHarness recorded;
@@ -89,10 +103,14 @@ struct ThreeReadings {
   RecordedSessions recordedSessions{record};
   FigureRecordPlace end;
   LastShows shows;
+  StretchSummer summer{recorded.console};
+  StretchSummary summary;
   int keptStretches = 0;
+  int summedStretches = 0;
 
-  ThreeReadings(std::string_view log, const std::vector<std::size_t>& splits,
-                bool keepingShows = false) {
+  ThreeReadings(std::string_view log, std::vector<std::size_t> splits,
+                Playback playback = Playback::OneByOne) {
+    const bool keepingShows = playback != Playback::OneByOne;
     // An alert that beeps or waits is not put off: a run as with /NB /NP.
     if (keepingShows) {
       for (AnalysisHarness* h : {&applied, &recorded, &replayed}) h->pauseFlag = h->beepFlag = 0;
@@ -104,7 +122,21 @@ struct ThreeReadings {
     if (!keepingShows) recorded.analysis.reportSessionsTo(recordedSessions);
     recorded.analysis.figures.recordInto(&record, &recorded.reader.lineCounterPlace());
     recorded.openLog(log);
-    readAll(recorded);
+    // Summed: split at the first pass start at or after each split, where
+    // a chunk's reading notes its places; the summary from the first on.
+    std::vector<FigureRecordPlace> places;
+    readAll(recorded, [&] {
+      if (playback != Playback::Summed || places.size() == splits.size() ||
+          record.ops.size() < splits[places.size()]) {
+        return;
+      }
+      places.push_back({record.ops.size(), record.texts.size(), recorded.reader.lineCounter()});
+      if (places.size() == 1) {
+        summer.begin(summary, record, recorded.reader.lineCounter());
+        recorded.analysis.figures.sumInto(&summer);
+      }
+    });
+    recorded.analysis.figures.sumInto(nullptr);
 
     if (!keepingShows) replayed.analysis.reportSessionsTo(replayedNodes);
     // The window's last lines are the reading's, not the figures'; the
@@ -114,17 +146,27 @@ struct ThreeReadings {
       replayed.view.liveLines().show(replayed.screen, line);
     }
     end = {record.ops.size(), record.texts.size(), recorded.reader.lineCounter()};
+    if (playback == Playback::Summed) {
+      summer.end(record, end);
+    } else {
+      for (std::size_t split : splits) places.push_back(placeAt(split));
+    }
     FigureRecordPlace from;
     const auto replay = [&](const FigureRecordPlace& to) {
       FigureOps& figures = replayed.analysis.figures;
-      if (keepingShows && figures.replayKeepingShows(record, from, to, shows)) {
+      if (playback == Playback::Summed && from.op == summary.from && to.op == end.op &&
+          figures.replaySummed(record, summary, from, to, shows)) {
+        ++summedStretches;
+      } else if (keepingShows && figures.replayKeepingShows(record, from, to, shows)) {
         ++keptStretches;
       } else {
         figures.replay(record, from, to);
       }
       from = to;
     };
-    for (std::size_t split : splits) replay(placeAt(split));
+    // Summed, the stretches after the first place go as one.
+    if (playback == Playback::Summed && !places.empty()) places.resize(1);
+    for (const FigureRecordPlace& place : places) replay(place);
     replay(end);
   }
 
@@ -209,15 +251,21 @@ TEST(FigureOps, ARecordReplayedWithTheShowsKeptGivesTheFiguresAndTheWindowOfTheR
       {"a growing log in stretches", growing, {100, 2000, 4000, 6000}},
   };
   for (const Case& c : cases) {
-    ThreeReadings r(c.log, c.splits, true);
-    ASSERT_GT(r.record.ops.size(), c.splits.empty() ? 0 : c.splits.back()) << c.what;
-    EXPECT_EQ(r.keptStretches > 0, !c.splits.empty()) << c.what;
-    EXPECT_EQ(bytesOf(r.replayed.state.stats), bytesOf(r.applied.state.stats)) << c.what;
-    EXPECT_EQ(bytesOf(r.replayed.screen.picture()), bytesOf(r.applied.screen.picture()))
-        << c.what;
-    EXPECT_EQ(r.replayed.screen.attribute(), r.applied.screen.attribute()) << c.what;
-    EXPECT_EQ(r.replayed.screen.row(), r.applied.screen.row()) << c.what;
-    EXPECT_EQ(r.replayed.screen.column(), r.applied.screen.column()) << c.what;
+    for (Playback playback : {Playback::KeepingShows, Playback::Summed}) {
+      ThreeReadings r(c.log, c.splits, playback);
+      ASSERT_GT(r.record.ops.size(), c.splits.empty() ? 0 : c.splits.back()) << c.what;
+      // The first stretch has the first date and time: never kept, nor summed.
+      EXPECT_EQ(r.keptStretches + r.summedStretches > 0, !c.splits.empty()) << c.what;
+      if (playback == Playback::Summed) {
+        EXPECT_EQ(r.summedStretches, c.splits.empty() ? 0 : 1) << c.what;
+      }
+      EXPECT_EQ(bytesOf(r.replayed.state.stats), bytesOf(r.applied.state.stats)) << c.what;
+      EXPECT_EQ(bytesOf(r.replayed.screen.picture()), bytesOf(r.applied.screen.picture()))
+          << c.what;
+      EXPECT_EQ(r.replayed.screen.attribute(), r.applied.screen.attribute()) << c.what;
+      EXPECT_EQ(r.replayed.screen.row(), r.applied.screen.row()) << c.what;
+      EXPECT_EQ(r.replayed.screen.column(), r.applied.screen.column()) << c.what;
+    }
   }
 }
 

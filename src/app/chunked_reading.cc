@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/figure_ops.h"
+#include "analysis/stretch_summary.h"
 #include "failure/run_end.h"
 #include "parallel/line_ends.h"
 #include "platform/record_coding.h"
@@ -51,6 +52,8 @@ struct ChunkResult {
   std::uint64_t mappedSize = 0;
   std::uint64_t reportSize = 0;
   std::vector<ChunkPlace> places;
+  // The record from the first place noted on, summed where it could be.
+  StretchSummary summary;
 
   ChunkResult() = default;
   ChunkResult(const ChunkResult&) = delete;
@@ -64,6 +67,7 @@ struct ChunkResult {
     record.ops.clear();
     record.texts.clear();
     places.clear();
+    summary.clear();
     reportSize = 0;
   }
   // The report's first reportSize bytes mapped; false when they cannot be.
@@ -160,10 +164,16 @@ struct ChunkWatch {
   const LogChunk& chunk;
   ChunkResult& result;
   TextOutput& report;
+  // What sums the record from the first place on; null: nothing.
+  StretchSummer* summer = nullptr;
   int passes = 0;
   std::uint64_t nextStride = 0;
 
   void note(Reading& reading) {
+    if (result.places.empty() && summer != nullptr) {
+      summer->begin(result.summary, result.record, reading.reader.lineCounter());
+      reading.analysis.figures.sumInto(summer);
+    }
     ChunkPlace& place = result.places.emplace_back();
     place.position = reading.reader.position();
     place.figures = {result.record.ops.size(), result.record.texts.size(),
@@ -324,6 +334,7 @@ struct ChunkedReading::Pool {
     int pauseFlag = 0;
     int beepFlag = 0;
     Reading reading{screen, console, report, pauseFlag, beepFlag};
+    StretchSummer summer{console};
   };
 
   // Reads chunk `index` into `result`; whatever ends the reading early
@@ -349,18 +360,26 @@ struct ChunkedReading::Pool {
       const auto [start, firstLine] = leadIn(fd, chunk, chunks.front().begin);
       reading.reader.openShared(fd, nullptr, start, static_cast<std::int32_t>(firstLine - 1),
                                 false);
-      ChunkWatch watch{.chunk = chunk, .result = result, .report = report};
+      // Without a node table the record is summed as well.
+      ChunkWatch watch{.chunk = chunk,
+                       .result = result,
+                       .report = report,
+                       .summer = withSessions ? nullptr : &worker.summer};
       try {
         readPasses(reading, watch);
       } catch (const EndOfLog&) {
       } catch (const Aborted&) {
       } catch (const Failure&) {
       }
+      reading.analysis.figures.sumInto(nullptr);
+      if (!result.places.empty()) worker.summer.end(result.record, result.places.back().figures);
       reading.analysis.reportSessionsTo(reading.ignoredSessions);
       report.close();
       result.reportSize = result.places.empty() ? 0 : result.places.back().reportBytes;
       if (!result.mapReport()) throw Failure{kCodeOutOfMemory};
     } catch (...) {  // no room, or the chunk's report not written: nothing taken
+      reading.analysis.figures.sumInto(nullptr);
+      worker.summer.drop();
       reading.analysis.reportSessionsTo(reading.ignoredSessions);
       report.abandon();
       result.places.clear();
@@ -540,8 +559,12 @@ bool ChunkedReading::passStart(Reading& reading) {
       // Without a node table the window's figures are shown once each,
       // where that leaves the window as showing them one by one does.
       FigureOps& figures = reading.analysis.figures;
-      if (pool.withSessions ||
-          !figures.replayKeepingShows(chunk_->record, from.figures, to.figures, pool.shows)) {
+      // A stretch summed by the chunk's thread takes a few steps here.
+      if (!pool.withSessions && figures.replaySummed(chunk_->record, chunk_->summary,
+                                                     from.figures, to.figures, pool.shows)) {
+        ++counts_.chunksSummed;
+      } else if (pool.withSessions || !figures.replayKeepingShows(chunk_->record, from.figures,
+                                                                  to.figures, pool.shows)) {
         figures.replay(chunk_->record, from.figures, to.figures);
       }
     } catch (const Failure&) {

@@ -61,10 +61,12 @@ class ChunkedReading {
   void finish(TextOutput& report);
 
   // How the log was read, for the benchmarks: the lines taken from the
-  // chunks' records, the stretches taken, the chunks.
+  // chunks' records, the stretches taken (and of them those taken as
+  // summed), the chunks.
   struct Counts {
     std::uint64_t linesTaken = 0;
     std::uint64_t chunksTaken = 0;
+    std::uint64_t chunksSummed = 0;
     std::uint64_t chunks = 0;
   };
   const Counts& counts() const { return counts_; }

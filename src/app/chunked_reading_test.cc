@@ -62,9 +62,9 @@ struct Left {
 };
 
 // Reads `logPath` on `threads` threads in chunks of `chunkSize` bytes (1
-// thread: one pass).
+// thread: one pass), with the node table or without it.
 Left readLog(const TempDirectory& dir, std::uint64_t logSize, int threads,
-             std::uint64_t chunkSize) {
+             std::uint64_t chunkSize, bool withNodes = true) {
   TextScreen screen;
   ScriptedConsole console;
   OpenFiles openFiles;
@@ -72,8 +72,9 @@ Left readLog(const TempDirectory& dir, std::uint64_t logSize, int threads,
   int pauseFlag = 0;
   int beepFlag = 0;
   Reading reading(screen, console, report, pauseFlag, beepFlag);
-  reading.keepNodeTable();
-  report.create(dir.path("REPORT." + std::to_string(threads) + "." + std::to_string(chunkSize)),
+  if (withNodes) reading.keepNodeTable();
+  report.create(dir.path("REPORT." + std::to_string(threads) + "." + std::to_string(chunkSize) +
+                         (withNodes ? "" : ".plain")),
                 openFiles);
   reading.reader.open(dir.path("FD.LOG"), openFiles);
   Left left;
@@ -120,20 +121,27 @@ TEST(ChunkedReading, ChunksOnSeveralThreadsLeaveWhatOnePassLeaves) {
   const auto lines = static_cast<std::uint64_t>(std::count(log.begin(), log.end(), '\n'));
   ASSERT_GT(one.report.size(), 10'000u);
   ASSERT_GT(one.nodes.size(), 1'000u);
+  // Without the node table the chunks' threads sum their stretches.
+  const Left plain = readLog(dir, log.size(), 1, 0, false);
   struct Setting {
     int threads;
     std::uint64_t chunkSize;
-  } settings[] = {{2, 65536}, {4, 2000}, {8, 100'000}, {15, 1000}, {3, 4096}};
+    bool withNodes;
+  } settings[] = {{2, 65536, true},   {4, 2000, true},    {8, 100'000, true}, {15, 1000, true},
+                  {3, 4096, true},    {2, 65536, false},  {4, 2000, false},   {8, 100'000, false},
+                  {15, 1000, false}};
   for (const Setting& s : settings) {
-    const Left got = readLog(dir, log.size(), s.threads, s.chunkSize);
-    const std::string what =
-        std::to_string(s.threads) + " threads, chunks of " + std::to_string(s.chunkSize);
-    EXPECT_TRUE(got.report == one.report) << what << ": the report";
-    EXPECT_TRUE(got.figures == one.figures) << what << ": the figures";
-    EXPECT_TRUE(got.window == one.window) << what << ": the window";
-    EXPECT_TRUE(got.nodes == one.nodes) << what << ": the node table";
+    const Left got = readLog(dir, log.size(), s.threads, s.chunkSize, s.withNodes);
+    const Left& want = s.withNodes ? one : plain;
+    const std::string what = std::to_string(s.threads) + " threads, chunks of " +
+                             std::to_string(s.chunkSize) + (s.withNodes ? "" : " without nodes");
+    EXPECT_TRUE(got.report == want.report) << what << ": the report";
+    EXPECT_TRUE(got.figures == want.figures) << what << ": the figures";
+    EXPECT_TRUE(got.window == want.window) << what << ": the window";
+    EXPECT_TRUE(got.nodes == want.nodes) << what << ": the node table";
     EXPECT_GT(got.counts.chunks, 1u) << what;
     EXPECT_GT(got.counts.chunksTaken, 0u) << what;
+    EXPECT_EQ(got.counts.chunksSummed > 0, !s.withNodes) << what;
     // With chunks of more than a day of log, most lines come from the
     // chunks' records, not from the run's reading: a chunk's guess comes
     // right at its first day line.

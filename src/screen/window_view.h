@@ -45,8 +45,8 @@ class WindowView {
   TextScreen& screen() { return screen_; }
   // From now on the figures, the line counter, the message row and the
   // first date and time go to `shows` (see last_shows.h) rather than onto
-  // the screen, their colours worked out here as ever; null: onto the
-  // screen again.
+  // the screen, their colours worked out here as ever, each count with the
+  // figure it was given (the reference); null: onto the screen again.
   void keepShowsIn(LastShows* shows) { keeping_ = shows; }
   // The last three lines read (the live log rows).
   const LiveWindow& liveLines() const { return liveLines_; }
@@ -88,31 +88,31 @@ class WindowView {
   // The counts of calls, each in its own ink: successful connects in
   // foreground 10 and rejects in foreground 11 (the background as it is),
   // which stay.
-  void showSuccessfulConnects(float count) {
+  void showSuccessfulConnects(const float& count) {
     useInk(Ink::Connects);
     showCount(cells::kSuccessfulConnects, count);
   }
-  void showRejects(float count) {
+  void showRejects(const float& count) {
     useInk(Ink::Rejects);
     showCount(cells::kRejects, count);
   }
   // The error counts in the error ink (12 on 0). Failed calls, password
   // errors and handshake failures leave the reading ink (2 on 0); the
   // others leave the error ink for the message that follows.
-  void showFailedCalls(float count) {
+  void showFailedCalls(const float& count) {
     useInk(Ink::Error);
     showCount(cells::kFailedCalls, count);
     useInk(Ink::Reading);
   }
-  void showPollerErrors(float count) {
+  void showPollerErrors(const float& count) {
     useInk(Ink::Error);
     showCount(cells::kPollerErrors, count);
   }
-  void showPollingErrors(float count) {
+  void showPollingErrors(const float& count) {
     useInk(Ink::Error);
     showCount(cells::kPollingErrors, count);
   }
-  void showPasswordErrors(float count) {
+  void showPasswordErrors(const float& count) {
     useInk(Ink::Error);
     showCount(cells::kPasswordErrors, count);
     useInk(Ink::Reading);
@@ -120,44 +120,44 @@ class WindowView {
   // The handshake failures of the calls from `side`: an incoming call's
   // count stands where the poller errors stand, an outgoing call's where
   // the polling errors stand.
-  void showHandshakeFailures(CallSide side, float count) {
+  void showHandshakeFailures(CallSide side, const float& count) {
     useInk(Ink::Error);
     showCount(side == CallSide::Incoming ? cells::kPollerHandshakeFailures : cells::kPollingErrors,
               count);
     useInk(Ink::Reading);
   }
-  void showOtherErrors(float count) {
+  void showOtherErrors(const float& count) {
     useInk(Ink::Error);
     showCount(cells::kOtherErrors, count);
   }
   // The counts an error line changes, in the error ink, which stays: the
   // file errors of both directions (those above 0) when the line is about
   // an incomplete file, then the other errors when they are not 0.
-  void showErrorLineCounts(bool incompleteFile, float txFileErrors, float rxFileErrors,
-                           float otherErrors) {
+  void showErrorLineCounts(bool incompleteFile, const float& txFileErrors,
+                           const float& rxFileErrors, const float& otherErrors) {
     useInk(Ink::Error);
     if (incompleteFile) {
-      if (txFileErrors > 0) showCount(cells::kTxFileErrors, txFileErrors);
-      if (rxFileErrors > 0) showCount(cells::kRxFileErrors, rxFileErrors);
+      if (txFileErrors > 0) showCount(cells::kTxFileErrors, txFileErrors, true);
+      if (rxFileErrors > 0) showCount(cells::kRxFileErrors, rxFileErrors, true);
     }
-    if (otherErrors != 0) showCount(cells::kOtherErrors, otherErrors);
+    if (otherErrors != 0) showCount(cells::kOtherErrors, otherErrors, true);
   }
 
   // The figures of a session, in the line's ink (which stays), unless
   // said otherwise. An incomplete file of an outgoing call counted as a
   // file error of its direction:
-  void showFileErrors(Direction direction, float count) {
+  void showFileErrors(Direction direction, const float& count) {
     showCount(direction == Direction::Sent ? cells::kTxFileErrors : cells::kRxFileErrors, count);
   }
   // The sessions from `side` in a poll class (1-14).
-  void showPolls(CallSide side, int pollClass, float count) {
+  void showPolls(CallSide side, int pollClass, const float& count) {
     showCount(side == CallSide::Incoming ? cells::pollsInCell(pollClass)
                                          : cells::pollsOutCell(pollClass),
               count);
   }
   // The human callers of a caller class (0-16); class 0 has no cell and
   // shows nothing.
-  void showCallers(int callerClass, float count) {
+  void showCallers(int callerClass, const float& count) {
     ScreenCell cell{};
     if (cells::callersCell(callerClass, cell)) showCount(cell, count);
   }
@@ -170,16 +170,23 @@ class WindowView {
   }
   // The transfer rate of a direction in a poll class, in 2 on 0, which
   // stays (the ink of the bytes shown with it).
-  void showRate(Direction direction, int pollClass, float rate) {
+  void showRate(Direction direction, int pollClass, const float& rate) {
     useInk(Ink::Reading);
     showCount(direction == Direction::Sent ? cells::rateSentCell(pollClass)
                                            : cells::rateReceivedCell(pollClass),
               rate);
   }
   // The files of a kind in a direction, in 2 on 0, which stays.
-  void showFileCount(Direction direction, FileCount kind, float count) {
+  void showFileCount(Direction direction, FileCount kind, const float& count) {
     const ScreenCell cell = cells::fileCountCell(direction, kind);
-    if (keeping_ != nullptr) return keepFileCount(cell, count);
+    if (keeping_ != nullptr) return keepFileCount(cell, count, false);
+    talmor::showFileCount(figures_, cell, count);
+  }
+  // The other files of a direction the same way, where they are not 0.
+  void showOtherFiles(Direction direction, const float& count) {
+    if (count == 0) return;
+    const ScreenCell cell = cells::fileCountCell(direction, FileCount::Other);
+    if (keeping_ != nullptr) return keepFileCount(cell, count, true);
     talmor::showFileCount(figures_, cell, count);
   }
   // The on-line time of the calls from `side` (the pollers' for incoming
@@ -241,23 +248,24 @@ class WindowView {
       case Ink::Connects: screen_.setForeground(10); break;
     }
   }
-  // A count in the current colour.
-  void showCount(ScreenCell cell, double value) {
-    if (keeping_ != nullptr) return keepCount(cell, value);
+  // A count (the figure `value`) in the current colour; `shownIf`: a show
+  // made only for some values of the figure.
+  void showCount(ScreenCell cell, const float& value, bool shownIf = false) {
+    if (keeping_ != nullptr) return keepCount(cell, value, shownIf);
     talmor::showCount(figures_, cell, value);
   }
   // The writers' shows of a stretch kept in keeping_, the colour as each
   // writer leaves it (see figure_cells.h); inline where they are many.
-  void keepCount(ScreenCell cell, double value) {
-    keeping_->keepCount(cell, value, screen_.attribute());
+  void keepCount(ScreenCell cell, const float& value, bool shownIf) {
+    keeping_->keepCount(cell, value, &value, shownIf, screen_.attribute());
   }
   void keepByteTotal(ScreenCell cell, std::int64_t total) {
     keeping_->keepByteTotal(cell, total, screen_.attribute());
     screen_.setColour(2, 0);
   }
-  void keepFileCount(ScreenCell cell, double value) {
+  void keepFileCount(ScreenCell cell, const float& value, bool shownIf) {
     screen_.setColour(2, 0);
-    keeping_->keepFileCount(cell, value, screen_.attribute());
+    keeping_->keepFileCount(cell, value, &value, shownIf, screen_.attribute());
   }
   void keepOnlineTime(ScreenCell cell, double major, double minor);
   void keepCost(float costTotal);
