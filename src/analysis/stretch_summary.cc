@@ -68,8 +68,10 @@ void StretchSummer::take(const FigureOp& op, std::string_view text, std::size_t 
                          std::size_t at) {
   using Kind = FigureOp::Kind;
   StretchSummary& summary = *summary_;
-  // Whether the run's figures apply the operation themselves.
+  // Whether the run's figures apply the operation themselves, and whether
+  // it is left to them: what it does here is the colour it leaves.
   bool applied = false;
+  bool left = false;
   switch (op.kind) {
     case Kind::SpeedClasses:
       pollKnown_ = true;
@@ -78,13 +80,13 @@ void StretchSummer::take(const FigureOp& op, std::string_view text, std::size_t 
     case Kind::Poll:
     case Kind::CompleteFile:
       if (!pollKnown_) summary.usable = false;
-      applied = op.kind == Kind::CompleteFile;
+      applied = left = op.kind == Kind::CompleteFile;
       break;
     case Kind::HumanCaller:
       if (!callerKnown_) summary.usable = false;
       break;
     case Kind::OnlineTime:
-    case Kind::Cost:
+    case Kind::Cost: applied = left = true; break;
     case Kind::Message:
     case Kind::PollEndedAbnormally: applied = true; break;
     case Kind::Alert: summary.alerts = true; break;
@@ -117,7 +119,11 @@ void StretchSummer::take(const FigureOp& op, std::string_view text, std::size_t 
                              .attribute = screen_.attribute(),
                              .pollClass = static_cast<std::uint8_t>(stats_.pollClass)});
     }
-    figures_.apply(op, text);
+    if (left) {
+      screen_.setAttribute(WindowView::kFiguresInk);
+    } else {
+      figures_.apply(op, text);
+    }
   } catch (const Failure&) {
     summary.usable = false;
   }

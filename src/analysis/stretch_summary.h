@@ -5,7 +5,8 @@
 //
 // The summer applies each operation of the stretch, as it is recorded, on
 // figures of its own whose counts start far above 0 (kBase) and on a window
-// of its own that keeps its shows (LastShows). A count is a whole number
+// of its own that keeps its shows (LastShows); those whose figures are the
+// run's to work out (below) only leave their colour there. A count is a whole number
 // kept in single precision, so that while it and the number of changes
 // stay within 2^24 its changes add up to the same figure in any order, and
 // every show of a count that waits for one above 0 (or not 0) is made. What

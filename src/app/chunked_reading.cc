@@ -99,6 +99,9 @@ constexpr std::uint64_t kStride = std::uint64_t{256} << 10;
 // lies no more than kLeadIn bytes before it: by the chunk's first line its
 // state has mostly come right by itself.
 constexpr std::size_t kLeadIn = std::size_t{64} << 10;
+// A chunk's report goes to its file in pieces of this size: each thread's
+// buffer is memory the run holds the whole time.
+constexpr std::size_t kReportBuffer = std::size_t{64} << 10;
 
 // The console of a chunk's reading: no keys, no display; Esc once the run
 // stops the workers or a stop signal came.
@@ -346,7 +349,7 @@ struct ChunkedReading::Pool {
     try {
       if (result.reportFd < 0) result.reportFd = ::memfd_create("talmor-chunk", MFD_CLOEXEC);
       if (result.reportFd < 0 || ::lseek(result.reportFd, 0, SEEK_SET) != 0) return;
-      report.attachCopyOf(result.reportFd);
+      report.attachCopyOf(result.reportFd, kReportBuffer);
       // The guess: nothing known, but that a chunk after the first comes
       // after the log's first date and time.
       reading.state = AnalysisState{};

@@ -82,9 +82,10 @@ class TextOutput {
   // stands, nothing emptied, the bytes written here. Throws Failure when the
   // descriptor cannot be copied (no standard output).
   void attachStandardOutput();
-  // As attachStandardOutput(), to a copy of the descriptor `fd`. Throws
+  // As attachStandardOutput(), to a copy of the descriptor `fd`, written
+  // each time `bufferSize` bytes (at most kBufferSize) are held. Throws
   // Failure when it cannot be copied.
-  void attachCopyOf(int fd);
+  void attachCopyOf(int fd, std::size_t bufferSize = kBufferSize);
   // Whether room can be left in the file for bytes written in place by
   // others (leaveRoom): it is a regular file.
   bool takesRoom() const;

@@ -197,6 +197,10 @@ class WindowView {
     if (keeping_ != nullptr) return keepOnlineTime(cell, major, minor);
     talmor::showOnlineTime(figures_, cell, major, minor);
   }
+  // The colour the figures of a complete file (its bytes and rate), of an
+  // on-line time and of the cost leave: the reading ink, 2 on 0.
+  static constexpr std::uint8_t kFiguresInk = makeAttribute(2, 0);
+
   // The cost total in hundredths; see figure_cells.h.
   void showCost(float costTotal) {
     if (keeping_ != nullptr) return keepCost(costTotal);
