@@ -340,7 +340,7 @@ bool FigureOps::replayKeepingShows(const FigureRecord& record, FigureRecordPlace
 bool FigureOps::replaySummed(const FigureRecord& record, const StretchSummary& summary,
                              const FigureRecordPlace& from, const FigureRecordPlace& to,
                              LastShows& shows) {
-  if (!summary.usable || summary.from != from.op) return false;
+  if (!summary.usable || summary.from != from.op || summary.to != to.op) return false;
   if (summary.alerts && !pause_->silent()) return false;
   TextScreen& screen = view_->screen();
   const std::uint8_t attribute = screen.attribute();

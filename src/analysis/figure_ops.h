@@ -198,7 +198,7 @@ class FigureOps {
   bool replayKeepingShows(const FigureRecord& record, FigureRecordPlace from,
                           const FigureRecordPlace& to, LastShows& shows);
   // As replayKeepingShows(), with the stretch summed on the thread that
-  // recorded it (`summary`, which must begin at `from`): the counts changed
+  // recorded it (`summary`, which must be of `from` to `to`): the counts changed
   // at once, the other operations applied in order, the shows kept in
   // `shows` and shown at the end. Returns false, and leaves the figures
   // and the window as they were, where the summary cannot stand for the

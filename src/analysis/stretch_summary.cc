@@ -146,6 +146,7 @@ void StretchSummer::end(const FigureRecord& record, const FigureRecordPlace& to)
   for (std::size_t i = 0; i < counts_.size(); ++i) {
     summary.changes[i] = *counts_[i] - StretchSummary::kBase;
   }
+  summary.to = to.op;
   summary.endAttribute = screen_.attribute();
   summary.setsPollClass = pollKnown_;
   summary.pollClass = stats_.pollClass;

@@ -6,11 +6,11 @@
 // The summer applies each operation of the stretch, as it is recorded, on
 // figures of its own whose counts start far above 0 (kBase) and on a window
 // of its own that keeps its shows (LastShows); those whose figures are the
-// run's to work out (below) only leave their colour there. A count is a whole number
-// kept in single precision, so that while it and the number of changes
-// stay within 2^24 its changes add up to the same figure in any order, and
-// every show of a count that waits for one above 0 (or not 0) is made. What
-// is left stands for the stretch on any figures before it:
+// run's to work out (below) only leave their colour there. A count is a
+// whole number kept in single precision, so that while it and the number
+// of changes stay within 2^24 its changes add up to the same figure in any
+// order, and every show of a count that waits for one above 0 (or not 0)
+// is made. What is left stands for the stretch on any figures before it:
 // - each count's change (`changes`), to be added to the run's count;
 // - the last show of each count's cell: its colour, the count it shows and
 //   its value there less kBase, and when it came among the other shows;
@@ -29,7 +29,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -66,8 +65,9 @@ struct StretchSummary {
   };
 
   bool usable = false;
-  // Where the stretch begins in the record.
+  // Where the stretch begins and ends in the record.
   std::size_t from = 0;
+  std::size_t to = 0;
   // Whether an operation came before the stretch's first line step, in
   // the colour `startAttribute`, which the run's screen must then have.
   bool assumesAttribute = false;

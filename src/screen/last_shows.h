@@ -6,13 +6,19 @@
 // in, is left of that. While a WindowView keeps its shows here
 // (WindowView::keepShowsIn), it works out each figure's cell and colour
 // as ever, but hands the figure here instead of writing it; the message
-// row and the line counter too. showOn() then writes the last show of each cell on the window,
-// in the order they were shown, which leaves the cells and the cursor as
-// the shows one by one would have left them, provided that each cell's
-// last text is the longest it was given in the stretch (a shorter one
-// would have left the end of a longer one standing) and nothing came that
-// cannot be kept (the first date and time, a message longer than its
-// row): that is what kept() says.
+// row and the line counter too. showOn() then writes the last show of each
+// cell on the window, in the order they were shown, which leaves the cells
+// and the cursor as the shows one by one would have left them, provided
+// that each cell's last text is the longest it was given in the stretch (a
+// shorter one would have left the end of a longer one standing) and
+// nothing came that cannot be kept (the first date and time, a message
+// longer than its row): that is what kept() says. A byte total, whose text
+// is as long within each step of its unit, keeps the last show of each run
+// of shows in one step, written in turn.
+//
+// A stretch kept on the window of a chunk's thread, on figures of its own,
+// is shown with the run's figures through figureShows() and
+// keepFigureShow() (see analysis/stretch_summary.h).
 //
 // Nothing here throws but what showOn()'s writes throw.
 #pragma once
@@ -131,9 +137,8 @@ class LastShows {
     std::uint8_t attribute;
     ScreenCell cell;
     // The columns of its text and the most a show of the cell took in the
-    // stretch; for counts and byte totals (whose texts grow with the value,
-    // or are as long within a range of values) the least and the greatest
-    // value shown instead.
+    // stretch; for counts (whose texts grow with the value) the least and
+    // the greatest value shown instead.
     int length;
     int longest;
     std::uint64_t order;
@@ -163,8 +168,8 @@ class LastShows {
 
   // The show of `cell`, as the latest, its text `length` columns long.
   Show& take(ScreenCell cell, Form form, int length, std::uint8_t attribute);
-  // The same for a count or byte total of `value`, whose length is found
-  // when the stretch ends.
+  // The same for a count of `value` (the figure `figure`), whose length
+  // is found when the stretch ends.
   Show& keepValue(ScreenCell cell, Form form, double value, std::uint8_t attribute,
                   const float* figure = nullptr);
   // Whether the last show of a cell is as long as every other show of the
