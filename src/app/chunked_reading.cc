@@ -102,6 +102,9 @@ constexpr std::size_t kLeadIn = std::size_t{64} << 10;
 // A chunk's report goes to its file in pieces of this size: each thread's
 // buffer is memory the run holds the whole time.
 constexpr std::size_t kReportBuffer = std::size_t{64} << 10;
+// The most writes in place queued: each holds its chunk's result, and the
+// threads take a write before their next chunk.
+constexpr std::size_t kQueuedWrites = 4;
 
 // The console of a chunk's reading: no keys, no display; Esc once the run
 // stops the workers or a stop signal came.
@@ -436,7 +439,7 @@ struct ChunkedReading::Pool {
     if (--writing == 0) forRun.notify_all();
   }
 
-  // Queues a write; while more than the workers are queued, the run's
+  // Queues a write; while more than kQueuedWrites are queued, the run's
   // reading does them itself, so that what they hold stays bounded.
   void place(PlacedWrite write) {
     std::unique_lock lock(mutex);
@@ -444,7 +447,7 @@ struct ChunkedReading::Pool {
     ++writing;
     forWorkers.notify_one();
     forWrites.notify_one();
-    while (writes.size() > threads.size()) writeOne(lock);
+    while (writes.size() > kQueuedWrites) writeOne(lock);
   }
 
   // Waits until every write in place is done; their first failure, or 0.
