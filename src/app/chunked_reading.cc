@@ -255,6 +255,8 @@ struct PlacedWrite {
 struct ChunkedReading::Pool {
   int fd = -1;
   bool withSessions = false;
+  // Whether the chunks' threads sum their stretches (see kSummingThreads).
+  bool summing = false;
   std::vector<LogChunk> chunks;
   std::vector<std::shared_ptr<ChunkResult>> results;  // null when there was no room
   std::vector<std::uint8_t> readDone;  // 1 once chunk i was read
@@ -366,11 +368,11 @@ struct ChunkedReading::Pool {
       const auto [start, firstLine] = leadIn(fd, chunk, chunks.front().begin);
       reading.reader.openShared(fd, nullptr, start, static_cast<std::int32_t>(firstLine - 1),
                                 false);
-      // Without a node table the record is summed as well.
+      // The record summed as well, where the threads are many.
       ChunkWatch watch{.chunk = chunk,
                        .result = result,
                        .report = report,
-                       .summer = withSessions ? nullptr : &worker.summer};
+                       .summer = summing ? &worker.summer : nullptr};
       try {
         readPasses(reading, watch);
       } catch (const EndOfLog&) {
@@ -507,6 +509,7 @@ ChunkedReading::ChunkedReading(Reading& reading, std::uint64_t logSize, std::uin
   Pool& pool = *pool_;
   pool.fd = reading.reader.logDescriptor();
   pool.withSessions = reading.keepsNodeTable();
+  pool.summing = !pool.withSessions && threads >= ChunkedReading::kSummingThreads;
   pool.runReport = &reading.report;
   const std::uint64_t from = reading.reader.position();
   pool.chunks = LineEnds::split(pool.fd, from, logSize, chunkSize, threads,

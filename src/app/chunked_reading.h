@@ -39,6 +39,13 @@ struct ChunkResult;
 
 class ChunkedReading {
  public:
+  // Without a node table the chunks' threads also sum their stretches
+  // (analysis/stretch_summary.h) when there are at least this many: the
+  // run's reading then has more stretches to take than it could play back
+  // one operation at a time, while with fewer it plays them back sooner
+  // than the threads would sum them.
+  static constexpr int kSummingThreads = 8;
+
   // Prepares `reading` (a reading at a pass start, its log a regular file
   // open at `logSize` bytes or more) to be read by readPasses() with this
   // as its watch, in chunks of about `chunkSize` bytes on `threads`

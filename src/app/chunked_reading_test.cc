@@ -141,7 +141,9 @@ TEST(ChunkedReading, ChunksOnSeveralThreadsLeaveWhatOnePassLeaves) {
     EXPECT_TRUE(got.nodes == want.nodes) << what << ": the node table";
     EXPECT_GT(got.counts.chunks, 1u) << what;
     EXPECT_GT(got.counts.chunksTaken, 0u) << what;
-    EXPECT_EQ(got.counts.chunksSummed > 0, !s.withNodes) << what;
+    EXPECT_EQ(got.counts.chunksSummed > 0,
+              !s.withNodes && s.threads >= ChunkedReading::kSummingThreads)
+        << what;
     // With chunks of more than a day of log, most lines come from the
     // chunks' records, not from the run's reading: a chunk's guess comes
     // right at its first day line.
