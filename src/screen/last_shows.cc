@@ -16,9 +16,11 @@ constexpr ScreenCell kMessageRow{24, 1, 80};
 
 // A byte total's text is as long from one step of its unit to the next
 // (kilobytes to 9999, megabytes in three pictures after it); past 9999
-// megabytes it no longer fits: the step after the last (kByteSteps).
+// megabytes it is longer than its cell (the "%" form): the step after the
+// last (kByteSteps).
 int byteStepOf(std::int64_t total) {
-  if (total < 0 || byteTotalLength(total) == 0) return LastShows::kByteSteps;
+  const int length = total < 0 ? 0 : byteTotalLength(total);
+  if (length == 0 || length > cells::bytesSentCell(1).width) return LastShows::kByteSteps;
   const std::int64_t kilobytes = kilobytesOf(total, KilobyteRounding::ThroughDouble);
   return kilobytes <= 9999 ? 0 : kilobytes <= 99999 ? 1 : kilobytes <= 999999 ? 2 : 3;
 }
