@@ -9,21 +9,13 @@
 #include <vector>
 
 #include "analysis/statistics.h"
-#include "platform/record_coding.h"
-#include "platform/record_fields.h"
 #include "platform/text_screen.h"
 #include "screen/last_shows.h"
 #include "screen/window_view.h"
+#include "support/picture_bytes.h"
 
 namespace talmor {
 namespace {
-
-std::string bytesOf(TextScreen& screen) {
-  std::string bytes;
-  RecordWriter out(bytes);
-  FieldWriter(out).record(screen.picture());
-  return bytes;
-}
 
 // Count shows as the operations make them: a cell of two figures, shows
 // made only for some values.
@@ -101,7 +93,7 @@ TEST(StretchSummary, CountsKeptOnTheThreadsFiguresAreShownWithTheRunsFigures) {
     if (!c.kept) continue;
     shown.setAttribute(thread.attribute());
     shows.showOn(shownView);
-    EXPECT_TRUE(bytesOf(shown) == bytesOf(direct)) << c.what;
+    EXPECT_TRUE(pictureBytes(shown) == pictureBytes(direct)) << c.what;
   }
 }
 

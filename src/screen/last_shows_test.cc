@@ -10,20 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/record_coding.h"
-#include "platform/record_fields.h"
 #include "platform/text_screen.h"
 #include "screen/window_view.h"
+#include "support/picture_bytes.h"
 
 namespace talmor {
 namespace {
-
-std::string bytesOf(TextScreen& screen) {
-  std::string bytes;
-  RecordWriter out(bytes);
-  FieldWriter(out).record(screen.picture());
-  return bytes;
-}
 
 TEST(LastShows, ByteTotalsAcrossTheStepsOfTheirUnitAreKeptAsRuns) {
   struct Case {
@@ -57,7 +49,7 @@ TEST(LastShows, ByteTotalsAcrossTheStepsOfTheirUnitAreKeptAsRuns) {
     EXPECT_EQ(shows.kept(), c.kept) << c.what;
     if (!c.kept) continue;
     shows.showOn(keptView);
-    EXPECT_TRUE(bytesOf(kept) == bytesOf(direct)) << c.what;
+    EXPECT_TRUE(pictureBytes(kept) == pictureBytes(direct)) << c.what;
   }
 }
 
