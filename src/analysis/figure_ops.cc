@@ -14,6 +14,7 @@
 #include "figures/byte_total.h"
 #include "nodes/session_listener.h"
 #include "screen/error_pause.h"
+#include "screen/figure_cells.h"
 #include "screen/last_shows.h"
 #include "screen/window_view.h"
 
@@ -321,7 +322,7 @@ bool FigureOps::replayKeepingShows(const FigureRecord& record, FigureRecordPlace
   shows.begin();
   view_->keepShowsIn(&shows);
   try {
-    replay(record, from, to);
+    replayOps(record, from, to, &shows);
   } catch (...) {
     view_->keepShowsIn(nullptr);
     screen.setAttribute(attribute);
@@ -374,9 +375,10 @@ bool FigureOps::replaySummed(const FigureRecord& record, const StretchSummary& s
       const StretchSummary::Op& summed = summary.ops[k];
       if (k + kAhead < count) __builtin_prefetch(&record.ops[summary.ops[k + kAhead].op]);
       keepShowsTo(summed.shown);
+      const FigureOp& op = record.ops[summed.op];
+      if (replayFigure(op, summed.pollClass, summed.attribute, shows)) continue;
       stats_.pollClass = summed.pollClass;
       screen.setAttribute(summed.attribute);
-      const FigureOp& op = record.ops[summed.op];
       apply(op, texts.substr(summed.text, op.text));
     }
     keepShowsTo(std::numeric_limits<std::uint64_t>::max());
@@ -400,17 +402,83 @@ bool FigureOps::replaySummed(const FigureRecord& record, const StretchSummary& s
   return true;
 }
 
+bool FigureOps::replayFigure(const FigureOp& op, std::uint8_t pollClass, std::uint8_t attribute,
+                             LastShows& shows) {
+  constexpr std::uint8_t ink = WindowView::kFiguresInk;
+  switch (op.kind) {
+    case Kind::CompleteFile: {
+      // A poll class without cells is left to apply(), which fails there.
+      if (pollClass < 1 || pollClass > Statistics::kPollClasses) return false;
+      if (!cellsFound_) {
+        cellsFound_ = true;
+        for (int c = 1; c <= Statistics::kPollClasses; ++c) {
+          fileCells_[0][c] = cells::bytesSentCell(c);
+          fileCells_[1][c] = cells::bytesReceivedCell(c);
+          rateCells_[0][c] = cells::rateSentCell(c);
+          rateCells_[1][c] = cells::rateReceivedCell(c);
+        }
+      }
+      const bool sent = op.a == 0;
+      std::int64_t& bytes = sent ? stats_.bytesSent[pollClass] : stats_.bytesReceived[pollClass];
+      float& seconds = sent ? stats_.secondsSent[pollClass] : stats_.secondsReceived[pollClass];
+      float& rate = sent ? stats_.rateSent[pollClass] : stats_.rateReceived[pollClass];
+      const std::int64_t before = bytes;
+      bytes = op.b != 0 ? addBytes(bytes, static_cast<std::int64_t>(op.value))
+                        : FileTransfer::addSize(bytes, std::bit_cast<double>(op.value));
+      seconds = checkedSingle(seconds + std::bit_cast<float>(op.split));
+      if (seconds != 0) rate = checkedSingle(double(static_cast<float>(bytes)) / double(seconds));
+      sessions_->countFile(directionOf(op.a), true, bytes - before);
+      shows.keepByteTotal(fileCells_[op.a][pollClass], bytes, attribute);
+      if (rate != 0) shows.keepCount(rateCells_[op.a][pollClass], rate, &rate, false, ink);
+      return true;
+    }
+    case Kind::OnlineTime: {
+      const bool incoming = op.a == 0;
+      float& major = incoming ? stats_.pollerOnlineMajor : stats_.pollingOnlineMajor;
+      float& minor = incoming ? stats_.pollerOnlineMinor : stats_.pollingOnlineMinor;
+      const float seconds = std::bit_cast<float>(static_cast<std::uint32_t>(op.value));
+      minor = checkedSingle(minor + seconds + 60.0f * std::bit_cast<float>(op.split));
+      if (minor > 59) {
+        const double carried = std::ceil((double(minor) - 59.0) / 60.0);
+        major = checkedSingle(double(major) + carried);
+        minor = static_cast<float>(double(minor) - 60.0 * carried);
+      }
+      shows.keepOnlineTime(incoming ? cells::kPollerOnline : cells::kPollingOnline, major, minor,
+                           ink);
+      return true;
+    }
+    case Kind::Cost:
+      stats_.costTotal = checkedSingle(stats_.costTotal + std::bit_cast<float>(op.split));
+      shows.keepCost(stats_.costTotal, ink);
+      return true;
+    default: return false;
+  }
+}
+
 void FigureOps::replay(const FigureRecord& record, FigureRecordPlace from,
                        const FigureRecordPlace& to) {
+  replayOps(record, from, to, nullptr);
+}
+
+void FigureOps::replayOps(const FigureRecord& record, FigureRecordPlace from,
+                          const FigureRecordPlace& to, LastShows* shows) {
   const std::string_view texts = record.texts;
   const FigureOp* ops = record.ops.data();
+  TextScreen& screen = view_->screen();
   for (std::size_t i = from.op; i < to.op; ++i) {
     const FigureOp& op = ops[i];
     if (op.line != 0 && op.line != from.line) {
       from.line = op.line;
       lineRead(op.line);
     }
-    apply(op, texts.substr(from.text, op.text));
+    const int pollClass = stats_.pollClass;
+    if (shows != nullptr && pollClass >= 1 && pollClass <= Statistics::kPollClasses &&
+        replayFigure(op, static_cast<std::uint8_t>(pollClass), screen.attribute(), *shows)) {
+      // The colour its shows leave.
+      screen.setAttribute(WindowView::kFiguresInk);
+    } else {
+      apply(op, texts.substr(from.text, op.text));
+    }
     from.text += op.text;
   }
   if (from.line != to.line) lineRead(to.line);

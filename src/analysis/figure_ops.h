@@ -27,7 +27,9 @@
 
 #include "figures/call_side.h"
 #include "figures/file_counts.h"
+#include "figures/speed_classes.h"
 #include "nodes/session_listener.h"
+#include "screen/figure_cells.h"
 
 namespace talmor {
 
@@ -222,6 +224,18 @@ class FigureOps {
   }
   // The summer takes the operation just recorded.
   void sumLast();
+  // Within replaySummed(): a complete file, an on-line time or a cost
+  // (`op`) applied in poll class `pollClass`, its shows kept in `shows`
+  // as applying it with the screen's colour `attribute` keeps them.
+  // Returns false for any other operation, and for a complete file in a
+  // class without cells (apply() fails there). Throws Failure{6} where a
+  // figure leaves its range.
+  bool replayFigure(const FigureOp& op, std::uint8_t pollClass, std::uint8_t attribute,
+                    LastShows& shows);
+  // replay(), with the shows kept in `shows` where it is not null (the
+  // window then keeps its shows there too).
+  void replayOps(const FigureRecord& record, FigureRecordPlace from, const FigureRecordPlace& to,
+                 LastShows* shows);
 
   Statistics& stats_;
   WindowView* view_ = nullptr;
@@ -232,6 +246,11 @@ class FigureOps {
   StretchSummer* summer_ = nullptr;
   // The counts of stats_ (listCounts), once a summed stretch was replayed.
   std::vector<float*> counts_;
+  // The cells of the byte totals and the rates by direction (sent first)
+  // and poll class, once a complete file was replayed so.
+  ScreenCell fileCells_[2][kPollClasses + 1]{};
+  ScreenCell rateCells_[2][kPollClasses + 1]{};
+  bool cellsFound_ = false;
 };
 
 // The session listener of a reading that records: each call goes into the

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "failure/run_end.h"
@@ -96,6 +97,40 @@ TEST_F(TextOutputTest, PiecesOfAnySizeArriveInOrderAndFlushWaitsForThem) {
   for (int i = 0; i < 1000; ++i) piece(1 + i % 300, static_cast<char>('e' + i % 20));
   out.close();
   EXPECT_EQ(get("REPORT"), written);
+}
+
+// Room left in the file is filled in place from other threads, while the
+// file is written on around it: rooms in a row, a room between long
+// pieces, a room as the file's last bytes.
+TEST_F(TextOutputTest, RoomLeftIsFilledInPlaceAroundWhatIsWrittenOn) {
+  TextOutput out;
+  out.create(dir + "/REPORT", openFiles);
+  ASSERT_TRUE(out.takesRoom());
+  std::string expected;
+  std::vector<std::thread> fillers;
+  const auto room = [&](std::size_t size, char c) {
+    const std::uint64_t at = out.leaveRoom(size);
+    EXPECT_EQ(at, expected.size());
+    expected.append(size, c);
+    fillers.emplace_back([&out, at, size, c] {
+      EXPECT_EQ(out.writeInPlace(at, std::string(size, c)), 0);
+    });
+  };
+  room(5, 'a');
+  room(7, 'b');
+  out.write("cc");
+  expected += "cc";
+  room(3, 'd');
+  const std::string longer(2 * TextOutput::kBufferSize + 11, 'e');
+  out.write(longer);
+  expected += longer;
+  room(TextOutput::kBufferSize, 'f');
+  room(1, 'g');
+  out.flush();
+  EXPECT_EQ(out.size(), expected.size());
+  for (std::thread& filler : fillers) filler.join();
+  out.close();
+  EXPECT_EQ(get("REPORT"), expected);
 }
 
 // Regular files made to fail their writes past a size, as a full disk
