@@ -2,7 +2,6 @@
 
 #include <malloc.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,15 +41,12 @@ struct ChunkPlace {
 };
 
 // What a chunk's reading leaves. A result is used again for a later chunk
-// once the run is done with it: its record keeps its room, its report's
-// file its pages and its mapping, so that reading a chunk asks the system
-// for no memory (which every thread of the run would wait for).
+// once the run is done with it: its record and its report keep their
+// room, so that reading a chunk asks the system for no memory (which every
+// thread of the run would wait for).
 struct ChunkResult {
   FigureRecord record;
-  int reportFd = -1;  // the chunk's report bytes, from its start
-  const char* report = nullptr;  // mapped (mappedSize bytes), once read
-  std::uint64_t mappedSize = 0;
-  std::uint64_t reportSize = 0;
+  TextBytes report;  // the chunk's report bytes, from its start
   std::vector<ChunkPlace> places;
   // The record from the first place noted on, summed where it could be.
   StretchSummary summary;
@@ -58,32 +54,15 @@ struct ChunkResult {
   ChunkResult() = default;
   ChunkResult(const ChunkResult&) = delete;
   ChunkResult& operator=(const ChunkResult&) = delete;
-  ~ChunkResult() {
-    if (report != nullptr) ::munmap(const_cast<char*>(report), mappedSize);
-    if (reportFd >= 0) ::close(reportFd);
-  }
   // Ready for another chunk.
   void clear() {
     record.ops.clear();
     record.texts.clear();
     places.clear();
     summary.clear();
-    reportSize = 0;
-  }
-  // The report's first reportSize bytes mapped; false when they cannot be.
-  bool mapReport() {
-    if (reportSize <= mappedSize) return true;
-    if (report != nullptr) ::munmap(const_cast<char*>(report), mappedSize);
-    report = nullptr;
-    mappedSize = 0;
-    void* mapped = ::mmap(nullptr, reportSize, PROT_READ, MAP_SHARED, reportFd, 0);
-    if (mapped == MAP_FAILED) return false;
-    report = static_cast<const char*>(mapped);
-    mappedSize = reportSize;
-    return true;
   }
   std::string_view reportPart(std::uint64_t from, std::uint64_t to) const {
-    return {report + from, static_cast<std::size_t>(to - from)};
+    return report.part(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
   }
 };
 
@@ -99,9 +78,6 @@ constexpr std::uint64_t kStride = std::uint64_t{256} << 10;
 // lies no more than kLeadIn bytes before it: by the chunk's first line its
 // state has mostly come right by itself.
 constexpr std::size_t kLeadIn = std::size_t{64} << 10;
-// A chunk's report goes to its file in pieces of this size: each thread's
-// buffer is memory the run holds the whole time.
-constexpr std::size_t kReportBuffer = std::size_t{64} << 10;
 // The most writes in place queued: each holds its chunk's result, and the
 // threads take a write before their next chunk.
 constexpr std::size_t kQueuedWrites = 4;
@@ -126,7 +102,8 @@ class WorkerConsole final : public Console {
 };
 
 // What the reading of the lines after a pass start looks at, but the
-// figures and the current line (which the next pass reads over).
+// figures and the current line (which the next pass reads over), as a
+// place's key holds it.
 struct PlaceState {
   LogClock clock;
   RemoteIdentity identity;
@@ -144,23 +121,44 @@ struct PlaceState {
   }
 };
 
-// The state at a pass start as bytes to compare. The first date and time
-// are left out: once seen they are never looked at again, and a chunk's
+// Writes a log clock's fields but its first date and time, which are
+// written empty: once seen they are never looked at again, and a chunk's
 // reading does not know them.
+struct ClockKey {
+  FieldWriter& writer;
+  const LogClock& clock;
+
+  template <class T, class Kind>
+  void operator()(const char* name, const T& value, const Kind& kind) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      static const std::string kNone;
+      const bool first = &value == &clock.firstDate || &value == &clock.firstTimeStamp ||
+                         &value == &clock.firstTimeDate;
+      writer(name, first ? kNone : value, kind);
+    } else {
+      writer(name, value, kind);
+    }
+  }
+};
+
+// The state at a pass start as bytes to compare: the fields of its
+// PlaceState in their order, the first date and time left empty. Written
+// straight from the reading, nothing copied: a chunk's reading notes many
+// places.
 std::string keyOf(Reading& reading) {
-  const LiveWindow& window = reading.view.liveLines();
-  PlaceState state{.clock = reading.state.logClock,
-                   .identity = reading.state.identity,
-                   .connectText = reading.state.connectText,
-                   .skipping = reading.reader.skipping(),
-                   .lines = {std::string(window.older()), std::string(window.previous()),
-                             std::string(window.current())}};
-  state.clock.firstDate.clear();
-  state.clock.firstTimeStamp.clear();
-  state.clock.firstTimeDate.clear();
   std::string bytes;
   RecordWriter out(bytes);
-  FieldWriter(out).record(state);
+  FieldWriter writer(out);
+  const LogClock& clock = reading.state.logClock;
+  ClockKey clockKey{writer, clock};
+  walkFields(clock, clockKey);
+  writer.record(reading.state.identity);
+  writer("connect_text", reading.state.connectText, field::Text{});
+  writer("skipping", reading.reader.skipping(), field::Any{});
+  const LiveWindow& window = reading.view.liveLines();
+  out.text(window.older());
+  out.text(window.previous());
+  out.text(window.current());
   return bytes;
 }
 
@@ -352,9 +350,7 @@ struct ChunkedReading::Pool {
     Reading& reading = worker.reading;
     TextOutput& report = worker.report;
     try {
-      if (result.reportFd < 0) result.reportFd = ::memfd_create("talmor-chunk", MFD_CLOEXEC);
-      if (result.reportFd < 0 || ::lseek(result.reportFd, 0, SEEK_SET) != 0) return;
-      report.attachCopyOf(result.reportFd, kReportBuffer);
+      report.attachMemory(result.report);
       // The guess: nothing known, but that a chunk after the first comes
       // after the log's first date and time.
       reading.state = AnalysisState{};
@@ -383,8 +379,6 @@ struct ChunkedReading::Pool {
       if (!result.places.empty()) worker.summer.end(result.record, result.places.back().figures);
       reading.analysis.reportSessionsTo(reading.ignoredSessions);
       report.close();
-      result.reportSize = result.places.empty() ? 0 : result.places.back().reportBytes;
-      if (!result.mapReport()) throw Failure{kCodeOutOfMemory};
     } catch (...) {  // no room, or the chunk's report not written: nothing taken
       reading.analysis.figures.sumInto(nullptr);
       worker.summer.drop();

@@ -379,6 +379,21 @@ void TextOutput::attachCopyOf(int original, std::size_t bufferSize) {
   capacity_ = std::clamp<std::size_t>(bufferSize, 1, kBufferSize);
 }
 
+void TextOutput::attachMemory(TextBytes& sink) {
+  closeQuietly();
+  lastError_ = 0;
+  writeError_ = 0;
+  dropped_ = false;
+  host_.clear();
+  openFiles_ = nullptr;
+  memory_ = &sink;
+  sink.size = 0;
+  buffer_ = sink.bytes.get();
+  used_ = 0;
+  handed_ = 0;
+  capacity_ = sink.capacity;
+}
+
 void TextOutput::handOver() {
   behind_->handOver(buffer_, used_);
   handed_ += used_;
@@ -396,6 +411,22 @@ void TextOutput::handOver() {
 
 void TextOutput::writeThrough(std::string_view bytes) {
   if (!isOpen()) return;
+  if (memory_ != nullptr) {
+    // Twice the room at least (untouched room takes no memory), so that
+    // the bytes so far move seldom, and each move of a large block costs
+    // every thread of the run a wait.
+    const std::size_t needed = used_ + bytes.size();
+    const std::size_t capacity = std::max({needed, 2 * capacity_, std::size_t{1} << 20});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used_ > 0) std::memcpy(grown.get(), buffer_, used_);
+    memory_->bytes = std::move(grown);
+    memory_->capacity = capacity;
+    buffer_ = memory_->bytes.get();
+    capacity_ = capacity;
+    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+    used_ = needed;
+    return;
+  }
   if (writeError_ != 0) fail(writeError_);
   if (behind_) {
     // Full buffers go to the writing thread, however long the bytes.
@@ -448,6 +479,10 @@ void TextOutput::writeOut(const char* data, std::size_t size) {
 
 void TextOutput::flush() {
   if (!isOpen()) return;
+  if (memory_ != nullptr) {
+    memory_->size = used_;
+    return;
+  }
   if (writeError_ != 0) fail(writeError_);
   if (behind_) {
     if (used_ > 0) behind_->handOver(buffer_, used_);
@@ -482,6 +517,14 @@ void TextOutput::release() {
   capacity_ = 0;
 }
 
+void TextOutput::leaveMemory() {
+  memory_ = nullptr;
+  buffer_ = nullptr;
+  used_ = 0;
+  capacity_ = 0;
+  handed_ = 0;
+}
+
 void TextOutput::close() {
   finishWriting();
   const int error = putInPlace();
@@ -490,6 +533,11 @@ void TextOutput::close() {
 
 void TextOutput::finishWriting() {
   if (!isOpen()) return;
+  if (memory_ != nullptr) {
+    memory_->size = used_;
+    leaveMemory();
+    return;
+  }
   try {
     flush();
   } catch (...) {
@@ -573,6 +621,11 @@ bool TextOutput::closeQuietly() {
 void TextOutput::abandon() {
   if (finished_) {
     putBack();
+    return;
+  }
+  if (memory_ != nullptr) {
+    memory_->size = 0;
+    leaveMemory();
     return;
   }
   if (fd_ < 0) return;

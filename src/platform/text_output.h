@@ -47,6 +47,18 @@ namespace talmor {
 
 class WriteBehind;
 
+// Bytes written to memory by a TextOutput (attachMemory), with their room,
+// which stays for the next time: the first `size` of `capacity`.
+struct TextBytes {
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+  std::size_t size = 0;
+
+  std::string_view part(std::size_t from, std::size_t to) const {
+    return {bytes.get() + from, to - from};
+  }
+};
+
 class TextOutput {
  public:
   static constexpr std::size_t kBufferSize = 1 << 19;
@@ -86,6 +98,11 @@ class TextOutput {
   // each time `bufferSize` bytes (at most kBufferSize) are held. Throws
   // Failure when it cannot be copied.
   void attachCopyOf(int fd, std::size_t bufferSize = kBufferSize);
+  // Writes into `sink` from its start instead of to a file: its size is
+  // what was written once the output is flushed or closed (abandoned: 0),
+  // its room grown as the bytes need. A write throws std::bad_alloc when
+  // there is no room, nothing else; the output is then to be abandoned.
+  void attachMemory(TextBytes& sink);
   // Whether room can be left in the file for bytes written in place by
   // others (leaveRoom): it is a regular file.
   bool takesRoom() const;
@@ -101,7 +118,7 @@ class TextOutput {
   // in (a failed writeInPlace()). Throws Failure.
   [[noreturn]] void failInPlace(int error);
   // True while the file may be written (not after finishWriting()).
-  bool isOpen() const { return fd_ >= 0 && !finished_; }
+  bool isOpen() const { return (fd_ >= 0 || memory_ != nullptr) && !finished_; }
   // The bytes the file holds with what was written, buffered bytes
   // included (from 0 after create(), from `keep` after extend()).
   std::uint64_t size() const { return handed_ + used_; }
@@ -211,6 +228,8 @@ class TextOutput {
   // buffers empty.
   void adopt(int fd, const struct stat& info, OpenFiles& openFiles, std::uint64_t written);
   void release();
+  // Ends writing to memory; the sink keeps its bytes and size.
+  void leaveMemory();
 
   int fd_ = -1;
   int lastError_ = 0;
@@ -236,6 +255,7 @@ class TextOutput {
   std::size_t capacity_ = 0;
   std::uint64_t handed_ = 0;  // bytes no longer in the buffer: written or handed over
   std::unique_ptr<WriteBehind> behind_;  // while a regular file is written
+  TextBytes* memory_ = nullptr;  // written to instead of a file: its bytes are the buffer
 };
 
 }  // namespace talmor

@@ -99,6 +99,53 @@ TEST_F(TextOutputTest, PiecesOfAnySizeArriveInOrderAndFlushWaitsForThem) {
   EXPECT_EQ(get("REPORT"), written);
 }
 
+// Written to memory, the bytes are the sink's, kept with their room from
+// one use to the next; an abandoned output leaves none.
+TEST_F(TextOutputTest, WrittenToMemoryTheBytesStayInTheSinkWithTheirRoom) {
+  TextBytes sink;
+  TextOutput out;
+  std::string expected;
+  out.attachMemory(sink);
+  EXPECT_TRUE(out.isOpen());
+  EXPECT_FALSE(out.takesRoom());
+  for (int i = 0; i < 3000; ++i) {
+    const std::string piece(1 + (i * 37) % 1500, static_cast<char>('a' + i % 26));
+    out.write(piece);
+    expected += piece;
+  }
+  out.writeLine("end");
+  expected += "end\r\n";
+  EXPECT_EQ(out.size(), expected.size());
+  out.flush();
+  EXPECT_EQ(sink.part(0, sink.size), expected);
+  out.close();
+  EXPECT_FALSE(out.isOpen());
+  ASSERT_EQ(sink.size, expected.size());
+  EXPECT_EQ(sink.part(0, sink.size), expected);
+  EXPECT_EQ(sink.part(3, 10), expected.substr(3, 7));
+
+  // Again from the start, in the same room.
+  const std::size_t room = sink.capacity;
+  const char* bytes = sink.bytes.get();
+  out.attachMemory(sink);
+  EXPECT_EQ(out.size(), 0u);
+  out.writeLine("second");
+  out.close();
+  EXPECT_EQ(sink.part(0, sink.size), "second\r\n");
+  EXPECT_EQ(sink.capacity, room);
+  EXPECT_EQ(sink.bytes.get(), bytes);
+
+  out.attachMemory(sink);
+  out.write("dropped");
+  out.abandon();
+  EXPECT_EQ(sink.size, 0u);
+  // A file after it is written as ever.
+  out.create(dir + "/REPORT", openFiles);
+  out.writeLine("file");
+  out.close();
+  EXPECT_EQ(get("REPORT"), "file\r\n");
+}
+
 // Room left in the file is filled in place from other threads, while the
 // file is written on around it: rooms in a row, a room between long
 // pieces, a room as the file's last bytes.
