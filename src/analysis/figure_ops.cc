@@ -402,6 +402,9 @@ bool FigureOps::replaySummed(const FigureRecord& record, const StretchSummary& s
   return true;
 }
 
+static_assert(4 * Statistics::kPollClasses + 3 <= LastShows::kSlots,
+              "a slot for every byte total, rate, on-line time and the cost");
+
 bool FigureOps::replayFigure(const FigureOp& op, std::uint8_t pollClass, std::uint8_t attribute,
                              LastShows& shows) {
   constexpr std::uint8_t ink = WindowView::kFiguresInk;
@@ -428,8 +431,14 @@ bool FigureOps::replayFigure(const FigureOp& op, std::uint8_t pollClass, std::ui
       seconds = checkedSingle(seconds + std::bit_cast<float>(op.split));
       if (seconds != 0) rate = checkedSingle(double(static_cast<float>(bytes)) / double(seconds));
       sessions_->countFile(directionOf(op.a), true, bytes - before);
-      shows.keepByteTotal(fileCells_[op.a][pollClass], bytes, attribute);
-      if (rate != 0) shows.keepCount(rateCells_[op.a][pollClass], rate, &rate, false, ink);
+      // Slots: the byte totals, then the rates, by direction and class;
+      // the on-line times and the cost after them.
+      const int slot = op.a * Statistics::kPollClasses + (pollClass - 1);
+      shows.keepByteTotalIn(slot, fileCells_[op.a][pollClass], bytes, attribute);
+      if (rate != 0) {
+        shows.keepCountIn(2 * Statistics::kPollClasses + slot, rateCells_[op.a][pollClass], rate,
+                          &rate, ink);
+      }
       return true;
     }
     case Kind::OnlineTime: {
@@ -443,13 +452,14 @@ bool FigureOps::replayFigure(const FigureOp& op, std::uint8_t pollClass, std::ui
         major = checkedSingle(double(major) + carried);
         minor = static_cast<float>(double(minor) - 60.0 * carried);
       }
-      shows.keepOnlineTime(incoming ? cells::kPollerOnline : cells::kPollingOnline, major, minor,
-                           ink);
+      shows.keepOnlineTimeIn(4 * Statistics::kPollClasses + op.a,
+                             incoming ? cells::kPollerOnline : cells::kPollingOnline, major, minor,
+                             ink);
       return true;
     }
     case Kind::Cost:
       stats_.costTotal = checkedSingle(stats_.costTotal + std::bit_cast<float>(op.split));
-      shows.keepCost(stats_.costTotal, ink);
+      shows.keepCostIn(4 * Statistics::kPollClasses + 2, stats_.costTotal, ink);
       return true;
     default: return false;
   }

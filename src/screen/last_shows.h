@@ -62,6 +62,18 @@ class LastShows {
   }
   void keepOnlineTime(ScreenCell cell, double major, double minor, std::uint8_t attribute);
   void keepCost(float costTotal, std::uint8_t attribute);
+  // As keepByteTotal(), keepCount() (a show made for every value),
+  // keepOnlineTime() and keepCost(), for a cell that nothing else shows in
+  // the stretch, named by `slot` (below kSlots) as well: from its second
+  // show on, the cell is not looked up again. A stretch keeps one of these
+  // for nearly every complete file, on-line time and cost.
+  static constexpr int kSlots = 64;
+  void keepByteTotalIn(int slot, ScreenCell cell, std::int64_t total, std::uint8_t attribute);
+  void keepCountIn(int slot, ScreenCell cell, double value, const float* figure,
+                   std::uint8_t attribute);
+  void keepOnlineTimeIn(int slot, ScreenCell cell, double major, double minor,
+                        std::uint8_t attribute);
+  void keepCostIn(int slot, float costTotal, std::uint8_t attribute);
   // A message of WindowView::showMessage, the row blanked in `attribute`.
   // The pieces must live until showOn().
   void keepMessage(std::span<const std::string_view> pieces, std::uint8_t attribute);
@@ -175,6 +187,22 @@ class LastShows {
   // Whether the last show of a cell is as long as every other show of the
   // cell in the stretch.
   static bool longestLast(const Show& show);
+  static int placeOf(ScreenCell cell) {
+    return (cell.row - 1) * TextScreen::kColumns + (cell.column - 1);
+  }
+  // The show of slot `slot` where it has one of `form`, else null.
+  Show* slotShow(int slot, Form form) {
+    const int at = slots_[static_cast<std::size_t>(slot)];
+    return at != 0 && shows_[at - 1].form == form ? &shows_[at - 1] : nullptr;
+  }
+  // The show of `cell`, again at its place, as the latest, its text
+  // `length` columns long (what take() does for a cell kept before).
+  void takeAgain(Show& show, int length, std::uint8_t attribute) {
+    show.longest = std::max(show.longest, length);
+    show.attribute = attribute;
+    show.length = length;
+    show.order = ++order_;
+  }
 
   // Where each step of a byte total after the first begins.
   std::array<std::int64_t, kByteSteps> byteStepStarts_{};
@@ -186,6 +214,8 @@ class LastShows {
   std::array<Show, kMaxShows> shows_{};
   // The index in shows_ plus one of the show whose cell starts there.
   std::array<std::uint8_t, TextScreen::kRows * TextScreen::kColumns> showAt_{};
+  // The same by slot (the keep...In() writers), 0 until its first show.
+  std::array<std::uint8_t, kSlots> slots_{};
 };
 
 // Inline: a stretch keeps a show for nearly every operation.
@@ -271,6 +301,46 @@ inline void LastShows::keepByteTotal(ScreenCell cell, std::int64_t total,
   }
   show.step = step;
   show.whole = total;
+}
+
+inline void LastShows::keepByteTotalIn(int slot, ScreenCell cell, std::int64_t total,
+                                       std::uint8_t attribute) {
+  Show* show = slotShow(slot, Form::ByteTotal);
+  if (show == nullptr) {
+    keepByteTotal(cell, total, attribute);
+    slots_[static_cast<std::size_t>(slot)] = showAt_[static_cast<std::size_t>(placeOf(cell))];
+    return;
+  }
+  // As keepByteTotal() for a cell kept before.
+  int step = 0;
+  for (const std::int64_t start : byteStepStarts_) step += total >= start ? 1 : 0;
+  if (step == kByteSteps || total < 0) kept_ = false;
+  if (step != show->step) {
+    if (show->runs == kByteSteps - 1) {
+      kept_ = false;
+    } else {
+      show->earlier[static_cast<std::size_t>(show->runs++)] = {show->whole, show->attribute};
+    }
+  }
+  takeAgain(*show, 0, attribute);
+  show->step = step;
+  show->whole = total;
+}
+
+inline void LastShows::keepCountIn(int slot, ScreenCell cell, double value, const float* figure,
+                                   std::uint8_t attribute) {
+  Show* show = slotShow(slot, Form::Count);
+  if (show == nullptr || show->figure != figure) {
+    keepCount(cell, value, figure, false, attribute);
+    slots_[static_cast<std::size_t>(slot)] = showAt_[static_cast<std::size_t>(placeOf(cell))];
+    return;
+  }
+  // As keepValue() for the figure the cell showed last.
+  takeAgain(*show, 0, attribute);
+  show->least = std::min(show->least, value);
+  show->greatest = std::max(show->greatest, value);
+  show->value = value;
+  show->shownIf = false;
 }
 
 }  // namespace talmor

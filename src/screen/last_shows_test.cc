@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/text_screen.h"
+#include "screen/figure_cells.h"
 #include "screen/window_view.h"
 #include "support/picture_bytes.h"
 
@@ -50,6 +51,75 @@ TEST(LastShows, ByteTotalsAcrossTheStepsOfTheirUnitAreKeptAsRuns) {
     if (!c.kept) continue;
     shows.showOn(keptView);
     EXPECT_TRUE(pictureBytes(kept) == pictureBytes(direct)) << c.what;
+  }
+}
+
+// The writers by slot keep what the writers by cell keep, from the first
+// show of a cell on: the same kept(), the same window once shown.
+TEST(LastShows, TheWritersBySlotKeepWhatTheWritersByCellKeep) {
+  struct Show {
+    enum { Bytes, Rate, Online, Cost } what;
+    double value;
+    double second = 0;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Show> shows;
+  } cases[] = {
+      {"byte totals across a step, and back",
+       {{Show::Bytes, 9'000'000}, {Show::Bytes, 10'300'000}, {Show::Bytes, 9'100'000}}},
+      {"byte totals past their steps", {{Show::Bytes, 1}, {Show::Bytes, 9e17}}},
+      // Past 9999 a rate's text is longer than its cell.
+      {"rates that grow longer", {{Show::Rate, 12}, {Show::Rate, 9999}, {Show::Rate, 15000}}},
+      {"rates that grow shorter", {{Show::Rate, 15000}, {Show::Rate, 12}}},
+      {"a rate below 0", {{Show::Rate, 5}, {Show::Rate, -3}, {Show::Rate, 7}}},
+      {"on-line times", {{Show::Online, 3, 7}, {Show::Online, 45, 59}, {Show::Online, 1234, 0}}},
+      {"an on-line time written piece by piece", {{Show::Online, 3, 7}, {Show::Online, 4, 99.7}}},
+      {"costs from nothing", {{Show::Cost, 0}, {Show::Cost, 250}, {Show::Cost, 1e9}}},
+      {"a cost back to nothing", {{Show::Cost, 250}, {Show::Cost, 0}}},
+      {"everything in turn",
+       {{Show::Rate, 40}, {Show::Bytes, 5000}, {Show::Cost, 10}, {Show::Online, 1, 2},
+        {Show::Bytes, 20'000'000}, {Show::Rate, 41}, {Show::Online, 2, 3}, {Show::Cost, 30}}},
+  };
+  const ScreenCell bytesCell = cells::bytesSentCell(2);
+  const ScreenCell rateCell = cells::rateSentCell(2);
+  for (const Case& c : cases) {
+    TextScreen byCell;
+    TextScreen bySlot;
+    LastShows cellShows;
+    LastShows slotShows;
+    float rate = 0;
+    std::uint8_t ink = 3;
+    for (LastShows* shows : {&cellShows, &slotShows}) shows->begin();
+    for (const Show& show : c.shows) {
+      ++ink;
+      switch (show.what) {
+        case Show::Bytes:
+          cellShows.keepByteTotal(bytesCell, static_cast<std::int64_t>(show.value), ink);
+          slotShows.keepByteTotalIn(1, bytesCell, static_cast<std::int64_t>(show.value), ink);
+          break;
+        case Show::Rate:
+          rate = static_cast<float>(show.value);
+          cellShows.keepCount(rateCell, rate, &rate, false, ink);
+          slotShows.keepCountIn(2, rateCell, rate, &rate, ink);
+          break;
+        case Show::Online:
+          cellShows.keepOnlineTime(cells::kPollerOnline, show.value, show.second, ink);
+          slotShows.keepOnlineTimeIn(3, cells::kPollerOnline, show.value, show.second, ink);
+          break;
+        case Show::Cost:
+          cellShows.keepCost(static_cast<float>(show.value), ink);
+          slotShows.keepCostIn(4, static_cast<float>(show.value), ink);
+          break;
+      }
+    }
+    EXPECT_EQ(slotShows.kept(), cellShows.kept()) << c.what;
+    EXPECT_EQ(slotShows.shown(), cellShows.shown()) << c.what;
+    WindowView cellView(byCell);
+    WindowView slotView(bySlot);
+    cellShows.showOn(cellView);
+    slotShows.showOn(slotView);
+    EXPECT_TRUE(pictureBytes(bySlot) == pictureBytes(byCell)) << c.what;
   }
 }
 
