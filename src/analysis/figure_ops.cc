@@ -157,6 +157,14 @@ void FigureOps::completeFile(Direction direction, bool plain, std::int64_t whole
   }
   const bool sent = direction == Direction::Sent;
   const int c = stats_.pollClass;
+  sessions_->countFile(direction, true, addFile(sent, c, plain, wholeSize, size, fileSeconds));
+  view_->showBytes(direction, c, sent ? stats_.bytesSent[c] : stats_.bytesReceived[c]);
+  const float& rate = sent ? stats_.rateSent[c] : stats_.rateReceived[c];
+  if (rate != 0) view_->showRate(direction, c, rate);
+}
+
+std::int64_t FigureOps::addFile(bool sent, int c, bool plain, std::int64_t wholeSize, double size,
+                                float fileSeconds) {
   std::int64_t& bytes = sent ? stats_.bytesSent[c] : stats_.bytesReceived[c];
   float& seconds = sent ? stats_.secondsSent[c] : stats_.secondsReceived[c];
   float& rate = sent ? stats_.rateSent[c] : stats_.rateReceived[c];
@@ -164,11 +172,7 @@ void FigureOps::completeFile(Direction direction, bool plain, std::int64_t whole
   bytes = plain ? addBytes(bytes, wholeSize) : FileTransfer::addSize(bytes, size);
   seconds = checkedSingle(seconds + fileSeconds);
   if (seconds != 0) rate = checkedSingle(double(static_cast<float>(bytes)) / double(seconds));
-  sessions_->countFile(direction, true, bytes - before);
-  {
-    view_->showBytes(direction, c, bytes);
-    if (rate != 0) view_->showRate(direction, c, rate);
-  }
+  return bytes - before;
 }
 
 void FigureOps::fileKind(Direction direction, FileCount kind) {
@@ -199,6 +203,12 @@ void FigureOps::onlineTime(CallSide side, float seconds, float minutes) {
                  .value = std::bit_cast<std::uint32_t>(seconds)});
   }
   const bool incoming = side == CallSide::Incoming;
+  addOnline(incoming, seconds, minutes);
+  view_->showOnlineTime(side, incoming ? stats_.pollerOnlineMajor : stats_.pollingOnlineMajor,
+                        incoming ? stats_.pollerOnlineMinor : stats_.pollingOnlineMinor);
+}
+
+void FigureOps::addOnline(bool incoming, float seconds, float minutes) {
   float& major = incoming ? stats_.pollerOnlineMajor : stats_.pollingOnlineMajor;
   float& minor = incoming ? stats_.pollerOnlineMinor : stats_.pollingOnlineMinor;
   minor = checkedSingle(minor + seconds + 60.0f * minutes);
@@ -208,7 +218,6 @@ void FigureOps::onlineTime(CallSide side, float seconds, float minutes) {
     major = checkedSingle(double(major) + carried);
     minor = static_cast<float>(double(minor) - 60.0 * carried);
   }
-  view_->showOnlineTime(side, major, minor);
 }
 
 void FigureOps::cost(float cost) {
@@ -422,19 +431,17 @@ bool FigureOps::replayFigure(const FigureOp& op, std::uint8_t pollClass, std::ui
         }
       }
       const bool sent = op.a == 0;
-      std::int64_t& bytes = sent ? stats_.bytesSent[pollClass] : stats_.bytesReceived[pollClass];
-      float& seconds = sent ? stats_.secondsSent[pollClass] : stats_.secondsReceived[pollClass];
-      float& rate = sent ? stats_.rateSent[pollClass] : stats_.rateReceived[pollClass];
-      const std::int64_t before = bytes;
-      bytes = op.b != 0 ? addBytes(bytes, static_cast<std::int64_t>(op.value))
-                        : FileTransfer::addSize(bytes, std::bit_cast<double>(op.value));
-      seconds = checkedSingle(seconds + std::bit_cast<float>(op.split));
-      if (seconds != 0) rate = checkedSingle(double(static_cast<float>(bytes)) / double(seconds));
-      sessions_->countFile(directionOf(op.a), true, bytes - before);
+      const std::int64_t added =
+          addFile(sent, pollClass, op.b != 0, static_cast<std::int64_t>(op.value),
+                  std::bit_cast<double>(op.value), std::bit_cast<float>(op.split));
+      sessions_->countFile(directionOf(op.a), true, added);
       // Slots: the byte totals, then the rates, by direction and class;
       // the on-line times and the cost after them.
       const int slot = op.a * Statistics::kPollClasses + (pollClass - 1);
-      shows.keepByteTotalIn(slot, fileCells_[op.a][pollClass], bytes, attribute);
+      shows.keepByteTotalIn(slot, fileCells_[op.a][pollClass],
+                            sent ? stats_.bytesSent[pollClass] : stats_.bytesReceived[pollClass],
+                            attribute);
+      const float& rate = sent ? stats_.rateSent[pollClass] : stats_.rateReceived[pollClass];
       if (rate != 0) {
         shows.keepCountIn(2 * Statistics::kPollClasses + slot, rateCells_[op.a][pollClass], rate,
                           &rate, ink);
@@ -443,18 +450,12 @@ bool FigureOps::replayFigure(const FigureOp& op, std::uint8_t pollClass, std::ui
     }
     case Kind::OnlineTime: {
       const bool incoming = op.a == 0;
-      float& major = incoming ? stats_.pollerOnlineMajor : stats_.pollingOnlineMajor;
-      float& minor = incoming ? stats_.pollerOnlineMinor : stats_.pollingOnlineMinor;
-      const float seconds = std::bit_cast<float>(static_cast<std::uint32_t>(op.value));
-      minor = checkedSingle(minor + seconds + 60.0f * std::bit_cast<float>(op.split));
-      if (minor > 59) {
-        const double carried = std::ceil((double(minor) - 59.0) / 60.0);
-        major = checkedSingle(double(major) + carried);
-        minor = static_cast<float>(double(minor) - 60.0 * carried);
-      }
+      addOnline(incoming, std::bit_cast<float>(static_cast<std::uint32_t>(op.value)),
+                std::bit_cast<float>(op.split));
       shows.keepOnlineTimeIn(4 * Statistics::kPollClasses + op.a,
-                             incoming ? cells::kPollerOnline : cells::kPollingOnline, major, minor,
-                             ink);
+                             incoming ? cells::kPollerOnline : cells::kPollingOnline,
+                             incoming ? stats_.pollerOnlineMajor : stats_.pollingOnlineMajor,
+                             incoming ? stats_.pollerOnlineMinor : stats_.pollingOnlineMinor, ink);
       return true;
     }
     case Kind::Cost:

@@ -224,9 +224,19 @@ class FigureOps {
   }
   // The summer takes the operation just recorded.
   void sumLast();
-  // Within replaySummed(): a complete file, an on-line time or a cost
-  // (`op`) applied in poll class `pollClass`, its shows kept in `shows`
-  // as applying it with the screen's colour `attribute` keeps them.
+  // A complete file's figures in poll class `c` (1-14): its size
+  // (`wholeSize` when `plain`, otherwise `size`) added to the bytes, its
+  // seconds to the seconds, the rate worked out again. Returns the bytes
+  // added. Throws Failure{6} where a figure leaves its range.
+  std::int64_t addFile(bool sent, int c, bool plain, std::int64_t wholeSize, double size,
+                       float fileSeconds);
+  // A session's on-line time added to the pair of the incoming calls (or
+  // the outgoing ones), the minutes over 59 carried. Throws Failure{6}.
+  void addOnline(bool incoming, float seconds, float minutes);
+  // Within a replay that keeps the shows: a complete file, an on-line
+  // time or a cost (`op`) applied in poll class `pollClass`, its shows
+  // kept in `shows` (by slot) as applying it with the screen's colour
+  // `attribute` keeps them, the session listener told of the file.
   // Returns false for any other operation, and for a complete file in a
   // class without cells (apply() fails there). Throws Failure{6} where a
   // figure leaves its range.
