@@ -256,6 +256,16 @@ struct ChunkedReading::Pool {
   // Whether the chunks' threads sum their stretches (see kSummingThreads).
   bool summing = false;
   std::vector<LogChunk> chunks;
+  // The workers count the chunks' lines in turn, between their readings:
+  // a chunk is read once the number of its first line is known, which the
+  // first `linesKnown` are. Where a count fails (a read error, a stop
+  // signal) the chunks after it are never read: the run's reading reads
+  // them itself.
+  std::vector<std::uint64_t> lines;
+  std::vector<std::uint8_t> counted;
+  std::size_t countClaimed = 0;
+  std::size_t linesKnown = 0;
+  bool countStopped = false;
   std::vector<std::shared_ptr<ChunkResult>> results;  // null when there was no room
   std::vector<std::uint8_t> readDone;  // 1 once chunk i was read
   std::size_t inFlight = 0;  // the most chunks claimed and not yet released
@@ -281,6 +291,15 @@ struct ChunkedReading::Pool {
   std::condition_variable forRun;
   std::vector<std::thread> threads;
 
+  // Whether a chunk's lines are left to count: those of every chunk but
+  // the last (no chunk's first line depends on it).
+  bool canCount() const { return !countStopped && countClaimed + 1 < chunks.size(); }
+  // Whether the chunk to be read next may be: the number of its first line
+  // is known, or never will be.
+  bool canRead() const {
+    return claimed < released + inFlight && (claimed < linesKnown || countStopped);
+  }
+
   void work() {
     ::pthread_setname_np(::pthread_self(), "talmor-chunk");
     std::unique_ptr<Worker> worker;
@@ -288,6 +307,7 @@ struct ChunkedReading::Pool {
       worker = std::make_unique<Worker>(cancelled);
     } catch (...) {  // no room: this thread reads nothing
     }
+    std::vector<char> countBuffer;
     for (;;) {
       std::unique_lock lock(mutex);
       // Chunks the run's reading has gone past are not read.
@@ -297,7 +317,7 @@ struct ChunkedReading::Pool {
       const bool reads = worker && claimed < chunks.size();
       (reads ? forWorkers : forWrites).wait(lock, [this, reads] {
         return cancelled || !writes.empty() ||
-               (reads && (claimed >= chunks.size() || claimed < released + inFlight));
+               (reads && (claimed >= chunks.size() || canRead() || canCount()));
       });
       if (cancelled) return;
       // Writes first: they free what chunks read before hold.
@@ -307,14 +327,19 @@ struct ChunkedReading::Pool {
       }
       if (claimed < released) claimed = released;
       if (claimed >= chunks.size()) continue;
+      if (!canRead()) {
+        if (canCount()) countOne(lock, countBuffer);
+        continue;
+      }
       const std::size_t index = claimed++;
       std::shared_ptr<ChunkResult> result;
-      if (!spares.empty()) {
+      if (index < linesKnown && !spares.empty()) {
         result = std::move(spares.back());
         spares.pop_back();
       }
+      const bool known = index < linesKnown;
       lock.unlock();
-      if (!result) {
+      if (known && !result) {
         try {
           result = std::make_shared<ChunkResult>();
         } catch (...) {  // no room: the chunk has nothing to take
@@ -329,6 +354,35 @@ struct ChunkedReading::Pool {
       lock.unlock();
       forRun.notify_all();
     }
+  }
+
+  // Counts the lines of the next chunk left to count; `lock` holds the
+  // mutex, and does again when this returns. The numbers of the first
+  // lines of the chunks after those counted become known.
+  void countOne(std::unique_lock<std::mutex>& lock, std::vector<char>& buffer) {
+    const std::size_t index = countClaimed++;
+    lock.unlock();
+    std::uint64_t found = 0;
+    bool done = true;
+    try {
+      found = LineEnds::linesIn(fd, chunks[index], false, buffer);
+    } catch (...) {  // a read error, a stop signal, no room
+      done = false;
+    }
+    lock.lock();
+    if (!done) {
+      countStopped = true;
+    } else {
+      lines[index] = found;
+      counted[index] = 1;
+      const std::size_t before = linesKnown;
+      while (linesKnown < chunks.size() && counted[linesKnown - 1] != 0) {
+        chunks[linesKnown].firstLine = chunks[linesKnown - 1].firstLine + lines[linesKnown - 1];
+        ++linesKnown;
+      }
+      if (linesKnown == before) return;
+    }
+    forWorkers.notify_all();
   }
 
   // What a worker reads its chunks with, one after another.
@@ -506,9 +560,14 @@ ChunkedReading::ChunkedReading(Reading& reading, std::uint64_t logSize, std::uin
   pool.summing = !pool.withSessions && threads >= ChunkedReading::kSummingThreads;
   pool.runReport = &reading.report;
   const std::uint64_t from = reading.reader.position();
-  pool.chunks = LineEnds::split(pool.fd, from, logSize, chunkSize, threads,
-                                static_cast<std::uint64_t>(reading.reader.lineCounter()) + 1);
+  pool.chunks = LineEnds::bounds(pool.fd, from, logSize, chunkSize);
+  if (!pool.chunks.empty()) {
+    pool.chunks.front().firstLine = static_cast<std::uint64_t>(reading.reader.lineCounter()) + 1;
+    pool.linesKnown = 1;
+  }
   reading.reader.shareFile();
+  pool.lines.resize(pool.chunks.size());
+  pool.counted.resize(pool.chunks.size());
   pool.results.resize(pool.chunks.size());
   pool.readDone.resize(pool.chunks.size());
   counts_.chunks = pool.chunks.size();

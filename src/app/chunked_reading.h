@@ -1,7 +1,9 @@
 // ChunkedReading: a batch run's reading of its log on several threads,
 // with the outputs of one pass.
 //
-// The log is split at line starts into chunks (parallel/line_ends.h). A
+// The log is split at line starts into chunks (parallel/line_ends.h); the
+// worker threads count the chunks' lines in turn between their readings,
+// and a chunk is read once the number of its first line is known. A
 // worker thread reads each chunk with a reading of its own,
 // from a guess of the state it starts in (a pass start with nothing known
 // of what came before), begun at the last day line shortly before the

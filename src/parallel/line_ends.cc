@@ -116,9 +116,8 @@ std::uint64_t LineEnds::countIn(const char* bytes, std::size_t count, int next) 
   return ends;
 }
 
-std::vector<LogChunk> LineEnds::split(int fd, std::uint64_t from, std::uint64_t size,
-                                      std::uint64_t chunkSize, int threads,
-                                      std::uint64_t firstLine) {
+std::vector<LogChunk> LineEnds::bounds(int fd, std::uint64_t from, std::uint64_t size,
+                                       std::uint64_t chunkSize) {
   std::vector<LogChunk> chunks;
   if (from >= size) return chunks;
   chunkSize = std::max<std::uint64_t>(chunkSize, 1);
@@ -136,7 +135,36 @@ std::vector<LogChunk> LineEnds::split(int fd, std::uint64_t from, std::uint64_t 
     begin = end;
     if (stopRequested()) throw Aborted{};
   }
+  return chunks;
+}
 
+std::uint64_t LineEnds::linesIn(int fd, const LogChunk& chunk, bool last,
+                                std::vector<char>& buffer) {
+  buffer.resize(kBlock + 1);
+  std::uint64_t ends = 0;
+  for (std::uint64_t at = chunk.begin; at < chunk.end;) {
+    if (stopRequested()) throw Aborted{};
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, chunk.end - at));
+    // One byte more where there is one, for a CR at the block's end.
+    const std::size_t extra = at + want < chunk.end || !last ? 1 : 0;
+    const std::size_t got = readAt(fd, buffer.data(), want + extra, at);
+    if (got < want) throw Failure{kCodeDeviceIo};
+    const int next = extra == 1 && got > want ? static_cast<unsigned char>(buffer[want]) : -1;
+    ends += countIn(buffer.data(), want, next);
+    at += want;
+  }
+  // A last line without a line end is still a line.
+  if (last && chunk.end > chunk.begin) {
+    char byte = 0;
+    if (readAt(fd, &byte, 1, chunk.end - 1) == 1 && byte != '\n' && byte != '\r') ++ends;
+  }
+  return ends;
+}
+
+std::vector<LogChunk> LineEnds::split(int fd, std::uint64_t from, std::uint64_t size,
+                                      std::uint64_t chunkSize, int threads,
+                                      std::uint64_t firstLine) {
+  std::vector<LogChunk> chunks = bounds(fd, from, size, chunkSize);
   // Each chunk's line ends, chunks taken in turn by the threads.
   std::atomic<std::size_t> nextChunk{0};
   std::atomic<bool> stop{false};
@@ -144,30 +172,13 @@ std::vector<LogChunk> LineEnds::split(int fd, std::uint64_t from, std::uint64_t 
   std::exception_ptr failure;
   std::size_t failedAt = chunks.size();
   auto work = [&] {
-    std::vector<char> buffer(kBlock + 1);
+    std::vector<char> buffer;
     for (;;) {
       const std::size_t index = nextChunk.fetch_add(1, std::memory_order_relaxed);
       if (index >= chunks.size() || stop.load(std::memory_order_relaxed)) return;
       LogChunk& chunk = chunks[index];
       try {
-        std::uint64_t ends = 0;
-        for (std::uint64_t at = chunk.begin; at < chunk.end;) {
-          if (stopRequested()) throw Aborted{};
-          const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, chunk.end - at));
-          // One byte more where there is one, for a CR at the block's end.
-          const std::size_t extra = at + want < size ? 1 : 0;
-          const std::size_t got = readAt(fd, buffer.data(), want + extra, at);
-          if (got < want) throw Failure{kCodeDeviceIo};
-          const int next = extra == 1 && got > want ? static_cast<unsigned char>(buffer[want]) : -1;
-          ends += countIn(buffer.data(), want, next);
-          at += want;
-        }
-        // A last line without a line end is still a line.
-        chunk.lines = ends;
-        if (chunk.end == size) {
-          char last = 0;
-          if (readAt(fd, &last, 1, size - 1) == 1 && last != '\n' && last != '\r') ++chunk.lines;
-        }
+        chunk.lines = linesIn(fd, chunk, index + 1 == chunks.size(), buffer);
       } catch (...) {
         const std::lock_guard<std::mutex> hold(failureLock);
         if (index < failedAt) {
@@ -180,7 +191,9 @@ std::vector<LogChunk> LineEnds::split(int fd, std::uint64_t from, std::uint64_t 
     }
   };
   const std::size_t helpers =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), chunks.size()) - 1;
+      chunks.empty()
+          ? 0
+          : std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), chunks.size()) - 1;
   {
     std::vector<std::jthread> workers;
     workers.reserve(helpers);

@@ -34,6 +34,16 @@ struct LineEnds {
                                      std::uint64_t chunkSize, int threads,
                                      std::uint64_t firstLine = 1);
 
+  // The chunks of split() without their lines counted (`firstLine` and
+  // `lines` 0), found on this thread. Throws as split() does.
+  static std::vector<LogChunk> bounds(int fd, std::uint64_t from, std::uint64_t size,
+                                      std::uint64_t chunkSize);
+  // The lines that start in `chunk`, one of bounds() (`last`: its last),
+  // read through `buffer` (resized to its need). Throws Failure on a read
+  // error, Aborted when a stop signal comes.
+  static std::uint64_t linesIn(int fd, const LogChunk& chunk, bool last,
+                               std::vector<char>& buffer);
+
   // The line ends in `count` bytes at `bytes`, where `next` is the byte
   // after them (-1 for none: the end of the file), which tells whether a
   // CR at the end is followed by a LF. Nothing here throws.
