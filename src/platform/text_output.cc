@@ -361,7 +361,7 @@ void TextOutput::failInPlace(int error) {
 
 void TextOutput::attachStandardOutput() { attachCopyOf(STDOUT_FILENO); }
 
-void TextOutput::attachCopyOf(int original, std::size_t bufferSize) {
+void TextOutput::attachCopyOf(int original) {
   closeQuietly();
   lastError_ = 0;
   writeError_ = 0;
@@ -376,7 +376,7 @@ void TextOutput::attachCopyOf(int original, std::size_t bufferSize) {
   buffer_ = storage_.get();
   used_ = 0;
   handed_ = 0;
-  capacity_ = std::clamp<std::size_t>(bufferSize, 1, kBufferSize);
+  capacity_ = kBufferSize;
 }
 
 void TextOutput::attachMemory(TextBytes& sink) {

@@ -94,10 +94,9 @@ class TextOutput {
   // stands, nothing emptied, the bytes written here. Throws Failure when the
   // descriptor cannot be copied (no standard output).
   void attachStandardOutput();
-  // As attachStandardOutput(), to a copy of the descriptor `fd`, written
-  // each time `bufferSize` bytes (at most kBufferSize) are held. Throws
+  // As attachStandardOutput(), to a copy of the descriptor `fd`. Throws
   // Failure when it cannot be copied.
-  void attachCopyOf(int fd, std::size_t bufferSize = kBufferSize);
+  void attachCopyOf(int fd);
   // Writes into `sink` from its start instead of to a file: its size is
   // what was written once the output is flushed or closed (abandoned: 0),
   // its room grown as the bytes need. A write throws std::bad_alloc when
