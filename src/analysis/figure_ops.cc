@@ -438,13 +438,13 @@ bool FigureOps::replayFigure(const FigureOp& op, std::uint8_t pollClass, std::ui
       // Slots: the byte totals, then the rates, by direction and class;
       // the on-line times and the cost after them.
       const int slot = op.a * Statistics::kPollClasses + (pollClass - 1);
-      shows.keepByteTotalIn(slot, fileCells_[op.a][pollClass],
-                            sent ? stats_.bytesSent[pollClass] : stats_.bytesReceived[pollClass],
-                            attribute);
+      shows.keepByteTotal(fileCells_[op.a][pollClass],
+                          sent ? stats_.bytesSent[pollClass] : stats_.bytesReceived[pollClass],
+                          attribute, slot);
       const float& rate = sent ? stats_.rateSent[pollClass] : stats_.rateReceived[pollClass];
       if (rate != 0) {
-        shows.keepCountIn(2 * Statistics::kPollClasses + slot, rateCells_[op.a][pollClass], rate,
-                          &rate, ink);
+        shows.keepCount(rateCells_[op.a][pollClass], rate, &rate, false, ink,
+                        2 * Statistics::kPollClasses + slot);
       }
       return true;
     }
@@ -452,15 +452,15 @@ bool FigureOps::replayFigure(const FigureOp& op, std::uint8_t pollClass, std::ui
       const bool incoming = op.a == 0;
       addOnline(incoming, std::bit_cast<float>(static_cast<std::uint32_t>(op.value)),
                 std::bit_cast<float>(op.split));
-      shows.keepOnlineTimeIn(4 * Statistics::kPollClasses + op.a,
-                             incoming ? cells::kPollerOnline : cells::kPollingOnline,
-                             incoming ? stats_.pollerOnlineMajor : stats_.pollingOnlineMajor,
-                             incoming ? stats_.pollerOnlineMinor : stats_.pollingOnlineMinor, ink);
+      shows.keepOnlineTime(incoming ? cells::kPollerOnline : cells::kPollingOnline,
+                           incoming ? stats_.pollerOnlineMajor : stats_.pollingOnlineMajor,
+                           incoming ? stats_.pollerOnlineMinor : stats_.pollingOnlineMinor, ink,
+                           4 * Statistics::kPollClasses + op.a);
       return true;
     }
     case Kind::Cost:
       stats_.costTotal = checkedSingle(stats_.costTotal + std::bit_cast<float>(op.split));
-      shows.keepCostIn(4 * Statistics::kPollClasses + 2, stats_.costTotal, ink);
+      shows.keepCost(stats_.costTotal, ink, 4 * Statistics::kPollClasses + 2);
       return true;
     default: return false;
   }

@@ -53,42 +53,16 @@ void LastShows::begin() {
 }
 
 void LastShows::keepOnlineTime(ScreenCell cell, double major, double minor,
-                               std::uint8_t attribute) {
+                               std::uint8_t attribute, int slot) {
   const int length = onlineTimeLength(major, minor);
   if (length == 0) kept_ = false;  // written piece by piece
-  Show& show = take(cell, Form::OnlineTime, length, attribute);
+  Show& show = take(cell, Form::OnlineTime, length, attribute, slot);
   show.value = major;
   show.second = minor;
 }
 
-void LastShows::keepOnlineTimeIn(int slot, ScreenCell cell, double major, double minor,
-                                 std::uint8_t attribute) {
-  Show* show = slotShow(slot, Form::OnlineTime);
-  if (show == nullptr) {
-    keepOnlineTime(cell, major, minor, attribute);
-    slots_[static_cast<std::size_t>(slot)] = showAt_[static_cast<std::size_t>(placeOf(cell))];
-    return;
-  }
-  const int length = onlineTimeLength(major, minor);
-  if (length == 0) kept_ = false;  // written piece by piece
-  takeAgain(*show, length, attribute);
-  show->value = major;
-  show->second = minor;
-}
-
-void LastShows::keepCostIn(int slot, float costTotal, std::uint8_t attribute) {
-  Show* show = slotShow(slot, Form::Cost);
-  if (show == nullptr) {
-    keepCost(costTotal, attribute);
-    slots_[static_cast<std::size_t>(slot)] = showAt_[static_cast<std::size_t>(placeOf(cells::kCost))];
-    return;
-  }
-  takeAgain(*show, costLength(costTotal), attribute);
-  show->value = costTotal;
-}
-
-void LastShows::keepCost(float costTotal, std::uint8_t attribute) {
-  take(cells::kCost, Form::Cost, costLength(costTotal), attribute).value = costTotal;
+void LastShows::keepCost(float costTotal, std::uint8_t attribute, int slot) {
+  take(cells::kCost, Form::Cost, costLength(costTotal), attribute, slot).value = costTotal;
 }
 
 void LastShows::keepMessage(std::span<const std::string_view> pieces, std::uint8_t attribute) {

@@ -47,33 +47,30 @@ class LastShows {
   // A new stretch: nothing kept.
   void begin();
 
+  // A cell that nothing else shows in the stretch may be named by a
+  // `slot` (below kSlots) as well: from its second show on, it is not
+  // looked up again. A stretch keeps one for nearly every complete file,
+  // on-line time and cost.
+  static constexpr int kSlots = 64;
+  static constexpr int kNoSlot = -1;
+
   // A show of the writer of the same name (figure_cells.h) of the cell
   // `cell`, written in colour `attribute`; a count's or file count's
   // `figure` is the one it shows (its value `value`), `shownIf` whether the
   // show is made only for some values of it (above 0, or not 0).
   void keepCount(ScreenCell cell, double value, const float* figure, bool shownIf,
-                 std::uint8_t attribute) {
-    keepValue(cell, Form::Count, value, attribute, figure).shownIf &= shownIf;
+                 std::uint8_t attribute, int slot = kNoSlot) {
+    keepValue(cell, Form::Count, value, attribute, figure, slot).shownIf &= shownIf;
   }
-  void keepByteTotal(ScreenCell cell, std::int64_t total, std::uint8_t attribute);
+  void keepByteTotal(ScreenCell cell, std::int64_t total, std::uint8_t attribute,
+                     int slot = kNoSlot);
   void keepFileCount(ScreenCell cell, double value, const float* figure, bool shownIf,
                      std::uint8_t attribute) {
-    keepValue(cell, Form::FileCount, value, attribute, figure).shownIf &= shownIf;
+    keepValue(cell, Form::FileCount, value, attribute, figure, kNoSlot).shownIf &= shownIf;
   }
-  void keepOnlineTime(ScreenCell cell, double major, double minor, std::uint8_t attribute);
-  void keepCost(float costTotal, std::uint8_t attribute);
-  // As keepByteTotal(), keepCount() (a show made for every value),
-  // keepOnlineTime() and keepCost(), for a cell that nothing else shows in
-  // the stretch, named by `slot` (below kSlots) as well: from its second
-  // show on, the cell is not looked up again. A stretch keeps one of these
-  // for nearly every complete file, on-line time and cost.
-  static constexpr int kSlots = 64;
-  void keepByteTotalIn(int slot, ScreenCell cell, std::int64_t total, std::uint8_t attribute);
-  void keepCountIn(int slot, ScreenCell cell, double value, const float* figure,
-                   std::uint8_t attribute);
-  void keepOnlineTimeIn(int slot, ScreenCell cell, double major, double minor,
-                        std::uint8_t attribute);
-  void keepCostIn(int slot, float costTotal, std::uint8_t attribute);
+  void keepOnlineTime(ScreenCell cell, double major, double minor, std::uint8_t attribute,
+                      int slot = kNoSlot);
+  void keepCost(float costTotal, std::uint8_t attribute, int slot = kNoSlot);
   // A message of WindowView::showMessage, the row blanked in `attribute`.
   // The pieces must live until showOn().
   void keepMessage(std::span<const std::string_view> pieces, std::uint8_t attribute);
@@ -178,30 +175,25 @@ class LastShows {
     std::size_t pieceCount;
   };
 
-  // The show of `cell`, as the latest, its text `length` columns long.
-  Show& take(ScreenCell cell, Form form, int length, std::uint8_t attribute);
+  // The show of `cell` (found by `slot` where it names one), as the
+  // latest, its text `length` columns long.
+  Show& take(ScreenCell cell, Form form, int length, std::uint8_t attribute,
+             int slot = kNoSlot);
   // The same for a count of `value` (the figure `figure`), whose length
   // is found when the stretch ends.
   Show& keepValue(ScreenCell cell, Form form, double value, std::uint8_t attribute,
-                  const float* figure = nullptr);
+                  const float* figure, int slot);
   // Whether the last show of a cell is as long as every other show of the
   // cell in the stretch.
   static bool longestLast(const Show& show);
-  static int placeOf(ScreenCell cell) {
-    return (cell.row - 1) * TextScreen::kColumns + (cell.column - 1);
-  }
-  // The show of slot `slot` where it has one of `form`, else null.
-  Show* slotShow(int slot, Form form) {
-    const int at = slots_[static_cast<std::size_t>(slot)];
-    return at != 0 && shows_[at - 1].form == form ? &shows_[at - 1] : nullptr;
-  }
-  // The show of `cell`, again at its place, as the latest, its text
-  // `length` columns long (what take() does for a cell kept before).
-  void takeAgain(Show& show, int length, std::uint8_t attribute) {
-    show.longest = std::max(show.longest, length);
-    show.attribute = attribute;
-    show.length = length;
-    show.order = ++order_;
+  // The index in shows_ plus one of the show of `cell`, named by `slot`
+  // where it has one; 0 for none.
+  int shownAt(ScreenCell cell, int slot) const {
+    if (slot != kNoSlot && slots_[static_cast<std::size_t>(slot)] != 0) {
+      return slots_[static_cast<std::size_t>(slot)];
+    }
+    return showAt_[static_cast<std::size_t>((cell.row - 1) * TextScreen::kColumns +
+                                            (cell.column - 1))];
   }
 
   // Where each step of a byte total after the first begins.
@@ -220,9 +212,8 @@ class LastShows {
 
 // Inline: a stretch keeps a show for nearly every operation.
 inline LastShows::Show& LastShows::take(ScreenCell cell, Form form, int length,
-                                        std::uint8_t attribute) {
-  const int index = (cell.row - 1) * TextScreen::kColumns + (cell.column - 1);
-  const int at = showAt_[index];
+                                        std::uint8_t attribute, int slot) {
+  int at = shownAt(cell, slot);
   Show* show = nullptr;
   if (at != 0) {
     show = &shows_[at - 1];
@@ -235,12 +226,15 @@ inline LastShows::Show& LastShows::take(ScreenCell cell, Form form, int length,
     show->longest = length;
     show->figure = nullptr;
     show->other = nullptr;
-    showAt_[index] = static_cast<std::uint8_t>(++count_);
+    at = ++count_;
+    showAt_[static_cast<std::size_t>((cell.row - 1) * TextScreen::kColumns + (cell.column - 1))] =
+        static_cast<std::uint8_t>(at);
   } else {
     // More cells than the window has: not kept (the show goes to the last).
     kept_ = false;
     show = &shows_[kMaxShows - 1];
   }
+  if (slot != kNoSlot) slots_[static_cast<std::size_t>(slot)] = static_cast<std::uint8_t>(at);
   show->form = form;
   show->attribute = attribute;
   show->length = length;
@@ -249,10 +243,11 @@ inline LastShows::Show& LastShows::take(ScreenCell cell, Form form, int length,
 }
 
 inline LastShows::Show& LastShows::keepValue(ScreenCell cell, Form form, double value,
-                                             std::uint8_t attribute, const float* figure) {
-  const int at = showAt_[(cell.row - 1) * TextScreen::kColumns + (cell.column - 1)];
+                                             std::uint8_t attribute, const float* figure,
+                                             int slot) {
+  const int at = shownAt(cell, slot);
   const bool again = at != 0 && shows_[at - 1].form == form;
-  Show& show = take(cell, form, 0, attribute);
+  Show& show = take(cell, form, 0, attribute, slot);
   if (!again) {
     show.least = show.greatest = value;
     show.figure = figure;
@@ -281,15 +276,15 @@ inline LastShows::Show& LastShows::keepValue(ScreenCell cell, Form form, double 
 // each show of a run in one step covers the one before it: the last of
 // each run is written in turn. Inline: every complete file shows one.
 inline void LastShows::keepByteTotal(ScreenCell cell, std::int64_t total,
-                                     std::uint8_t attribute) {
+                                     std::uint8_t attribute, int slot) {
   int step = 0;
   for (const std::int64_t start : byteStepStarts_) step += total >= start ? 1 : 0;
   // One that does not fit spills over (a negative total too).
   if (step == kByteSteps || total < 0) kept_ = false;
-  const int at = showAt_[(cell.row - 1) * TextScreen::kColumns + (cell.column - 1)];
+  const int at = shownAt(cell, slot);
   const bool again = at != 0 && shows_[at - 1].form == Form::ByteTotal;
   const ByteRun last = again ? ByteRun{shows_[at - 1].whole, shows_[at - 1].attribute} : ByteRun{};
-  Show& show = take(cell, Form::ByteTotal, 0, attribute);
+  Show& show = take(cell, Form::ByteTotal, 0, attribute, slot);
   if (!again) {
     show.runs = 0;
   } else if (step != show.step) {
@@ -301,46 +296,6 @@ inline void LastShows::keepByteTotal(ScreenCell cell, std::int64_t total,
   }
   show.step = step;
   show.whole = total;
-}
-
-inline void LastShows::keepByteTotalIn(int slot, ScreenCell cell, std::int64_t total,
-                                       std::uint8_t attribute) {
-  Show* show = slotShow(slot, Form::ByteTotal);
-  if (show == nullptr) {
-    keepByteTotal(cell, total, attribute);
-    slots_[static_cast<std::size_t>(slot)] = showAt_[static_cast<std::size_t>(placeOf(cell))];
-    return;
-  }
-  // As keepByteTotal() for a cell kept before.
-  int step = 0;
-  for (const std::int64_t start : byteStepStarts_) step += total >= start ? 1 : 0;
-  if (step == kByteSteps || total < 0) kept_ = false;
-  if (step != show->step) {
-    if (show->runs == kByteSteps - 1) {
-      kept_ = false;
-    } else {
-      show->earlier[static_cast<std::size_t>(show->runs++)] = {show->whole, show->attribute};
-    }
-  }
-  takeAgain(*show, 0, attribute);
-  show->step = step;
-  show->whole = total;
-}
-
-inline void LastShows::keepCountIn(int slot, ScreenCell cell, double value, const float* figure,
-                                   std::uint8_t attribute) {
-  Show* show = slotShow(slot, Form::Count);
-  if (show == nullptr || show->figure != figure) {
-    keepCount(cell, value, figure, false, attribute);
-    slots_[static_cast<std::size_t>(slot)] = showAt_[static_cast<std::size_t>(placeOf(cell))];
-    return;
-  }
-  // As keepValue() for the figure the cell showed last.
-  takeAgain(*show, 0, attribute);
-  show->least = std::min(show->least, value);
-  show->greatest = std::max(show->greatest, value);
-  show->value = value;
-  show->shownIf = false;
 }
 
 }  // namespace talmor

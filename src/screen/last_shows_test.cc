@@ -54,9 +54,9 @@ TEST(LastShows, ByteTotalsAcrossTheStepsOfTheirUnitAreKeptAsRuns) {
   }
 }
 
-// The writers by slot keep what the writers by cell keep, from the first
-// show of a cell on: the same kept(), the same window once shown.
-TEST(LastShows, TheWritersBySlotKeepWhatTheWritersByCellKeep) {
+// A cell named by a slot is kept as it is without one, from its first show
+// on: the same kept(), the same window once shown.
+TEST(LastShows, ACellNamedByASlotIsKeptAsWithoutOne) {
   struct Show {
     enum { Bytes, Rate, Online, Cost } what;
     double value;
@@ -96,20 +96,20 @@ TEST(LastShows, TheWritersBySlotKeepWhatTheWritersByCellKeep) {
       switch (show.what) {
         case Show::Bytes:
           cellShows.keepByteTotal(bytesCell, static_cast<std::int64_t>(show.value), ink);
-          slotShows.keepByteTotalIn(1, bytesCell, static_cast<std::int64_t>(show.value), ink);
+          slotShows.keepByteTotal(bytesCell, static_cast<std::int64_t>(show.value), ink, 1);
           break;
         case Show::Rate:
           rate = static_cast<float>(show.value);
           cellShows.keepCount(rateCell, rate, &rate, false, ink);
-          slotShows.keepCountIn(2, rateCell, rate, &rate, ink);
+          slotShows.keepCount(rateCell, rate, &rate, false, ink, 2);
           break;
         case Show::Online:
           cellShows.keepOnlineTime(cells::kPollerOnline, show.value, show.second, ink);
-          slotShows.keepOnlineTimeIn(3, cells::kPollerOnline, show.value, show.second, ink);
+          slotShows.keepOnlineTime(cells::kPollerOnline, show.value, show.second, ink, 3);
           break;
         case Show::Cost:
           cellShows.keepCost(static_cast<float>(show.value), ink);
-          slotShows.keepCostIn(4, static_cast<float>(show.value), ink);
+          slotShows.keepCost(static_cast<float>(show.value), ink, 4);
           break;
       }
     }
